@@ -1,0 +1,73 @@
+// One end of a framed conversation over a connected stream socket: the host holds one per client
+// connection, the client holds one to the host.
+//
+// Wire form of a frame: a 5-byte header, then the payload.
+//   byte 0     frame type: 'R' request (client to host), 'P' progress report, 'A' final answer
+//   bytes 1-4  payload length in bytes, unsigned 32-bit big-endian
+//   payload    the message in its XML text form (UTF-8), no terminator
+// A request is answered by zero or more 'P' frames followed by exactly one 'A' frame.
+//
+// Thread-safety: send() may be called from any thread; a mutex keeps frames whole when an
+// operator's worker thread reports progress while another thread answers. receive() must be
+// called by one thread at a time (the connection's own thread). The channel owns the descriptor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KXB {
+
+enum class KXBFrameType : char { Request = 'R', Progress = 'P', Answer = 'A' };
+
+class KXBFrameChannel {
+ public:
+  static constexpr std::size_t kHeaderSize = 5;
+  // Larger payloads are refused unread: the connection cannot be trusted to stay in step.
+  static constexpr std::size_t kMaxPayload = std::size_t{16} << 20;
+
+  enum class ReceiveStatus {
+    Frame,     // type and payload are filled
+    Closed,    // the peer closed the connection between frames
+    TooLarge,  // the header announced more than the limit; the payload was not read
+    Broken,    // read error, or the peer vanished in the middle of a frame
+  };
+
+  // Takes ownership of fd, a connected SOCK_STREAM socket.
+  explicit KXBFrameChannel(int fd, std::size_t maxPayload = kMaxPayload);
+  ~KXBFrameChannel();
+  KXBFrameChannel(const KXBFrameChannel&) = delete;
+  KXBFrameChannel& operator=(const KXBFrameChannel&) = delete;
+
+  // Writes one whole frame. Returns false when the peer is gone or the write timed out; never
+  // raises SIGPIPE. After a failed send every later send fails at once.
+  bool send(KXBFrameType type, std::string_view payload);
+
+  // Blocks for the next frame. type is the raw type byte: the caller decides what it accepts.
+  ReceiveStatus receive(char& type, std::string& payload);
+
+  // Wakes a thread blocked in receive() (it sees Closed or Broken) and makes sends fail.
+  // Safe from any thread; the descriptor stays open until destruction.
+  void shutdown();
+
+  // Bounds how long one send may block on a peer that stops reading (0: no bound).
+  void setSendTimeoutMs(int ms);
+
+  int fd() const { return fd_; }
+
+ private:
+  bool fill(std::size_t need);  // reads until the buffer holds need unparsed bytes
+
+  const int fd_;
+  const std::size_t maxPayload_;
+  std::mutex sendMutex_;
+  bool sendFailed_ = false;        // guarded by sendMutex_
+  std::vector<char> readBuffer_;   // bytes read ahead; [begin_, end_) not yet parsed
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+}  // namespace KXB

@@ -1,0 +1,61 @@
+#include "kxb/KXBSocketServer.h"
+
+#include <unistd.h>
+
+namespace KXB {
+
+KXBSocketServer::KXBSocketServer(KXBUnixListener& listener, ConnectionHandler handler)
+    : listener_(listener), handler_(std::move(handler)) {}
+
+KXBSocketServer::~KXBSocketServer() {
+  stopAccepting();
+  closeConnections();
+}
+
+void KXBSocketServer::start() { acceptThread_ = std::thread([this] { acceptLoop(); }); }
+
+void KXBSocketServer::stopAccepting() {
+  listener_.stop();
+  if (acceptThread_.joinable()) acceptThread_.join();
+}
+
+void KXBSocketServer::closeConnections() {
+  std::list<Connection> closing;
+  {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    closing.swap(connections_);
+  }
+  for (Connection& connection : closing) connection.channel->shutdown();
+  for (Connection& connection : closing) connection.thread.join();
+}
+
+void KXBSocketServer::acceptLoop() {
+  for (;;) {
+    ucred peer{};
+    const int fd = listener_.accept(peer);
+    if (fd < 0) return;
+    auto channel = std::make_shared<KXBFrameChannel>(fd);
+    channel->setSendTimeoutMs(kSendTimeoutMs);
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    reapFinished();
+    Connection& connection = connections_.emplace_back();
+    connection.channel = std::move(channel);
+    connection.thread = std::thread([this, &connection, peer] {
+      handler_(connection.channel, peer);
+      connection.finished.store(true, std::memory_order_release);
+    });
+  }
+}
+
+void KXBSocketServer::reapFinished() {
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (it->finished.load(std::memory_order_acquire)) {
+      it->thread.join();
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace KXB

@@ -1,0 +1,79 @@
+#include "kxb/KXBSocketServer.h"
+
+#include "SocketTestBase.h"
+
+#include <gtest/gtest.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace KXB {
+namespace {
+
+class SocketServerTest : public SocketTestBase {
+ protected:
+  std::unique_ptr<KXBFrameChannel> connectClient() const {
+    const int fd = connectRaw();
+    EXPECT_GE(fd, 0);
+    return std::make_unique<KXBFrameChannel>(fd);
+  }
+
+  // Answers every frame with its own payload, tagged with the peer's pid.
+  static void echo(const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) {
+    char type;
+    std::string payload;
+    while (channel->receive(type, payload) == KXBFrameChannel::ReceiveStatus::Frame)
+      channel->send(KXBFrameType::Answer, std::to_string(peer.pid) + ":" + payload);
+  }
+};
+
+TEST_F(SocketServerTest, ServesManyClientsAtOnce) {
+  KXBUnixListener listener(path_, 0600, KXBUnixListener::kNoGroup);
+  KXBSocketServer server(listener, echo);
+  server.start();
+  const std::string pid = std::to_string(::getpid()) + ":";
+  std::atomic<int> answered{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 16; ++c) {
+    clients.emplace_back([&, c] {
+      auto channel = connectClient();
+      for (int r = 0; r < 50; ++r) {
+        const std::string request = std::to_string(c) + "/" + std::to_string(r);
+        ASSERT_TRUE(channel->send(KXBFrameType::Request, request));
+        char type;
+        std::string answer;
+        ASSERT_EQ(channel->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
+        ASSERT_EQ(answer, pid + request);
+        ++answered;
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(answered.load(), 16 * 50);
+}
+
+TEST_F(SocketServerTest, StoppingClosesIdleConnectionsAndRefusesNewOnes) {
+  KXBUnixListener listener(path_, 0600, KXBUnixListener::kNoGroup);
+  KXBSocketServer server(listener, echo);
+  server.start();
+  auto idle = connectClient();
+  ASSERT_TRUE(idle->send(KXBFrameType::Request, "x"));  // make sure it was accepted
+  char type;
+  std::string answer;
+  ASSERT_EQ(idle->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
+
+  server.stopAccepting();
+  server.closeConnections();
+  EXPECT_EQ(idle->receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
+
+  EXPECT_EQ(connectRaw(), -1);
+}
+
+}  // namespace
+}  // namespace KXB
