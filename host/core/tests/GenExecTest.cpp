@@ -1,0 +1,130 @@
+#include "kxb/GenExec.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "kxb/ErrorMessage.h"
+#include "kxb/HWExec.h"
+
+namespace {
+
+using KXB::GenExec;
+using Clock = std::chrono::steady_clock;
+
+// No child of the test process may be left behind (zombie or running).
+void expectNoChildren() {
+  int status;
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(GenExecTest, ExitStatusAndMergedOutput) {
+  struct Case {
+    std::vector<std::string> argv;
+    int result;
+    std::string output;
+  };
+  const Case cases[] = {
+      {{"true"}, 0, ""},
+      {{"false"}, 1, ""},
+      {{"sh", "-c", "exit 7"}, 7, ""},
+      {{"sh", "-c", "echo out; echo err >&2; echo out2"}, 0, "out\nerr\nout2\n"},
+      {{"sh", "-c", "echo failing >&2; exit 3"}, 3, "failing\n"},
+      {{"sh", "-c", "kill -TERM $$"}, 128 + SIGTERM, ""},
+  };
+  for (const auto& c : cases) {
+    GenExec exec;
+    EXPECT_EQ(exec.execWithOutputError(c.argv, nullptr, 10000), c.result) << c.argv.back();
+    EXPECT_EQ(exec.getOutput(), c.output) << c.argv.back();
+  }
+  expectNoChildren();
+}
+
+TEST(GenExecTest, ArgumentsReachTheChildUnchanged) {
+  const std::vector<std::string> args = {"two words", "it's \"quoted\"", "$HOME", "a;b|c", "*", "", "back\\slash"};
+  std::vector<std::string> argv = {"printf", "[%s]\\n"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  GenExec exec;
+  ASSERT_EQ(exec.execWithOutputError(argv, nullptr, 10000), 0);
+  std::string expected;
+  for (const auto& a : args) expected += "[" + a + "]\n";
+  EXPECT_EQ(exec.getOutput(), expected);
+}
+
+TEST(GenExecTest, TimeLimitKillsTheChildAndItsGroup) {
+  GenExec exec;
+  auto start = Clock::now();
+  // The background sleep holds the pipe open: only killing the group ends it.
+  int r = exec.execWithOutputError({"sh", "-c", "echo started; sleep 30 & sleep 30"}, nullptr, 300);
+  auto elapsed = Clock::now() - start;
+  EXPECT_EQ(r, GenExec::TimedOut);
+  EXPECT_EQ(exec.getOutput(), "started\n");
+  EXPECT_LT(elapsed, std::chrono::seconds(5));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+  EXPECT_NE(std::string(KXB::getErrorMessage()).find("killed"), std::string::npos);
+  EXPECT_TRUE(WIFSIGNALED(exec.getWaitStatus()));
+  expectNoChildren();
+}
+
+TEST(GenExecTest, ChildThatClosesOutputEarlyIsStillTimed) {
+  GenExec exec;
+  auto start = Clock::now();
+  EXPECT_EQ(exec.execWithOutputError({"sh", "-c", "exec >&- 2>&-; sleep 30"}, nullptr, 300), GenExec::TimedOut);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  expectNoChildren();
+}
+
+TEST(GenExecTest, EnvironmentOverlayReplacesAndAdds) {
+  ::setenv("KXB_TEST_KEPT", "kept", 1);
+  ::setenv("KXB_TEST_REPLACED", "old", 1);
+  GenExec::Environment overlay = {{"KXB_TEST_REPLACED", "new value"}, {"KXB_TEST_ADDED", "a=b"}};
+  GenExec exec;
+  ASSERT_EQ(exec.execWithOutputError(
+                {"sh", "-c", "echo \"$KXB_TEST_KEPT|$KXB_TEST_REPLACED|$KXB_TEST_ADDED\""}, &overlay, 10000),
+            0);
+  EXPECT_EQ(exec.getOutput(), "kept|new value|a=b\n");
+  EXPECT_STREQ(::getenv("KXB_TEST_REPLACED"), "old");  // the host's own environment is untouched
+}
+
+TEST(GenExecTest, HostDescriptorsAreClosedInTheChild) {
+  int plain = ::open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(plain, 0);
+  int high = ::fcntl(plain, F_DUPFD, 200);  // a number the child cannot reuse by chance
+  ASSERT_GE(high, 200);
+  GenExec exec;
+  int r = exec.execWithOutputError({"ls", "/proc/self/fd"}, nullptr, 10000);
+  ::close(high);
+  ::close(plain);
+  ASSERT_EQ(r, 0);
+  // 0, 1, 2 and the descriptor ls opens for the listing itself.
+  EXPECT_EQ(exec.getOutput().find(std::to_string(high)), std::string::npos) << exec.getOutput();
+  int lines = 0;
+  for (char c : exec.getOutput()) lines += c == '\n';
+  EXPECT_LE(lines, 4) << exec.getOutput();
+}
+
+TEST(GenExecTest, FailuresToStart) {
+  GenExec exec;
+  EXPECT_EQ(exec.execWithOutputError({"/nonexistent/program"}, nullptr, 1000), GenExec::StartFailed);
+  EXPECT_NE(std::string(KXB::getErrorMessage()).find("/nonexistent/program"), std::string::npos);
+  EXPECT_EQ(exec.execWithOutputError({"no-such-program-kxb"}, nullptr, 1000), GenExec::StartFailed);
+  EXPECT_EQ(exec.execWithOutputError({}, nullptr, 1000), GenExec::StartFailed);
+  expectNoChildren();
+}
+
+TEST(GenExecTest, LargeOutputIsReadCompletely) {
+  KXB::HWExec exec;
+  EXPECT_EQ(exec.flags(), 0x4000);
+  ASSERT_EQ(exec.execWithOutputError({"head", "-c", "1000000", "/dev/zero"}, nullptr, 10000), 0);
+  EXPECT_EQ(exec.getOutput().size(), 1000000u);
+}
+
+}  // namespace
