@@ -4,10 +4,9 @@
 // error answers) stays behind this header.
 //
 // Message layout (XML text form of the message area):
-//   request:  <request><operator>ID</operator><COMMAND>body…</COMMAND></request>
-//             The command element carries the command's name; its children are the
-//             request body (the children of the body message given to makeRequest).
-//             Handlers get an iterator standing on the command element.
+//   request:  <COMMAND operator="ID">body…</COMMAND>
+//             The root element is named after the command and carries the operator id;
+//             its children are the request body. Handlers get an iterator on it.
 //   answer:   <answer>…</answer>; a handler writes its result elements directly under it,
 //             or <ok/>, or <error><code>N</code><text>…</text></error>.
 //   progress: <progress><text>…</text><current>N</current><total>N</total></progress>
@@ -51,8 +50,9 @@ class KXBReplySink : public virtual KXBRefCounter {
 };
 using KXBReplySinkHandle = boost::intrusive_ptr<KXBReplySink>;
 
-// Builds a request envelope. body may be null (no arguments); otherwise the children of
-// its root become the children of the command element (the root's own name is ignored).
+// Builds a request envelope. body may be null (no arguments); otherwise a copy of it is
+// the envelope: its root is renamed to the command (children and marks stay) and gets
+// the operator attribute. Null when the command is not a valid element name.
 std::unique_ptr<KXBMessage> makeRequest(const std::string& operatorId, const std::string& command,
                                         const KXBMessage* body);
 

@@ -1,0 +1,41 @@
+#include "kxb/KXBAnswers.h"
+
+#include <string>
+
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+
+namespace KXB {
+
+void writeOkElement(KXBMessageIterator& answer) {
+  if (answer.addChild(std::string("ok")) == 0) answer.leaveElement();
+}
+
+void writeErrorElement(KXBMessageIterator& answer, int code, std::string_view text) {
+  if (answer.addChild(std::string("error")) != 0) return;
+  answer.putValueInt(code, std::string("code"));
+  answer.putValue(std::string(text), std::string("text"));
+  answer.leaveElement();
+}
+
+std::string formatTableError(const KXBErrorTable& table, int code, std::span<const KXBFormatArg> args) {
+  const char* format = findErrorFormat(table, code);
+  if (!format) return "Error " + std::to_string(code);
+  std::string text = formatWithArgs(format, args);
+  while (!text.empty() && (text.back() == ' ' || text.back() == ':')) text.pop_back();
+  return text;
+}
+
+void writeTableError(KXBMessageIterator& answer, const KXBErrorTable& table, int code,
+                     std::span<const KXBFormatArg> args) {
+  writeErrorElement(answer, code, formatTableError(table, code, args));
+}
+
+std::unique_ptr<KXBMessage> makeErrorAnswer(int code, std::string_view text) {
+  auto answer = std::make_unique<KXBMessage>(kAnswerRootName);
+  KXBMessageIterator it(*answer);
+  writeErrorElement(it, code, text);
+  return answer;
+}
+
+}  // namespace KXB
