@@ -1,0 +1,67 @@
+// The host's configuration file, read once at start. It is a message in the XML text form:
+//
+//   <kxbagent>
+//     <database>                       absent: a private MariaDB in the state folder
+//       <socket>/run/mysqld/mysqld.sock</socket>   or <host>…</host> <port>…</port>
+//       <user>kxb</user> <password>…</password> <database>kxb</database>
+//     </database>
+//     <libraries>                      loaded in this order, unloaded in reverse
+//       <library kind="local">libMNRelayLocal.so</library>
+//       <library kind="plugin">MNRelay.so</library>
+//     </libraries>
+//     <socket><mode>0660</mode><group>kxb</group></socket>   default: mode 0600, no group
+//     <data>                           operators' sections, handed to them unchanged
+//       <OPERATOR_ID><configuration>…</configuration></OPERATOR_ID>
+//     </data>
+//   </kxbagent>
+//
+// A library path that is absolute stays; one with a '/' is taken relative to the configuration
+// file's folder; a bare file name is looked up in the host's library folder (lib/ beside bin/).
+//
+// Immutable after load; read from any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBLibraryLoader.h"
+#include "kxb/KXBRdbmsSettings.h"
+
+namespace KXB {
+
+class KXBMessage;
+
+class KXBAgentConfiguration {
+ public:
+  // Reads and checks the file. Throws std::runtime_error naming the file and what is wrong.
+  static std::unique_ptr<KXBAgentConfiguration> load(const std::string& path,
+                                                     const std::string& libraryFolder);
+  ~KXBAgentConfiguration();
+  KXBAgentConfiguration(const KXBAgentConfiguration&) = delete;
+  KXBAgentConfiguration& operator=(const KXBAgentConfiguration&) = delete;
+
+  const std::optional<KXBRdbmsSettings>& database() const { return database_; }
+  const std::vector<KXBLibraryLoader::Library>& libraries() const { return libraries_; }
+  mode_t socketMode() const { return socketMode_; }
+  gid_t socketGroup() const { return socketGroup_; }  // KXBUnixListener::kNoGroup when none
+  // True when the file holds a password and others than its owner may read it.
+  bool passwordExposed() const { return passwordExposed_; }
+  // The whole file as a message: its <data> sections configure the operators.
+  const KXBMessage& message() const { return *message_; }
+
+ private:
+  KXBAgentConfiguration() = default;
+
+  std::unique_ptr<KXBMessage> message_;
+  std::optional<KXBRdbmsSettings> database_;
+  std::vector<KXBLibraryLoader::Library> libraries_;
+  mode_t socketMode_ = 0600;
+  gid_t socketGroup_;
+  bool passwordExposed_ = false;
+};
+
+}  // namespace KXB

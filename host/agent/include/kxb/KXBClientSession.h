@@ -1,0 +1,36 @@
+// The conversation with one connected client: read a request frame, parse it, dispatch it to the
+// operators, wait for its answer, and again, until the client leaves or the host shuts down.
+//
+// Bad input never ends the host: malformed XML and frames of an unknown type get an error answer
+// (code 400) and the connection goes on; a frame above the size limit gets an error answer and the
+// connection is closed, since the unread payload leaves the stream out of step.
+//
+// Thread-safety: serve() runs on the connection's own thread; one session object serves every
+// connection (it holds no per-connection state).
+#pragma once
+
+#include <sys/socket.h>
+
+#include <memory>
+#include <string>
+
+#include "kxb/KXBFrameChannel.h"
+#include "kxb/KXBRequestGate.h"
+
+namespace KXB {
+
+class KXBClientSession {
+ public:
+  // REQUIRES: gate outlives the session.
+  explicit KXBClientSession(KXBRequestGate& gate) : gate_(gate) {}
+
+  void serve(const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) const;
+
+  // The wire text of an error answer the host gives itself (the operators' error layout).
+  static std::string errorAnswerText(int code, const std::string& text);
+
+ private:
+  KXBRequestGate& gate_;
+};
+
+}  // namespace KXB

@@ -1,0 +1,110 @@
+#include "kxb/KXBAgentHost.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "kxb/KXBAgentConfiguration.h"
+#include "kxb/KXBAgentDatabase.h"
+#include "kxb/KXBClientSession.h"
+#include "kxb/KXBLibraryLoader.h"
+#include "kxb/KXBRequestGate.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBShutdownSignal.h"
+#include "kxb/KXBSocketServer.h"
+#include "kxb/KXBUnixListener.h"
+#include "kxb/Log2.h"
+#include "kxb/LogSink.h"
+
+namespace KXB {
+
+namespace {
+
+// Start-up failures go to the log and to stderr: whoever started the host must see them.
+void reportFatal(const std::string& text) {
+  KXB_LOG2("kxbagent").put(1, "%s", text.c_str());
+  std::fprintf(stderr, "kxbagent: %s\n", text.c_str());
+}
+
+void makeStateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    throw std::runtime_error("cannot create state folder " + folder + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+KXBAgentHost::KXBAgentHost(std::string configPath, std::string stateFolder, std::string libraryFolder)
+    : configPath_(std::move(configPath)),
+      stateFolder_(std::move(stateFolder)),
+      libraryFolder_(std::move(libraryFolder)) {}
+
+int KXBAgentHost::run() {
+  // Installed first, so a signal during start-up is kept and acted on once serving begins.
+  KXBShutdownSignal shutdownSignal;
+  std::unique_ptr<KXBAgentConfiguration> config;
+  KXBAgentDatabase database;
+  KXBLibraryLoader loader;
+  try {
+    makeStateFolder(stateFolder_);
+    const std::string logPath = stateFolder_ + "/" + kLogName;
+    if (LogSink::openFile(logPath) != 0)
+      throw std::runtime_error("cannot open log " + logPath + ": " + std::strerror(errno));
+    KXB_LOG2("kxbagent").put(4, "starting with configuration %s, state folder %s", configPath_.c_str(),
+                             stateFolder_.c_str());
+    config = KXBAgentConfiguration::load(configPath_, libraryFolder_);
+    if (config->passwordExposed())
+      KXB_LOG2("kxbagent").put(3, "%s holds the database password and others may read it",
+                               configPath_.c_str());
+    database.open(config->database(), stateFolder_ + "/" + kDatabaseFolderName);
+  } catch (const std::exception& e) {
+    reportFatal(e.what());
+    return 1;
+  }
+
+  std::string loadError;
+  if (!loader.loadAll(config->libraries(), loadError)) {
+    reportFatal(loadError);
+    return 1;
+  }
+  for (const auto& library : config->libraries())
+    KXB_LOG2("kxbagent").put(4, "loaded %s", library.path.c_str());
+  configureOperators(config->message());
+
+  std::unique_ptr<KXBUnixListener> listener;
+  try {
+    listener = std::make_unique<KXBUnixListener>(stateFolder_ + "/" + kSocketName,
+                                                 config->socketMode(), config->socketGroup());
+  } catch (const std::exception& e) {
+    reportFatal(e.what());
+    shutdownOperators();
+    return 1;
+  }
+  KXBRequestGate gate;
+  const KXBClientSession session(gate);
+  KXBSocketServer server(*listener, [&session](const std::shared_ptr<KXBFrameChannel>& channel,
+                                               const ucred& peer) { session.serve(channel, peer); });
+  server.start();
+  KXB_LOG2("kxbagent").put(4, "serving on %s", listener->path().c_str());
+
+  const int signalNumber = shutdownSignal.wait();
+  KXB_LOG2("kxbagent").put(4, "signal %d: shutting down", signalNumber);
+  server.stopAccepting();
+  gate.closeAndWait();
+  drainRequests();
+  shutdownOperators();
+  server.closeConnections();
+  std::vector<std::string> finiFailures;
+  loader.unloadAll(&finiFailures);
+  for (const std::string& failure : finiFailures) KXB_LOG2("kxbagent").put(3, "%s", failure.c_str());
+  database.close();
+  KXB_LOG2("kxbagent").put(4, "stopped");
+  return 0;
+}
+
+}  // namespace KXB

@@ -1,0 +1,47 @@
+#include "kxb/KXBHostClient.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace KXB {
+
+KXBHostClient::KXBHostClient(const std::string& socketPath) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path)
+    throw std::runtime_error("socket path too long: " + socketPath);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const std::string reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("cannot reach the host at " + socketPath + ": " + reason);
+  }
+  channel_ = std::make_unique<KXBFrameChannel>(fd);
+}
+
+std::string KXBHostClient::call(std::string_view requestText, const ProgressCallback& onProgress) {
+  // A failed send is not the end: the host may have refused the request with an answer first.
+  channel_->send(KXBFrameType::Request, requestText);
+  char type = 0;
+  for (;;) {
+    switch (channel_->receive(type, frame_)) {
+      case KXBFrameChannel::ReceiveStatus::Frame:
+        break;
+      case KXBFrameChannel::ReceiveStatus::TooLarge:
+        throw std::runtime_error("the host sent a frame above the size limit");
+      case KXBFrameChannel::ReceiveStatus::Closed:
+      case KXBFrameChannel::ReceiveStatus::Broken:
+        throw std::runtime_error("the host closed the connection without an answer");
+    }
+    if (type == static_cast<char>(KXBFrameType::Answer)) return frame_;
+    if (type == static_cast<char>(KXBFrameType::Progress) && onProgress) onProgress(frame_);
+  }
+}
+
+}  // namespace KXB

@@ -1,0 +1,118 @@
+#include "kxb/KXBAgentConfiguration.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBUnixListener.h"
+
+namespace KXB {
+namespace {
+
+using ::testing::HasSubstr;
+using Kind = KXBLibraryLoader::Kind;
+
+class AgentConfigurationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kxbconfig.XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    path_ = dir_ + "/kxbagent.xml";
+  }
+  void TearDown() override {
+    ::unlink(path_.c_str());
+    ::rmdir(dir_.c_str());
+  }
+  std::unique_ptr<KXBAgentConfiguration> load(const std::string& text, mode_t mode = 0600) {
+    std::ofstream(path_) << text;
+    ::chmod(path_.c_str(), mode);
+    return KXBAgentConfiguration::load(path_, "/opt/kxb/lib");
+  }
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(AgentConfigurationTest, ReadsEverySectionAndResolvesLibraryPaths) {
+  const auto config = load(R"(<kxbagent>
+      <database><socket>/run/db.sock</socket><port>3307</port><user>kxb</user>
+        <password>pw</password><database>mn</database></database>
+      <libraries>
+        <library kind="local">libMNRelayLocal.so</library>
+        <library kind="plugin">plugins/MNRelay.so</library>
+        <library kind="plugin">/abs/Other.so</library>
+      </libraries>
+      <socket><mode>0660</mode><group>0</group></socket>
+      <data><management_node><configuration><x>1</x></configuration></management_node></data>
+    </kxbagent>)");
+  ASSERT_TRUE(config->database().has_value());
+  EXPECT_EQ(config->database()->socket, "/run/db.sock");
+  EXPECT_EQ(config->database()->port, 3307u);
+  EXPECT_EQ(config->database()->user, "kxb");
+  EXPECT_EQ(config->database()->password, "pw");
+  EXPECT_EQ(config->database()->database, "mn");
+  EXPECT_FALSE(config->passwordExposed());
+  ASSERT_EQ(config->libraries().size(), 3u);
+  EXPECT_EQ(config->libraries()[0].path, "/opt/kxb/lib/libMNRelayLocal.so");
+  EXPECT_EQ(config->libraries()[0].kind, Kind::LocalLibrary);
+  EXPECT_EQ(config->libraries()[1].path, dir_ + "/plugins/MNRelay.so");
+  EXPECT_EQ(config->libraries()[1].kind, Kind::PlugIn);
+  EXPECT_EQ(config->libraries()[2].path, "/abs/Other.so");
+  EXPECT_EQ(config->socketMode(), 0660u);
+  EXPECT_EQ(config->socketGroup(), 0u);
+  const std::unique_ptr<const KXBMessageIterator> it(config->message().getIterator());
+  std::int32_t x = 0;
+  EXPECT_EQ(it->getValueInt(x, "data/management_node/configuration/x"), 0);
+  EXPECT_EQ(x, 1);
+}
+
+TEST_F(AgentConfigurationTest, DefaultsWithoutDatabaseOrSocketSection) {
+  const auto config = load("<kxbagent/>");
+  EXPECT_FALSE(config->database().has_value());
+  EXPECT_TRUE(config->libraries().empty());
+  EXPECT_EQ(config->socketMode(), 0600u);
+  EXPECT_EQ(config->socketGroup(), KXBUnixListener::kNoGroup);
+}
+
+TEST_F(AgentConfigurationTest, APasswordOthersMayReadIsFlagged) {
+  EXPECT_TRUE(load("<kxbagent><database><password>pw</password></database></kxbagent>", 0644)
+                  ->passwordExposed());
+  EXPECT_FALSE(load("<kxbagent><database><user>u</user></database></kxbagent>", 0644)->passwordExposed());
+}
+
+TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
+  struct Case {
+    const char* text;
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {"<kxbagent><libraries>", "malformed"},
+      {"<kxbagent><libraries><library kind=\"extra\">x.so</library></libraries></kxbagent>", "kind must be"},
+      {"<kxbagent><libraries><library kind=\"local\"/></libraries></kxbagent>", "without a file name"},
+      {"<kxbagent><database><port>70000</port></database></kxbagent>", "port"},
+      {"<kxbagent><socket><mode>0999</mode></socket></kxbagent>", "socket mode"},
+      {"<kxbagent><socket><mode>0066</mode></socket></kxbagent>", "socket mode"},  // owner locked out
+      {"<kxbagent><socket><group>no-such-group-here</group></socket></kxbagent>", "unknown socket group"},
+  };
+  for (const Case& c : cases) {
+    try {
+      load(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.complaint)) << c.text;
+      EXPECT_THAT(e.what(), HasSubstr(path_)) << c.text;
+    }
+  }
+  EXPECT_THROW(KXBAgentConfiguration::load(dir_ + "/missing.xml", "/lib"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace KXB
