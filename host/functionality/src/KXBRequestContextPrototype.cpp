@@ -1,0 +1,12 @@
+#include "kxb/KXBRequestContextPrototype.h"
+
+#include "kxb/KXBRequestHandlerPrototype.h"
+
+namespace KXB {
+
+KXBRequestContextPrototype::KXBRequestContextPrototype(KXBAccessProviderSP accessProvider)
+    : accessProvider(std::move(accessProvider)) {}
+
+KXBRequestContextPrototype::~KXBRequestContextPrototype() = default;
+
+}  // namespace KXB

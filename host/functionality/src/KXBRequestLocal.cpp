@@ -1,0 +1,17 @@
+#include "kxb/KXBRequestLocal.h"
+
+namespace KXB {
+
+KXBRequestLocal::~KXBRequestLocal() = default;
+
+KXBRequestContextSP KXBRequestLocal::createContext() const {
+  return KXBRequestContextSP(new KXBRequestContextPrototype(accessProvider_));
+}
+
+KXBRequestSyncHandlerSP KXBRequestLocal::getProgressHandler() {
+  KXBRequestContextSP context = getContext();
+  if (!context->synchronous || !context->handler) return {};
+  return KXBRequestSyncHandlerSP(dynamic_cast<KXBRequestSyncHandlerPrototype*>(context->handler.get()));
+}
+
+}  // namespace KXB
