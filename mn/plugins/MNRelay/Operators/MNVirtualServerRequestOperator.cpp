@@ -1,0 +1,271 @@
+// The "virtual_server_request" operator: keeps clients' requests for new virtual servers,
+// one row each in the table VirtualServerRequest. "create" stores a request under a new
+// id, "set" merges a change into a stored request, "get" returns stored requests by id.
+// Nothing here acts on a request or moves its state by itself.
+//
+// Every command first checks the caller's right on the root of the objects tree, before
+// it reads anything of the request. Each database step runs in its own transaction:
+// create and set commit at their end, get only reads; an exception leaves the
+// transaction uncommitted, so a failed command stores nothing.
+//
+// Threads: handlers run on the pooled accesser's workers; an operator instance keeps
+// nothing between requests, and the factory and the error table are read-only after load.
+#include <sys/types.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBAccessChecker.h"
+#include "kxb/KXBException.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBGUID.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBOperatorDemandPrototype.h"
+#include "kxb/KXBOperatorFactory.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBReaderListT.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBWriterListT.h"
+#include "kxb/RdbmsGuid.h"
+#include "mn/VirtualServerRequest.h"
+#include "schema/VirtualServerRequest.h"
+#include "sqbind/ASCursor.h"
+
+namespace {
+
+using Request = MN::VirtualServerRequest;
+using RequestRow = ::VirtualServerRequest;
+
+constexpr int kRequestElement = 1322;
+
+constexpr int kRightCreate = 126;
+constexpr int kRightSet = 127;
+constexpr int kRightGet = 128;
+
+constexpr int kAccessRefused = 414;
+constexpr int kUnreadableArgument = 400;
+
+constexpr int kInternalError = 10500;
+constexpr int kNoSuchRequest = 10501;
+constexpr int kInvalidParameters = 10503;
+static_assert(kInvalidParameters == Request::kInvalidIdCode);
+
+const KXB::scalarPair<KXB::KXBErrorTable> kErrorArray[] = {
+    {kInternalError, "Internal error: %s"},
+    {kNoSuchRequest, "Virtual Environment Request does not exist: %s"},
+    {10502, "Feature not implemented: %s"},
+    {kInvalidParameters, "Invalid parameters specified: %s"},
+    {0, ""},
+};
+const KXB::KXBErrorTable kErrors = KXB::makeTable(kErrorArray);
+
+// ---- row <-> record ------------------------------------------------------------------
+
+// A NULL column for an unspecified field.
+void assignOptional(ASVStr& column, const KXB::KXBOptionalProperty<std::string>& field) {
+  if (field.isSpecified()) {
+    column = field.get();
+  } else {
+    column.SetNull();
+  }
+}
+
+void takeOptional(KXB::KXBOptionalProperty<std::string>& field, const ASVStr& column) {
+  if (column.IsNotNull()) field = column.Get();
+}
+
+// REQUIRES: request.id is specified (both callers set it).
+void recordFromRequest(const Request& request, RequestRow& row) {
+  // A state without a wire text could never be answered again: refuse to store it.
+  KXB_THROW_IF_FALSE(Request::isKnownState(request.state), kInvalidParameters, "Invalid VE request state");
+  row.id = KXB::guidToRDBMSGuid(request.id.get());
+  row.state = static_cast<int>(request.state);
+  row.creationDate = request.creationDate;
+  row.modificationDate = request.modificationDate;
+  row.name = request.name;
+  row.ownerLogin = request.owner.login;
+  assignOptional(row.ownerContact, request.owner.contact);
+  assignOptional(row.ownerFullName, request.owner.fullName);
+  assignOptional(row.description, request.properties.description);
+  assignOptional(row.osType, request.properties.osType);
+  row.platform = request.properties.platform;
+  row.sampleName = request.properties.sampleName;
+  assignOptional(row.configuration, request.properties.configuration);
+  assignOptional(row.comment, request.properties.comment);
+  if (request.result.isSpecified()) row.result = KXB::guidToRDBMSGuid(request.result.get());
+}
+
+Request requestFromRecord(const RequestRow& row) {
+  Request request;
+  request.id = KXB::rdbmsGuidToGuid(row.id.Get());
+  const int state = row.state.Get();
+  if (!Request::isKnownState(state)) {
+    const std::string text = "stored request " + request.id->toString() + " has the unknown state " +
+                             std::to_string(state);
+    KXB_THROW_ERROR(kInternalError, text);
+  }
+  request.state = static_cast<Request::requestState>(state);
+  request.creationDate = row.creationDate.Get();
+  request.modificationDate = row.modificationDate.Get();
+  request.name = row.name.Get();
+  takeOptional(request.properties.description, row.description);
+  takeOptional(request.properties.osType, row.osType);
+  takeOptional(request.properties.configuration, row.configuration);
+  takeOptional(request.properties.comment, row.comment);
+  request.properties.platform = row.platform.Get();
+  request.properties.sampleName = row.sampleName.Get();
+  request.owner.login = row.ownerLogin.Get();
+  takeOptional(request.owner.contact, row.ownerContact);
+  takeOptional(request.owner.fullName, row.ownerFullName);
+  if (row.result.IsNotNull()) request.result = KXB::KXBEID(KXB::rdbmsGuidToGuid(row.result.Get()));
+  return request;
+}
+
+// ---- database steps ------------------------------------------------------------------
+
+Request fetchRequest(const KXB::KXBGUID& id, KXB::KXBRdbmsTran& tran) {
+  RequestRow row;
+  ASCursor cursor(*tran, row);
+  cursor.Filter().Where(row.Attr(row.id) == KXB::guidToRDBMSGuid(id));
+  if (!cursor.Fetch()) KXB_THROW_ERROR(kNoSuchRequest, id.toString());
+  return requestFromRecord(row);
+}
+
+std::vector<Request> fetchRequests(const std::set<KXB::KXBGUID>& ids) {
+  std::vector<Request> requests;
+  requests.reserve(ids.size());
+  KXB::KXBRdbmsTran tran;
+  for (const KXB::KXBGUID& id : ids) requests.push_back(fetchRequest(id, tran));
+  tran.commit();  // nothing written; a joined caller's transaction must not be marked failed
+  return requests;
+}
+
+KXB::KXBGUID createRequest(Request& request) {
+  KXB::KXBGUID id;
+  KXB_THROW_IF_FALSE(id.generate() == 0, kInternalError, "can't generate a request id");
+  request.id = id;  // whatever id the client sent is replaced
+  RequestRow row;
+  recordFromRequest(request, row);
+  KXB::KXBRdbmsTran tran;
+  tran->Insert(row);
+  tran.commit();
+  return id;
+}
+
+void updateRequest(const Request& change) {
+  KXB_THROW_IF_FALSE(change.id.isSpecified() && change.id->isValid(), kInvalidParameters, "Invalid VE request id");
+  KXB::KXBRdbmsTran tran;
+  // Lock the row before reading it: two concurrent sets of one request would otherwise
+  // both merge into the same old row, and the later write would drop the earlier change.
+  // The lock is taken before the transaction's first read, so the read below sees the
+  // row as the previous holder committed it. No row matched: no such request.
+  const ASGuid key(KXB::guidToRDBMSGuid(change.id.get()));
+  if (tran->Execute("UPDATE VirtualServerRequest SET id = id WHERE id = ?", {key}) == 0)
+    KXB_THROW_ERROR(kNoSuchRequest, change.id->toString());
+  Request stored = fetchRequest(change.id.get(), tran);
+  stored.merge(change);
+  RequestRow row;
+  recordFromRequest(stored, row);
+  tran->Update(row);
+  tran.commit();
+}
+
+// ---- the operator --------------------------------------------------------------------
+
+std::optional<uid_t> callerUid() {
+  const KXB::KXBClientIdentity* client = KXB::currentClient();
+  if (client == nullptr || client->uid == static_cast<uid_t>(-1)) return std::nullopt;
+  return client->uid;
+}
+
+class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
+ public:
+  VSRequestOperator() {
+    const CommandEntry commands[] = {
+        {"create", method(&VSRequestOperator::handleCreate, 100, 0)},
+        {"set", method(&VSRequestOperator::handleSet, 100, 0)},
+        {"get", method(&VSRequestOperator::handleGet, 100, 0)},
+        {"", {}},
+    };
+    addCommands(commands);
+  }
+  ~VSRequestOperator() override = default;
+
+  void handleCreate(KXB::KXBMessageIterator* request, KXB::KXBMessageIterator* answer) {
+    try {
+      checkAccess(kRightCreate, "Can't create virtual environment request: access is denied.");
+      Request record;
+      if (request->getObj(record, kRequestElement) != 0) return answerUnreadable(answer);
+      answer->putObj(createRequest(record), Request::kIdElement);
+    } catch (const KXB::KXBException& e) {
+      answerException(answer, e);
+    } catch (const AException& e) {
+      answerDatabaseFailure(answer, e);
+    }
+  }
+
+  void handleSet(KXB::KXBMessageIterator* request, KXB::KXBMessageIterator* answer) {
+    try {
+      checkAccess(kRightSet, "Can't modify virtual environment request(s): access is denied.");
+      Request record;
+      if (request->getObj(record, kRequestElement) != 0) return answerUnreadable(answer);
+      updateRequest(record);
+      addOk(answer);
+    } catch (const KXB::KXBException& e) {
+      answerException(answer, e);
+    } catch (const AException& e) {
+      answerDatabaseFailure(answer, e);
+    }
+  }
+
+  void handleGet(KXB::KXBMessageIterator* request, KXB::KXBMessageIterator* answer) {
+    try {
+      checkAccess(kRightGet, "Can't get virtual environment request(s): access is denied.");
+      // An unreadable id ends the reading; the ids before it stay and are answered.
+      std::set<KXB::KXBGUID> ids;
+      request->getObject(ids, KXB::KXBReaderSet<int, KXB::KXBGUIDReader>(Request::kIdElement, KXB::KXBReaderOptional));
+      const std::vector<Request> requests = fetchRequests(ids);
+      if (answer->putObject(requests, KXB::KXBWriterList<int, Request::Writer>(kRequestElement)) != 0) {
+        // Every stored state has a wire text (checked when read), so this is a fault of
+        // ours; never send a half-written list as if it were the answer.
+        while (answer->seek(kRequestElement) == 0) answer->removeElement();
+        saddError(answer, kErrors, kInternalError, "can't write a Virtual Environment request");
+      }
+    } catch (const KXB::KXBException& e) {
+      answerException(answer, e);
+    } catch (const AException& e) {
+      answerDatabaseFailure(answer, e);
+    }
+  }
+
+ private:
+  // Throws the refusal (414) unless the caller holds the right on the root of the tree.
+  static void checkAccess(int right, const char* refusal) {
+    const KXB::KXBAccessChecker checker = KXB::KXBAccessChecker::getClientContext(callerUid());
+    if (checker.accessCheck(KXB::KXBEID(KXB::getGlobalScope()), right) != 0)
+      KXB_THROW_ERROR(kAccessRefused, refusal);
+  }
+
+  void answerUnreadable(KXB::KXBMessageIterator* answer) {
+    addError(answer, KXB::KXBErrors, kUnreadableArgument, "can't read Virtual Environment request");
+  }
+
+  static void answerException(KXB::KXBMessageIterator* answer, const KXB::KXBException& e) {
+    const int code = KXB::processException(e);
+    saddError(answer, kErrors, code, e.text());
+  }
+
+  static void answerDatabaseFailure(KXB::KXBMessageIterator* answer, const AException& e) {
+    KXB::onRdbmsError(e);
+    saddError(answer, kErrors, kInternalError, KXB::getErrorMessage());
+  }
+};
+
+const KXB::KXBOpFactoryHandle factoryVSRequestOperator =
+    KXB::newOperatorFactory<VSRequestOperator, const char*, 10, 20, 4, true>(
+        "virtual_server_request", MN::kVirtualServerRequestNamespace, 10);
+
+}  // namespace
