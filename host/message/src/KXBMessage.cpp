@@ -10,8 +10,10 @@ namespace KXB {
 namespace {
 
 // Whitespace-only text is kept when it is an element's only child (a value of blanks
-// survives the round trip); indentation between elements is dropped.
-constexpr unsigned parseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// survives the round trip); indentation between elements is dropped. Line ends are not
+// normalised: the printer writes a carriage return as it is, so a value holding one must
+// read back with it.
+constexpr unsigned parseOptions = (pugi::parse_default & ~pugi::parse_eol) | pugi::parse_ws_pcdata_single;
 
 class StringWriter final : public pugi::xml_writer {
  public:

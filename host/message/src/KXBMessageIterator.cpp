@@ -263,16 +263,34 @@ int KXBMessageIterator::removeElement() {
 
 // ---- marks --------------------------------------------------------------------------
 
-int KXBMessageIterator::setStrNSID(const std::string& namespaceUri) {
-  pugi::xml_node node(cursor_);
+namespace {
+
+// The mark writers behind the virtual members; they never call each other's virtual
+// forms, so an override sees exactly the calls its caller made.
+int markNamespace(pugi::xml_node_struct* cursor, const std::string& namespaceText, std::string& current) {
+  pugi::xml_node node(cursor);
   if (!isElement(node)) return -1;
-  if (namespaceUri.empty()) {
-    currentNamespace_.clear();
+  if (namespaceText.empty()) {
+    current.clear();
     return 0;
   }
-  setOrRemoveAttribute(node, kNamespaceAttr, namespaceUri);
-  currentNamespace_ = namespaceUri;
+  setOrRemoveAttribute(node, kNamespaceAttr, namespaceText);
+  current = namespaceText;
   return 0;
+}
+
+int markType(pugi::xml_node_struct* cursor, const std::string& namespaceText, const std::string& typeName) {
+  pugi::xml_node node(cursor);
+  if (!isElement(node)) return -1;
+  setOrRemoveAttribute(node, kTypeAttr, typeName);
+  setOrRemoveAttribute(node, kTypeNamespaceAttr, typeName.empty() ? std::string() : namespaceText);
+  return 0;
+}
+
+}  // namespace
+
+int KXBMessageIterator::setStrNSID(const std::string& namespaceUri) {
+  return markNamespace(cursor_, namespaceUri, currentNamespace_);
 }
 
 int KXBMessageIterator::setNSID(int namespaceId) {
@@ -280,19 +298,15 @@ int KXBMessageIterator::setNSID(int namespaceId) {
     currentNamespace_.clear();
     return 0;
   }
-  return setStrNSID(wholeText(namespaceId));
+  return markNamespace(cursor_, wholeText(namespaceId), currentNamespace_);
 }
 
 int KXBMessageIterator::setStrTypeID(const std::string& namespaceUri, const std::string& typeName) {
-  pugi::xml_node node(cursor_);
-  if (!isElement(node)) return -1;
-  setOrRemoveAttribute(node, kTypeAttr, typeName);
-  setOrRemoveAttribute(node, kTypeNamespaceAttr, typeName.empty() ? std::string() : namespaceUri);
-  return 0;
+  return markType(cursor_, namespaceUri, typeName);
 }
 
 int KXBMessageIterator::setTypeID(int namespaceId, int typeId) {
-  return setStrTypeID(namespaceId != 0 ? wholeText(namespaceId) : std::string(), wholeText(typeId));
+  return markType(cursor_, namespaceId != 0 ? wholeText(namespaceId) : std::string(), wholeText(typeId));
 }
 
 int KXBMessageIterator::setItemNSID(int namespaceId) {
