@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "TestReplySink.h"
+#include "kxb/KXBTestReplySink.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
@@ -23,7 +23,7 @@
 namespace KXB {
 namespace {
 
-using test::TestReplySink;
+using TestReplySink = KXBTestReplySink;
 using namespace std::chrono_literals;
 
 // Observations shared by all instances of the probe operator.

@@ -12,9 +12,9 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBRequestRouter.h"
 
-namespace KXB::test {
+namespace KXB {
 
-class TestReplySink : public KXBReplySink {
+class KXBTestReplySink : public KXBReplySink {
  public:
   void progress(const KXBMessage& report) override {
     std::lock_guard lock(mutex_);
@@ -61,4 +61,4 @@ class TestReplySink : public KXBReplySink {
   int answers_ = 0;
 };
 
-}  // namespace KXB::test
+}  // namespace KXB
