@@ -1,0 +1,19 @@
+// KXBRdbmsSettings: how to reach the database. Filled by whoever reads the
+// configuration file (the host, a test); nothing here has a built-in default beyond
+// "not given". A socket, when given, is used instead of host and port.
+#pragma once
+
+#include <string>
+
+namespace KXB {
+
+struct KXBRdbmsSettings {
+  std::string socket;    // path of the server's Unix socket; empty: use host and port
+  std::string host;      // empty with no socket: the client library's default
+  unsigned int port = 0;  // 0: the default port
+  std::string user;
+  std::string password;  // empty: no password (e.g. unix_socket authentication)
+  std::string database;  // empty: no default database
+};
+
+}  // namespace KXB

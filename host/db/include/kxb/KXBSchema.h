@@ -1,0 +1,40 @@
+// KXBSchema: creating a database and bringing its schema up to date. The schema is a
+// folder of SQL files named NNN-what.sql, applied in the order of NNN; the table
+// SchemaVersion records each file applied, so a start applies only the newer ones.
+// Files are the project's own; one file's statements are not atomic (DDL commits), so a
+// failed file leaves its version unrecorded and the error in the thrown AException.
+// Two processes must not apply one database's schema at the same time.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "kxb/KXBGUID.h"
+#include "kxb/KXBRdbmsSettings.h"
+
+namespace KXB {
+
+class KXBSchema {
+ public:
+  // The schema folder installed with this library: <prefix>/share/kxb/schema for
+  // <prefix>/lib/libkxbdb.so (the build tree has the same layout).
+  static std::filesystem::path defaultDirectory();
+
+  // Applies the files of dir above the database's version; returns the version
+  // reached. Throws AException on a database failure, std::runtime_error on a file
+  // that cannot be read.
+  static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
+
+  // CREATE DATABASE IF NOT EXISTS / DROP DATABASE IF EXISTS, through a connection made
+  // with server (its database is ignored). The name must be 1-64 letters, digits or
+  // underscores (it cannot be bound, so nothing else is accepted).
+  static void createDatabase(const KXBRdbmsSettings& server, const std::string& name);
+  static void dropDatabase(const KXBRdbmsSettings& server, const std::string& name);
+
+  // The seeded root of the physical tree, below the global scope.
+  static constexpr KXBGUID physicalRootId() noexcept {
+    return KXBGUID(0x1D5E6F7A8B9C0D1EULL, 0x9A8B7C6D5E4F3021ULL);
+  }
+};
+
+}  // namespace KXB

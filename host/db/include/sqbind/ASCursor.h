@@ -1,0 +1,42 @@
+// ASCursor: runs a select on a session and fetches its rows one by one into the record
+// objects its filter projects. The whole result is buffered on the client when the
+// first Fetch runs, so other statements may run on the same session between fetches
+// (nested lookups inside a loop over rows).
+//
+// The records it fetches into must stay alive and in place until the cursor closes.
+// Not thread-safe; lives on the stack of one operation.
+#pragma once
+
+#include <memory>
+
+#include "sqbind/ASFilter.h"
+
+class ASSession;
+class ASRecord;
+
+class ASCursor {
+ public:
+  explicit ASCursor(ASSession& session);
+  // A cursor whose projection is, until the filter sets another, every column of record.
+  ASCursor(ASSession& session, ASRecord& record);
+  ~ASCursor();
+  ASCursor(const ASCursor&) = delete;
+  ASCursor& operator=(const ASCursor&) = delete;
+
+  // The filter; change it before the first Fetch.
+  ASFilter& Filter() noexcept { return filter_; }
+
+  // Runs the query on the first call; then fetches the next row. Returns false when
+  // there is none. Throws AException on a database failure.
+  bool Fetch();
+  // Frees the result; a later Fetch runs the query again.
+  void Close() noexcept;
+
+ private:
+  struct State;
+
+  ASSession& session_;
+  ASRecord* record_ = nullptr;  // default projection
+  ASFilter filter_;
+  std::unique_ptr<State> state_;  // set while a result is open
+};

@@ -1,0 +1,85 @@
+#include "kxb/KXBRdbmsTran.h"
+
+#include <memory>
+
+#include "kxb/KXBRdbmsPool.h"
+
+namespace KXB {
+
+namespace {
+
+// The transaction open on this thread, if any.
+struct ThreadTransaction {
+  std::unique_ptr<KXBRdbms> connection;
+  int depth = 0;
+  bool failed = false;  // an inner transaction ended without commit
+};
+
+thread_local ThreadTransaction current;
+
+std::unique_ptr<KXBRdbms> openTransaction() {
+  KXBRdbmsPool& pool = KXBRdbmsPool::instance();
+  std::unique_ptr<KXBRdbms> c = pool.acquire();
+  try {
+    c->Begin();
+    return c;
+  } catch (const AException&) {
+    if (!c->IsBroken()) throw;
+  }
+  // The idle connection was dead (server restart, idle timeout): so are its siblings.
+  c.reset();
+  pool.discardIdle();
+  c = pool.acquire(true);
+  c->Begin();
+  return c;
+}
+
+}  // namespace
+
+KXBRdbmsTran::KXBRdbmsTran() : outermost_(current.depth == 0) {
+  if (outermost_) {
+    current.connection = openTransaction();
+    current.failed = false;
+  }
+  ++current.depth;
+  rdbms_ = current.connection.get();
+}
+
+void KXBRdbmsTran::commit() {
+  if (finished_) return;
+  if (!outermost_) {
+    finished_ = true;
+    return;
+  }
+  if (current.failed) {
+    finished_ = true;
+    try {
+      rdbms_->Rollback();
+    } catch (const AException&) {
+      // The rollback failing changes nothing: the writes are not committed either way.
+    }
+    throw AException("the transaction was rolled back: an inner transaction ended without commit");
+  }
+  rdbms_->Commit();
+  finished_ = true;
+}
+
+KXBRdbmsTran::~KXBRdbmsTran() {
+  --current.depth;
+  if (!outermost_) {
+    if (!finished_) current.failed = true;
+    return;
+  }
+  std::unique_ptr<KXBRdbms> connection = std::move(current.connection);
+  if (!finished_) {
+    try {
+      connection->Rollback();
+    } catch (const AException&) {
+      // A connection that cannot roll back is broken or unusable: do not pool it.
+      connection.reset();
+    }
+  }
+  KXBRdbmsPool::instance().release(std::move(connection));
+}
+
+}  // namespace KXB

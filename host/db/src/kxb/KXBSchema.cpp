@@ -1,0 +1,145 @@
+#include "kxb/KXBSchema.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASInt.h"
+#include "sqbind/ASRecord.h"
+#include "sqbind/ASSession.h"
+#include "sqbind/ASTime.h"
+#include "sqbind/ASVStr.h"
+
+namespace KXB {
+
+namespace {
+
+class SchemaVersion : public ASRecord {
+ public:
+  SchemaVersion() : ASRecord(domain()) {}
+  static const ASDomain& domain() {
+    static const ASDomain d("SchemaVersion",
+                            {ASColumnOf<&SchemaVersion::version>("version"),
+                             ASColumnOf<&SchemaVersion::name>("name"),
+                             ASColumnOf<&SchemaVersion::applied>("applied")},
+                            {0});
+    return d;
+  }
+  ASInt version;
+  ASVStr name;
+  ASTime applied;
+};
+
+std::string trim(const std::string& s) {
+  auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Statements of a schema file: a statement ends with a line ending in ';'; lines that
+// begin with "--" are comments.
+std::vector<std::string> statementsOf(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read schema file " + file.string());
+  std::vector<std::string> statements;
+  std::string line, current;
+  while (std::getline(in, line)) {
+    std::string t = trim(line);
+    if (t.empty() || t.rfind("--", 0) == 0) continue;
+    current += line;
+    current += '\n';
+    if (t.back() == ';') {
+      std::string s = trim(current);
+      s.pop_back();
+      statements.push_back(std::move(s));
+      current.clear();
+    }
+  }
+  if (!trim(current).empty()) throw std::runtime_error("schema file " + file.string() + " ends inside a statement");
+  return statements;
+}
+
+std::map<int, std::filesystem::path> schemaFiles(const std::filesystem::path& dir) {
+  static const std::regex pattern(R"(^(\d+)-.*\.sql$)");
+  std::map<int, std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::smatch m;
+    std::string name = entry.path().filename().string();
+    if (!std::regex_match(name, m, pattern)) continue;
+    int number = std::stoi(m[1]);
+    if (!files.emplace(number, entry.path()).second)
+      throw std::runtime_error("two schema files have the number " + std::to_string(number));
+  }
+  if (ec) throw std::runtime_error("cannot list schema folder " + dir.string() + ": " + ec.message());
+  if (files.empty()) throw std::runtime_error("no schema files in " + dir.string());
+  return files;
+}
+
+void checkDatabaseName(const std::string& name) {
+  bool ok = !name.empty() && name.size() <= 64 &&
+            std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  if (!ok) throw AException("invalid database name");
+}
+
+KXBRdbmsSettings withoutDatabase(KXBRdbmsSettings s) {
+  s.database.clear();
+  return s;
+}
+
+}  // namespace
+
+std::filesystem::path KXBSchema::defaultDirectory() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&KXBSchema::defaultDirectory), &info) || !info.dli_fname)
+    throw std::runtime_error("cannot find the path of the database library");
+  return std::filesystem::path(info.dli_fname).parent_path().parent_path() / "share" / "kxb" / "schema";
+}
+
+int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
+  auto files = schemaFiles(dir);
+  ASSession session(settings);
+  session.Execute(
+      "CREATE TABLE IF NOT EXISTS SchemaVersion (version INT NOT NULL PRIMARY KEY, "
+      "name VARCHAR(255) NOT NULL, applied DATETIME NOT NULL) "
+      "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin");
+  SchemaVersion row;
+  int version = 0;
+  {
+    ASCursor cursor(session);
+    cursor.Filter().Project({ASAttribute::Max(row.Attr(row.version))});
+    if (cursor.Fetch()) version = row.version.Get();
+  }
+  for (const auto& [number, file] : files) {
+    if (number <= version) continue;
+    for (const std::string& statement : statementsOf(file)) session.Execute(statement);
+    SchemaVersion applied;
+    applied.version = number;
+    applied.name = file.filename().string();
+    applied.applied = std::time(nullptr);
+    session.Insert(applied);
+    version = number;
+  }
+  return version;
+}
+
+void KXBSchema::createDatabase(const KXBRdbmsSettings& server, const std::string& name) {
+  checkDatabaseName(name);
+  ASSession session(withoutDatabase(server));
+  session.Execute("CREATE DATABASE IF NOT EXISTS `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+}
+
+void KXBSchema::dropDatabase(const KXBRdbmsSettings& server, const std::string& name) {
+  checkDatabaseName(name);
+  ASSession session(withoutDatabase(server));
+  session.Execute("DROP DATABASE IF EXISTS `" + name + "`");
+}
+
+}  // namespace KXB

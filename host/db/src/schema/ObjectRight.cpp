@@ -1,0 +1,12 @@
+#include "schema/ObjectRight.h"
+
+const ASDomain& ObjectRight::domain() {
+  static const ASDomain d("ObjectRight",
+                          {
+                              ASColumnOf<&ObjectRight::sid>("sid"),
+                              ASColumnOf<&ObjectRight::object>("object"),
+                              ASColumnOf<&ObjectRight::rightId>("rightId"),
+                          },
+                          {0, 1, 2});
+  return d;
+}
