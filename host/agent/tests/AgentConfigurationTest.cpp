@@ -12,6 +12,7 @@
 
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBTempFolder.h"
 #include "kxb/KXBUnixListener.h"
 
 namespace KXB {
@@ -22,23 +23,14 @@ using Kind = KXBLibraryLoader::Kind;
 
 class AgentConfigurationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kxbconfig.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/kxbagent.xml";
-  }
-  void TearDown() override {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
   std::unique_ptr<KXBAgentConfiguration> load(const std::string& text, mode_t mode = 0600) {
     std::ofstream(path_) << text;
     ::chmod(path_.c_str(), mode);
     return KXBAgentConfiguration::load(path_, "/opt/kxb/lib");
   }
-  std::string dir_;
-  std::string path_;
+  KXBTempFolder folder_{"kxbconfig"};
+  const std::string& dir_ = folder_.path();
+  const std::string path_ = folder_.file("kxbagent.xml");
 };
 
 TEST_F(AgentConfigurationTest, ReadsEverySectionAndResolvesLibraryPaths) {

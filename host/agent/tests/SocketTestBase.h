@@ -1,5 +1,5 @@
-// Fixture base for tests that need a socket path of their own: a fresh temporary folder per test,
-// and a raw client connect to the path.
+// Fixture base for tests that need a socket path of their own (in a fresh temporary folder per
+// test) and a raw client connect to it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,24 +7,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "kxb/KXBTempFolder.h"
 
 namespace KXB {
 
 class SocketTestBase : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kxbsocket.XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    path_ = dir_ + "/kxbagent.sock";
-  }
-  void TearDown() override {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
   // A connected descriptor, or -1 when nobody accepts on path_.
   int connectRaw() const {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -38,8 +29,8 @@ class SocketTestBase : public ::testing::Test {
     return fd;
   }
 
-  std::string dir_;
-  std::string path_;
+  KXBTempFolder folder_{"kxbsocket"};
+  const std::string path_ = folder_.file("kxbagent.sock");
 };
 
 }  // namespace KXB

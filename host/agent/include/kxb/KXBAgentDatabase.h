@@ -15,7 +15,7 @@
 
 namespace KXB {
 
-class PrivateMariaDb;
+class KXBPrivateMariaDb;
 
 class KXBAgentDatabase {
  public:
@@ -31,7 +31,7 @@ class KXBAgentDatabase {
   void close();
 
  private:
-  std::unique_ptr<PrivateMariaDb> privateServer_;  // null with a configured server
+  std::unique_ptr<KXBPrivateMariaDb> privateServer_;  // null with a configured server
   bool open_ = false;
 };
 

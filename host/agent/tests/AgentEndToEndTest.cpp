@@ -1,0 +1,288 @@
+// The real kxbagent with the MNRelay plug-in, driven by the real kxbctl and by raw socket
+// clients. Each test gets a host of its own on a fresh database of the test run's server; one
+// test lets the host start its own private MariaDB from the shipped example configuration.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBFrameChannel.h"
+#include "kxb/KXBHostClient.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBPrivateMariaDb.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestDatabase.h"
+
+namespace KXB {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const char kNode[] = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+
+std::string nodeBody(const std::string& settings = "", const char* node = kNode) {
+  return std::string("<body><_1866>") + node + "</_1866>" + settings + "</body>";
+}
+
+std::string setting(const std::string& name, const std::string& value) {
+  return "<_1017><_1010>" + name + "</_1010><_1018>" + value + "</_1018></_1017>";
+}
+
+std::string requestText(const std::string& operatorId, const std::string& command, const std::string& body) {
+  KXBMessage message;
+  EXPECT_EQ(message.fromText(body), 0);
+  return makeRequest(operatorId, command, &message)->toText();
+}
+
+KXBAnswerStatus statusOf(const std::string& answerText) {
+  KXBMessage answer;
+  EXPECT_EQ(answer.fromText(answerText), 0) << answerText;
+  return inspectAnswer(answer);
+}
+
+std::string libraries() {
+  return "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
+         "<library kind=\"plugin\">MNRelay.so</library></libraries>";
+}
+
+class AgentEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const KXBRdbmsSettings& db = database_.settings();
+    writeConfig("<kxbagent><database><socket>" + db.socket + "</socket><user>" + db.user +
+                "</user><database>" + db.database + "</database></database>" + libraries() +
+                "</kxbagent>");
+    host_ = std::make_unique<KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+  }
+
+  void writeConfig(const std::string& text) { std::ofstream(config_) << text; }
+
+  // kxbctl against this test's host; the body goes through a file, or stdin when viaStdin.
+  KXBProgramRun ctl(const std::string& operatorId, const std::string& command, const std::string& body = "",
+                    bool viaStdin = false) {
+    std::vector<std::string> args = {"--state", state_, operatorId, command};
+    if (!body.empty() && viaStdin) {
+      args.push_back("-");
+      return runProgram(KXB_CTL_BINARY, args, body);
+    }
+    if (!body.empty()) {
+      const std::string bodyFile = folder_.file("body.xml");
+      std::ofstream(bodyFile) << body;
+      args.push_back(bodyFile);
+    }
+    return runProgram(KXB_CTL_BINARY, args);
+  }
+
+  // Sends one request on a connection of its own and returns the answer's text.
+  std::string call(const std::string& text) { return KXBHostClient(host_->socketPath()).call(text); }
+
+  // A connected descriptor to the host, for clients that misbehave on purpose.
+  int connectRaw() const {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, host_->socketPath().c_str());
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  }
+
+  KXBTestDatabase database_;
+  KXBTempFolder folder_{"kxbe2e"};
+  const std::string config_ = folder_.file("kxbagent.xml");
+  const std::string state_ = folder_.file("state");
+  std::unique_ptr<KXBAgentProcess> host_;
+};
+
+TEST_F(AgentEndToEndTest, StoresAndReadsANodesSettingsThroughTheClient) {
+  const KXBProgramRun set =
+      ctl("management_node", "set_hn_settings", nodeBody(setting("ntp", "pool.ntp.org") + setting("dns", "10.0.0.53")));
+  EXPECT_EQ(set.exitCode, 0) << set.out << set.err;
+  EXPECT_THAT(set.out, HasSubstr("<ok"));
+
+  const KXBProgramRun get = ctl("management_node", "get_hn_settings", nodeBody(), /*viaStdin=*/true);
+  EXPECT_EQ(get.exitCode, 0) << get.out << get.err;
+  const auto dns = get.out.find("10.0.0.53");
+  const auto ntp = get.out.find("pool.ntp.org");
+  ASSERT_NE(dns, std::string::npos) << get.out;
+  ASSERT_NE(ntp, std::string::npos) << get.out;
+  EXPECT_LT(dns, ntp) << "settings come in ascending order of name";
+  EXPECT_THAT(get.out, Not(HasSubstr("<ok")));
+}
+
+TEST_F(AgentEndToEndTest, ErrorAnswersCarryTheirCodesAndExitWithOne) {
+  struct Case {
+    const char* operatorId;
+    const char* command;
+    std::string body;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"management_node", "get_hn_settings", "", 400, "eid is absent"},
+      {"management_node", "set_hn_settings", "<body>" + setting("a", "b") + "</body>", 400, "eid is absent"},
+      {"management_node", "get_hn_settings", nodeBody("", "not-an-eid"), 400, "eid is absent"},
+      {"management_node", "hn_lookup", nodeBody(), 424, ""},
+      {"no_such_operator", "get_hn_settings", nodeBody(), 424, "no_such_operator"},
+      {"management_node", "no_such_command", nodeBody(), 0, "no_such_command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.operatorId) + " " + c.command + " " + c.body);
+    const KXBProgramRun run = ctl(c.operatorId, c.command, c.body);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("<error>"));
+    if (c.code != 0) {
+      EXPECT_THAT(run.out, HasSubstr("<code>" + std::to_string(c.code) + "</code>"));
+    }
+    EXPECT_THAT(run.out, HasSubstr(c.text));
+  }
+}
+
+TEST_F(AgentEndToEndTest, ASetWithAMalformedItemStoresNothing) {
+  const KXBProgramRun set = ctl("management_node", "set_hn_settings",
+                                nodeBody(setting("a", "1") + "<_1017><_1010>b</_1010></_1017>" + setting("c", "3")));
+  EXPECT_EQ(set.exitCode, 1) << set.out << set.err;
+  const KXBProgramRun get = ctl("management_node", "get_hn_settings", nodeBody());
+  EXPECT_EQ(get.exitCode, 0) << get.out << get.err;
+  EXPECT_THAT(get.out, Not(HasSubstr("_1017"))) << "half of a refused set was stored";
+}
+
+TEST_F(AgentEndToEndTest, ClientRefusesBadInputAndUnreachableHosts) {
+  const KXBProgramRun malformed = ctl("management_node", "get_hn_settings", "<body><_1866>", true);
+  EXPECT_EQ(malformed.exitCode, 2);
+  EXPECT_THAT(malformed.err, HasSubstr("not a valid message"));
+
+  const KXBProgramRun missingFile = runProgram(KXB_CTL_BINARY, {"--state", state_, "a", "b", folder_.file("none.xml")});
+  EXPECT_EQ(missingFile.exitCode, 2);
+
+  const KXBProgramRun nobody = runProgram(KXB_CTL_BINARY, {"--socket", folder_.file("nobody.sock"), "a", "b"});
+  EXPECT_EQ(nobody.exitCode, 2);
+  EXPECT_THAT(nobody.err, HasSubstr("cannot reach the host"));
+
+  const KXBProgramRun usage = runProgram(KXB_CTL_BINARY, {"management_node"});
+  EXPECT_EQ(usage.exitCode, 2);
+  const KXBProgramRun help = runProgram(KXB_CTL_BINARY, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, HasSubstr("usage: kxbctl"));
+}
+
+TEST_F(AgentEndToEndTest, BadFramesGetAnswersAndTheHostKeepsServing) {
+  const std::string goodRequest = requestText("management_node", "get_hn_settings", nodeBody());
+  {  // malformed XML and a frame of an unknown type: answered, and the connection goes on
+    KXBHostClient client(host_->socketPath());
+    const KXBAnswerStatus malformed = statusOf(client.call("<get_hn_settings operator=\"management_node\">"));
+    EXPECT_EQ(malformed.kind, KXBAnswerStatus::Kind::Error);
+    EXPECT_EQ(malformed.code, 400);
+    EXPECT_THAT(malformed.text, HasSubstr("malformed"));
+    EXPECT_NE(statusOf(client.call(goodRequest)).kind, KXBAnswerStatus::Kind::Error);
+  }
+  {  // a frame above the limit, sent whole by kxbctl: error answer, connection closed
+    const std::string huge =
+        "<body><_1866>" + std::string(kNode) + "</_1866><pad>" + std::string(KXBFrameChannel::kMaxPayload, 'x') + "</pad></body>";
+    const KXBProgramRun run = ctl("management_node", "get_hn_settings", huge);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(run.out, HasSubstr("larger than"));
+  }
+  {  // only a header that announces too much, then silence
+    KXBFrameChannel raw(connectRaw());
+    const unsigned char header[] = {'R', 0x7f, 0xff, 0xff, 0xff};
+    ASSERT_EQ(::send(raw.fd(), header, sizeof header, MSG_NOSIGNAL), 5);
+    char type = 0;
+    std::string answer;
+    ASSERT_EQ(raw.receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
+    EXPECT_EQ(type, 'A');
+    EXPECT_EQ(statusOf(answer).code, 400);
+    EXPECT_EQ(raw.receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
+  }
+  EXPECT_NE(statusOf(call(goodRequest)).kind, KXBAnswerStatus::Kind::Error);
+}
+
+TEST_F(AgentEndToEndTest, ClientsLeavingMidRequestDoNotHurtTheHost) {
+  const std::string setRequest = requestText("management_node", "set_hn_settings", nodeBody(setting("k", "v")));
+  for (int i = 0; i < 20; ++i) {  // gone at once, or a little later, while the set runs
+    KXBFrameChannel raw(connectRaw());
+    ASSERT_TRUE(raw.send(KXBFrameType::Request, setRequest));
+    std::this_thread::sleep_for(std::chrono::microseconds(200 * (i % 4)));
+  }
+  EXPECT_EQ(::kill(host_->pid(), 0), 0) << "the host died";
+  EXPECT_NE(statusOf(call(requestText("management_node", "get_hn_settings", nodeBody()))).kind,
+            KXBAnswerStatus::Kind::Error);
+}
+
+TEST_F(AgentEndToEndTest, ServesManyClientsAtOnce) {
+  ASSERT_EQ(ctl("management_node", "set_hn_settings", nodeBody(setting("ntp", "pool.ntp.org"))).exitCode, 0);
+  const std::string getRequest = requestText("management_node", "get_hn_settings", nodeBody());
+  std::atomic<int> good{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 16; ++c) {
+    clients.emplace_back([&] {
+      KXBHostClient client(host_->socketPath());
+      for (int r = 0; r < 25; ++r) {
+        if (client.call(getRequest).find("pool.ntp.org") != std::string::npos) ++good;
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(good.load(), 16 * 25);
+}
+
+TEST_F(AgentEndToEndTest, StopsCleanlyOnSigterm) {
+  EXPECT_EQ(host_->stop(), 0) << host_->diagnostics();
+  EXPECT_NE(::access(host_->socketPath().c_str(), F_OK), 0) << "socket file left behind";
+  std::ifstream log(state_ + "/kxbagent.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_THAT(text.str(), HasSubstr("stopped"));
+}
+
+TEST_F(AgentEndToEndTest, ALibraryThatCannotLoadStopsTheStart) {
+  host_->stop();
+  writeConfig("<kxbagent><database><socket>" + database_.settings().socket + "</socket><database>" +
+              database_.settings().database +
+              "</database></database><libraries><library kind=\"local\">libMNRelayLocal.so</library>"
+              "<library kind=\"plugin\">NoSuchPlugIn.so</library></libraries></kxbagent>");
+  try {
+    KXBAgentProcess failing(KXB_AGENT_BINARY, config_, state_);
+    ADD_FAILURE() << "the host started without its plug-in";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("exited with 1"));
+    EXPECT_THAT(e.what(), HasSubstr("cannot load plug-in"));
+    EXPECT_THAT(e.what(), HasSubstr("NoSuchPlugIn.so"));
+  }
+}
+
+// The shipped example configuration: no database section, so the host installs, starts and stops
+// a private MariaDB in its state folder, whose data outlives the host.
+TEST(AgentPrivateDatabaseTest, HostRunsItsOwnDatabaseAndKeepsItsDataBetweenRuns) {
+  KXBTempFolder folder("kxbe2eprivate");
+  const std::string state = folder.file("state");
+  const std::string set = requestText("management_node", "set_hn_settings", nodeBody(setting("ntp", "pool.ntp.org")));
+  const std::string get = requestText("management_node", "get_hn_settings", nodeBody());
+  {
+    KXBAgentProcess host(KXB_AGENT_BINARY, KXB_EXAMPLE_CONFIG, state);
+    EXPECT_EQ(statusOf(KXBHostClient(host.socketPath()).call(set)).kind, KXBAnswerStatus::Kind::Ok)
+        << host.diagnostics();
+    EXPECT_EQ(host.stop(), 0) << host.diagnostics();
+  }
+  EXPECT_FALSE(KXBPrivateMariaDb(state + "/mariadb").isRunning()) << "the private database outlived its host";
+  KXBAgentProcess again(KXB_AGENT_BINARY, KXB_EXAMPLE_CONFIG, state);
+  EXPECT_THAT(KXBHostClient(again.socketPath()).call(get), HasSubstr("pool.ntp.org"));
+  EXPECT_EQ(again.stop(), 0) << again.diagnostics();
+}
+
+}  // namespace
+}  // namespace KXB
