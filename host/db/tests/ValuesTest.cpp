@@ -8,6 +8,7 @@
 #include "Probe.h"
 #include "kxb/KXBTestDatabase.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASSession.h"
 
 namespace {
 
@@ -112,6 +113,75 @@ TEST_F(ValuesTest, HostileTextIsStoredAndFoundUnchanged) {
     EXPECT_EQ(row.text.Get(), t);
     EXPECT_EQ(row.text.Get().size(), t.size());
     EXPECT_FALSE(cursor.Fetch()) << t;
+  }
+}
+
+TEST_F(ValuesTest, TextLongerThanTheFetchBufferIsReadWhole) {
+  KXB::KXBRdbmsTran tran;
+  tran->Execute("ALTER TABLE Probe MODIFY text MEDIUMTEXT NULL");
+  Probe p;
+  p.text = std::string(100000, 'x') + "end";
+  tran->Insert(p);
+  Probe row;
+  ASCursor cursor(*tran, row);
+  ASSERT_TRUE(cursor.Fetch());
+  EXPECT_EQ(row.text.Get().size(), 100003u);
+  EXPECT_EQ(row.text.Get().substr(100000), "end");
+}
+
+// Each case must fail with AException and leave nothing of its transaction behind.
+TEST_F(ValuesTest, ServerRefusalsThrowAndKeepNothing) {
+  struct Case {
+    const char* what;
+    void (*write)(ASSession&);
+  };
+  const Case cases[] = {
+      {"value longer than its column",
+       [](ASSession& s) {
+         Probe p;
+         p.text = std::string(41, 'y');
+         s.Insert(p);
+       }},
+      {"NULL where none is allowed",
+       [](ASSession& s) {
+         ASGuid node(Guid(1, 1));
+         ASVStr noName;
+         s.Execute("INSERT INTO HNsettings (node, name, value) VALUES (?, ?, 'v')", {node, noName});
+       }},
+      {"duplicate key",
+       [](ASSession& s) {
+         Probe p;
+         p.guid = Guid(5, 5);
+         s.Insert(p);
+       }},
+  };
+  {
+    KXB::KXBRdbmsTran tran;
+    Probe p;
+    p.guid = Guid(5, 5);
+    tran->Insert(p);
+    tran.commit();
+  }
+  for (const Case& c : cases) {
+    bool thrown = false;
+    try {
+      KXB::KXBRdbmsTran tran;
+      Probe before;
+      before.text = c.what;  // written first, must vanish with the failure
+      tran->Insert(before);
+      c.write(*tran);
+      tran.commit();
+    } catch (const AException& e) {
+      thrown = true;
+      EXPECT_NE(e.code(), 0u) << c.what;
+      EXPECT_STRNE(e.what(), "") << c.what;
+    }
+    EXPECT_TRUE(thrown) << c.what;
+    KXB::KXBRdbmsTran tran;
+    Probe row;
+    ASCursor cursor(*tran, row);
+    cursor.Filter().Where(row.Attr(row.text) == c.what);
+    EXPECT_FALSE(cursor.Fetch()) << c.what;
   }
 }
 

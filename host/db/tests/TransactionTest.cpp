@@ -1,0 +1,178 @@
+// KXBRdbmsTran and the pool on a real server: commit and rollback, nesting on one
+// thread, transactions of two threads at once, and a connection the server drops.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "Probe.h"
+#include "kxb/KXBRdbmsPool.h"
+#include "kxb/KXBTestDatabase.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASSession.h"
+
+namespace {
+
+class TransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Probe::create(); }
+
+  static void insert(KXB::KXBRdbmsTran& tran, int number) {
+    Probe p;
+    p.number = number;
+    tran->Insert(p);
+  }
+
+  static int rows(ASSession& session) {
+    Probe any;
+    ASCursor all(session, any);
+    int n = 0;
+    while (all.Fetch()) ++n;
+    return n;
+  }
+
+  // Number of committed rows, seen from a transaction of its own (on a thread with no
+  // open transaction).
+  static int committedRows() {
+    KXB::KXBRdbmsTran tran;
+    return rows(*tran);
+  }
+
+  KXB::KXBTestDatabase db;
+};
+
+TEST_F(TransactionTest, AWriteThatThrowsHalfWayCommitsNothing) {
+  try {
+    KXB::KXBRdbmsTran tran;
+    insert(tran, 1);
+    insert(tran, 2);
+    Probe tooLong;
+    tooLong.text = std::string(100, 'z');
+    tran->Insert(tooLong);
+    tran.commit();
+    FAIL() << "the insert of too long a text did not throw";
+  } catch (const AException&) {
+  }
+  EXPECT_EQ(committedRows(), 0);
+
+  {
+    KXB::KXBRdbmsTran tran;
+    insert(tran, 1);
+  }  // no commit: rolled back
+  EXPECT_EQ(committedRows(), 0);
+}
+
+TEST_F(TransactionTest, NestedObjectsJoinTheOutermost) {
+  {
+    KXB::KXBRdbmsTran outer;
+    insert(outer, 1);
+    {
+      KXB::KXBRdbmsTran inner;
+      EXPECT_FALSE(inner.isOutermost());
+      EXPECT_EQ(&*inner, &*outer);
+      insert(inner, 2);
+      inner.commit();  // left to the outermost
+    }
+    EXPECT_EQ(rows(*outer), 2);  // seen from inside: the same transaction
+    outer.commit();
+  }
+  EXPECT_EQ(committedRows(), 2);
+
+  // An inner object that ended without commit fails the whole.
+  KXB::KXBRdbmsTran outer;
+  insert(outer, 3);
+  { KXB::KXBRdbmsTran inner; }
+  EXPECT_THROW(outer.commit(), AException);
+  EXPECT_EQ(committedRows(), 2);
+}
+
+TEST_F(TransactionTest, TwoThreadsHaveTransactionsOfTheirOwn) {
+  // Thread A holds an uncommitted row while thread B commits its own; A then rolls
+  // back. Only B's row remains, and neither saw the other's connection.
+  std::atomic<int> step{0};
+  unsigned long connectionA = 0, connectionB = 0;
+  std::thread a([&] {
+    KXB::KXBRdbmsTran tran;
+    connectionA = tran->ConnectionId();
+    insert(tran, 1);
+    step = 1;
+    while (step != 2) std::this_thread::yield();
+  });
+  std::thread b([&] {
+    while (step != 1) std::this_thread::yield();
+    KXB::KXBRdbmsTran tran;
+    connectionB = tran->ConnectionId();
+    insert(tran, 2);
+    tran.commit();
+    step = 2;
+  });
+  a.join();
+  b.join();
+  EXPECT_NE(connectionA, connectionB);
+  KXB::KXBRdbmsTran tran;
+  Probe row;
+  ASCursor cursor(*tran, row);
+  ASSERT_TRUE(cursor.Fetch());
+  EXPECT_EQ(row.number.Get(), 2);
+  EXPECT_FALSE(cursor.Fetch());
+}
+
+TEST_F(TransactionTest, ManyThreadsWriteConcurrently) {
+  constexpr int kThreads = 8, kRows = 25;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kRows; ++i) {
+        KXB::KXBRdbmsTran tran;
+        insert(tran, t * 1000 + i);
+        tran.commit();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(committedRows(), kThreads * kRows);
+  EXPECT_LE(KXB::KXBRdbmsPool::instance().idleCount(), static_cast<std::size_t>(kThreads));
+}
+
+TEST_F(TransactionTest, ADroppedConnectionFailsItsTransactionAndIsReplaced) {
+  unsigned long victim = 0;
+  {
+    KXB::KXBRdbmsTran tran;
+    victim = tran->ConnectionId();
+  }  // back in the pool, idle
+  ASSERT_EQ(KXB::KXBRdbmsPool::instance().idleCount(), 1u);
+
+  auto kill = [&](unsigned long id) {
+    ASSession admin(db.settings());
+    ASInt64 target(static_cast<long long>(id));
+    admin.Execute("KILL CONNECTION ?", {target});
+  };
+
+  // Dropped while idle: the next transaction notices at its start and gets a new one.
+  kill(victim);
+  {
+    KXB::KXBRdbmsTran tran;
+    EXPECT_NE(tran->ConnectionId(), victim);
+    insert(tran, 1);
+    tran.commit();
+  }
+  EXPECT_EQ(committedRows(), 1);
+
+  // Dropped inside a transaction: its statements and commit fail, never succeed.
+  bool failed = false;
+  try {
+    KXB::KXBRdbmsTran tran;
+    victim = tran->ConnectionId();
+    insert(tran, 2);
+    kill(victim);
+    insert(tran, 3);
+    tran.commit();
+  } catch (const AException&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(committedRows(), 1);
+  KXB::KXBRdbmsTran tran;
+  EXPECT_NE(tran->ConnectionId(), victim);
+}
+
+}  // namespace
