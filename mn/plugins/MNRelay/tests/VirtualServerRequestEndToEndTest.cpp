@@ -1,0 +1,124 @@
+// Virtual server requests through the real kxbagent (with MNRelay) and the real kxbctl:
+// create, read back, change and the error answers, on a fresh database of the run's server.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxb/Base64.h"
+#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBGUID.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestDatabase.h"
+#include "mn/VirtualServerRequest.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using Request = MN::VirtualServerRequest;
+
+constexpr int kRequestElement = 1322;
+
+class VirtualServerRequestEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const KXB::KXBRdbmsSettings& db = database_.settings();
+    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
+                           << "</user><database>" << db.database << "</database></database>"
+                           << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
+                           << "<library kind=\"plugin\">MNRelay.so</library></libraries></kxbagent>";
+    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+  }
+
+  KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
+    const std::string bodyFile = folder_.file("body.xml");
+    std::ofstream(bodyFile) << body;
+    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, "virtual_server_request", command, bodyFile});
+  }
+
+  static std::string requestBody(const Request& r) {
+    KXB::KXBMessage body("body");
+    std::unique_ptr<KXB::KXBMessageIterator> it(body.getIterator());
+    EXPECT_EQ(0, it->putObject(r, Request::Writer(), kRequestElement));
+    return body.toText();
+  }
+  static std::string idBody(const std::string& id) { return "<body><_1010>" + id + "</_1010></body>"; }
+
+  // The first text of element 1010 in a printed answer.
+  static std::string idIn(const std::string& out) {
+    const auto start = out.find("<_1010>");
+    const auto end = out.find("</_1010>");
+    if (start == std::string::npos || end == std::string::npos) return "";
+    return out.substr(start + 7, end - start - 7);
+  }
+
+  KXB::KXBTestDatabase database_;
+  KXB::KXBTempFolder folder_{"kxbvsr"};
+  const std::string config_ = folder_.file("kxbagent.xml");
+  const std::string state_ = folder_.file("state");
+  std::unique_ptr<KXB::KXBAgentProcess> host_;
+};
+
+TEST_F(VirtualServerRequestEndToEndTest, CreateGetAndSetThroughTheClient) {
+  Request r;
+  r.id = KXB::KXBGUID(0x1, 0x2);  // replaced by the host
+  r.state = Request::stateOpen;
+  r.creationDate = 1700000000;
+  r.modificationDate = 1700000000;
+  r.name = "ci runner";
+  r.owner.login = "alice";
+  r.properties.platform = "x86_64";
+  r.properties.sampleName = "debian-12";
+  r.properties.description = "4 cores & 8 GB";
+
+  const KXB::KXBProgramRun created = ctl("create", requestBody(r));
+  ASSERT_EQ(0, created.exitCode) << created.out << created.err << host_->diagnostics();
+  const std::string id = idIn(created.out);
+  KXB::KXBGUID parsed;
+  ASSERT_TRUE(parsed.fromString(id)) << created.out;
+  EXPECT_NE(r.id.get(), parsed);
+
+  const KXB::KXBProgramRun got = ctl("get", idBody(id));
+  ASSERT_EQ(0, got.exitCode) << got.out << got.err;
+  EXPECT_THAT(got.out, HasSubstr(MN::kVirtualServerRequestNamespace));
+  EXPECT_THAT(got.out, HasSubstr("requestType"));
+  EXPECT_THAT(got.out, HasSubstr(">open<"));
+  EXPECT_THAT(got.out, HasSubstr("ci runner"));
+  // The description travels in Base64, never in the clear.
+  EXPECT_THAT(got.out, HasSubstr(KXB::Base64::encode("4 cores & 8 GB")));
+  EXPECT_THAT(got.out, ::testing::Not(HasSubstr("4 cores")));
+
+  Request change;
+  change.id = parsed;
+  change.state = Request::stateCanceled;
+  const KXB::KXBProgramRun set = ctl("set", requestBody(change));
+  EXPECT_EQ(0, set.exitCode) << set.out << set.err;
+  EXPECT_THAT(set.out, HasSubstr("<ok"));
+  const KXB::KXBProgramRun after = ctl("get", idBody(id));
+  EXPECT_THAT(after.out, HasSubstr(">canceled<"));
+  EXPECT_THAT(after.out, HasSubstr("ci runner"));
+}
+
+TEST_F(VirtualServerRequestEndToEndTest, ErrorAnswersExitWithOne) {
+  const std::string unknown = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+  const struct {
+    const char* command;
+    std::string body;
+    const char* text;
+  } cases[] = {
+      {"get", idBody(unknown), "Virtual Environment Request does not exist: 3f2504e0-4f89-11d3-9a0c-0305e82c3301"},
+      {"create", "<body/>", "can't read Virtual Environment request"},
+  };
+  for (const auto& c : cases) {
+    const KXB::KXBProgramRun run = ctl(c.command, c.body);
+    EXPECT_EQ(1, run.exitCode) << c.command << ": " << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr(c.text)) << c.command;
+  }
+}
+
+}  // namespace
