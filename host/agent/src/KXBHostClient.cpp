@@ -10,18 +10,29 @@
 
 namespace KXB {
 
-KXBHostClient::KXBHostClient(const std::string& socketPath) {
+int KXBHostClient::connectSocket(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof address.sun_path)
-    throw std::runtime_error("socket path too long: " + socketPath);
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const std::string reason = std::strerror(errno);
-    if (fd >= 0) ::close(fd);
-    throw std::runtime_error("cannot reach the host at " + socketPath + ": " + reason);
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
   }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+KXBHostClient::KXBHostClient(const std::string& socketPath) {
+  const int fd = connectSocket(socketPath);
+  if (fd < 0)
+    throw std::runtime_error("cannot reach the host at " + socketPath + ": " + std::strerror(errno));
   channel_ = std::make_unique<KXBFrameChannel>(fd);
 }
 

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,11 +92,8 @@ class AgentEndToEndTest : public ::testing::Test {
 
   // A connected descriptor to the host, for clients that misbehave on purpose.
   int connectRaw() const {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, host_->socketPath().c_str());
-    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = KXBHostClient::connectSocket(host_->socketPath());
+    EXPECT_GE(fd, 0);
     return fd;
   }
 

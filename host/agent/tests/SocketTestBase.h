@@ -3,13 +3,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <string>
 
+#include "kxb/KXBHostClient.h"
 #include "kxb/KXBTempFolder.h"
 
 namespace KXB {
@@ -17,17 +14,7 @@ namespace KXB {
 class SocketTestBase : public ::testing::Test {
  protected:
   // A connected descriptor, or -1 when nobody accepts on path_.
-  int connectRaw() const {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path_.c_str());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
+  int connectRaw() const { return KXBHostClient::connectSocket(path_); }
 
   KXBTempFolder folder_{"kxbsocket"};
   const std::string path_ = folder_.file("kxbagent.sock");

@@ -20,6 +20,10 @@ class KXBHostClient {
   KXBHostClient(const KXBHostClient&) = delete;
   KXBHostClient& operator=(const KXBHostClient&) = delete;
 
+  // A descriptor connected to the Unix socket at path, or -1 with errno set (ENAMETOOLONG for a
+  // path that does not fit a socket address).
+  static int connectSocket(const std::string& path);
+
   using ProgressCallback = std::function<void(std::string_view reportText)>;
 
   // Sends the request's text and returns the answer's text, calling onProgress for each progress
