@@ -6,8 +6,8 @@
 // Ownership: a message is a plain owned object. Whoever receives a KXBMessage* owns it
 // and ends it with release() (or delete, or a std::unique_ptr). copy() makes an
 // independent deep copy. Iterators point into the tree: a message must outlive every
-// iterator made over it, and removing an element invalidates iterators standing on it or
-// below it.
+// iterator made over it; removing an element invalidates iterators standing on it or
+// below it, clear() those below the root, and fromText() every iterator of the message.
 //
 // Thread-safety: thread-compatible. One thread at a time may use a message and its
 // iterators; distinct messages are independent.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kxb/Debug.h"
-#include "kxb/KXBMessageIteratorDecl.h"
+#include "kxb/KXBMessageIterator.h"
 
 namespace KXB {
 
