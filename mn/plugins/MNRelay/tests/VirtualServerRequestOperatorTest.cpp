@@ -95,7 +95,9 @@ class VirtualServerRequestOperator : public ::testing::Test {
   }
   static void TearDownTestSuite() {
     KXB::shutdownOperators();  // operator code must be gone before the plug-in is
-    if (auto fini = reinterpret_cast<int (*)()>(dlsym(plugIn_, "finiKXBPlugIn"))) EXPECT_EQ(fini(), 0);
+    if (auto fini = reinterpret_cast<int (*)()>(dlsym(plugIn_, "finiKXBPlugIn"))) {
+      EXPECT_EQ(fini(), 0);
+    }
     dlclose(plugIn_);
   }
   void TearDown() override { KXB::drainRequests(); }
@@ -222,9 +224,10 @@ TEST_F(VirtualServerRequestOperator, MinimalRequestStoresNullsAndReadsBackUnspec
   expectSameContent(sent, back);
 
   const RequestRow row = storedRow(id);
-  for (const ASValue* column : {static_cast<const ASValue*>(&row.ownerContact), &row.ownerFullName, &row.description,
-                                &row.osType, &row.configuration, &row.comment, &row.result})
-    EXPECT_TRUE(column->IsNull());
+  const std::vector<const ASValue*> optionalColumns = {&row.ownerContact, &row.ownerFullName, &row.description,
+                                                       &row.osType,       &row.configuration, &row.comment,
+                                                       &row.result};
+  for (const ASValue* column : optionalColumns) EXPECT_TRUE(column->IsNull());
 }
 
 TEST_F(VirtualServerRequestOperator, UnreadableRequestAnswers400AndStoresNothing) {
@@ -398,7 +401,7 @@ TEST_F(VirtualServerRequestOperator, EveryCommandRefusesAClientWithoutTheRightBe
       {"get", "Can't get virtual environment request(s): access is denied."},
   };
   for (const auto& c : cases) {
-    for (const KXB::KXBClientIdentity& client : {stranger(), KXB::KXBClientIdentity{}}) {
+    for (const KXB::KXBClientIdentity& client : {stranger(), KXB::KXBClientIdentity{}}) {  // unknown: uid -1
       const Outcome out = call(c.command, empty, client);
       EXPECT_EQ(Kind::Error, out.status.kind) << c.command;
       EXPECT_EQ(414, out.status.code) << c.command;
