@@ -1,0 +1,92 @@
+#include "KXBManagementNodeOperatorPrototype.h"
+
+#include <map>
+#include <string>
+
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBManagementNodeLocal.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBOperatorFactory.h"
+#include "kxb/KXBReaderListT.h"
+#include "kxb/KXBWriterListT.h"
+
+namespace KXB {
+
+KXBOpFactoryHandle factoryKXBManagementNodeOperatorPrototype =
+    newOperatorFactory<KXBManagementNodeOperatorPrototype, int, 1, 1, 1, true>("management_node", 2245, 10);
+
+namespace {
+
+using Settings = std::map<std::string, std::string>;
+
+// The local object takes no access provider and the host's integer 60.
+constexpr int kLocalParameter = 60;
+
+}  // namespace
+
+KXBManagementNodeOperatorPrototype::KXBManagementNodeOperatorPrototype() {
+  const CommandEntry entries[] = {
+      {"hn_lookup", method(&KXBManagementNodeOperatorPrototype::hnLookup, 0, 0)},
+      {"get_hn_settings", method(&KXBManagementNodeOperatorPrototype::getHnSettings, 0, 0)},
+      {"set_hn_settings", method(&KXBManagementNodeOperatorPrototype::setHnSettings, 0, 0)},
+      {"", KXBOpMethodInfo{}},
+  };
+  addCommands(entries);
+}
+
+KXBManagementNodeOperatorPrototype::~KXBManagementNodeOperatorPrototype() = default;
+
+void KXBManagementNodeOperatorPrototype::init() { KXBOperatorAsyncPrototype::init(); }
+
+void KXBManagementNodeOperatorPrototype::hnLookup(KXBMessageIterator*, KXBMessageIterator* answer) {
+  addError(answer, KXBErrors, 424);
+}
+
+bool KXBManagementNodeOperatorPrototype::readNode(KXBMessageIterator* request, KXBMessageIterator* answer,
+                                                  KXBEID& node) {
+  if (request->getObj(node, kNodeId) == 0) return true;
+  addError(answer, KXBErrors, 400, "eid is absent");
+  return false;
+}
+
+void KXBManagementNodeOperatorPrototype::getHnSettings(KXBMessageIterator* request, KXBMessageIterator* answer) {
+  KXBEID node;
+  if (!readNode(request, answer, node)) return;
+  Settings settings;
+  int result;
+  {
+    KXBManagementNodeLocal local(KXBAccessProviderSP(), kLocalParameter);
+    result = local.getHnSettings(node, &settings);
+  }
+  if (result != 0) {
+    addError(answer, KXBErrors, 1, getErrorMessage());
+    return;
+  }
+  answer->putObject(settings, KXBWriterMap<>(kSettingId, kSettingNameId, kSettingValueId));
+}
+
+void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* request, KXBMessageIterator* answer) {
+  KXBEID node;
+  if (!readNode(request, answer, node)) return;
+  // All items are read before anything is stored: an item without its name or value
+  // refuses the whole request, so a client never gets a partial store answered as ok.
+  Settings settings;
+  const KXBReaderMap<> reader(kSettingId, KXBReaderOptional, kSettingNameId, KXBReaderRequired, kSettingValueId,
+                              KXBReaderRequired);
+  if (request->getObject(settings, reader) != 0) {
+    addError(answer, KXBErrors, 400, "a setting lacks its name or value");
+    return;
+  }
+  int result;
+  {
+    KXBManagementNodeLocal local(KXBAccessProviderSP(), kLocalParameter);
+    result = local.setHnSettings(node, settings);
+  }
+  if (result != 0) {
+    addError(answer, KXBErrors, 1, getErrorMessage());
+    return;
+  }
+  addOk(answer);
+}
+
+}  // namespace KXB
