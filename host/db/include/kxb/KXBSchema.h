@@ -3,7 +3,8 @@
 // SchemaVersion records each file applied, so a start applies only the newer ones.
 // Files are the project's own; one file's statements are not atomic (DDL commits), so a
 // failed file leaves its version unrecorded and the error in the thrown AException.
-// Two processes must not apply one database's schema at the same time.
+// Two processes must not apply one database's schema at the same time. A file, once
+// committed, is never changed: a change of the schema is a new file with the next number.
 #pragma once
 
 #include <filesystem>

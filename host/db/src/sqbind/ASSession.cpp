@@ -137,7 +137,7 @@ void ASSession::Run(Prepared& statement, const std::vector<const ASValue*>& para
   if (mysql_stmt_execute(statement.stmt) != 0) FailStatement(statement);
   if (statement.results.empty()) {
     rowsAffected_ = mysql_stmt_affected_rows(statement.stmt);
-    if (long long id = static_cast<long long>(mysql_stmt_insert_id(statement.stmt))) insertId_ = id;
+    insertId_ = static_cast<long long>(mysql_stmt_insert_id(statement.stmt));
   }
 }
 
