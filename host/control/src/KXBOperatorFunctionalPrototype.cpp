@@ -42,6 +42,20 @@ void KXBOperatorFunctionalPrototype::handleIncoming(KXBMessage* request, const A
   post(&answer, 0);
 }
 
+std::unique_ptr<const KXBMessageIterator> KXBOperatorFunctionalPrototype::configurationSection() const {
+  const KXBMessage* configuration = getConfiguration();
+  if (!configuration) return nullptr;
+  std::unique_ptr<const KXBMessageIterator> section(configuration->getIterator());
+  if (section->seek("data/" + getID() + "/configuration") != 0) return nullptr;
+  return section;
+}
+
+void KXBOperatorFunctionalPrototype::readSetting(const KXBMessageIterator& section, const std::string& key,
+                                                 int& value) {
+  std::int32_t read = 0;
+  value = section.getValueInt(read, key) == 0 ? read : 0;
+}
+
 void KXBOperatorFunctionalPrototype::reportProgress(KXBMessageIterator*, const KXBInfo& info, int current,
                                                     int total, const char* detail, const KXBEIDList* eids) {
   if (!currentRequest()) return;

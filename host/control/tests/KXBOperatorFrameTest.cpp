@@ -28,11 +28,9 @@ class TwoCommandOperator : public KXBOperatorAsyncPrototype {
 
   // reconfigure of an operator with settings, as the frame prescribes it.
   int reconfigure() override {
-    if (!getConfiguration()) return 0;
-    std::unique_ptr<const KXBMessageIterator> it(getConfiguration()->getIterator());
-    if (it->seek("data/" + getID() + "/configuration") != 0) return 0;
-    std::int32_t value = 0;
-    timeout = it->getValueInt(value, std::string("timeout")) == 0 ? value : 0;
+    const auto section = configurationSection();
+    if (!section) return 0;
+    readSetting(*section, "timeout", timeout);
     return KXBOperatorFunctionalPrototype::reconfigure();
   }
   int timeout = -1;

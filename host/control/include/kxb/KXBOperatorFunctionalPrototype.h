@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -81,6 +82,13 @@ class KXBOperatorFunctionalPrototype : public KXBOperatorPrototype {
                                 int second = 0) {
     return KXBOpMethodInfo{static_cast<Handler>(handler), first, second};
   }
+
+  // For reconfigure overrides: an iterator on this operator's section
+  // "data/<id>/configuration" of the held configuration, or null when no configuration
+  // is held or it has no such section (the settings then keep their values).
+  std::unique_ptr<const KXBMessageIterator> configurationSection() const;
+  // Reads an integer setting of the section; a key that cannot be read gives 0.
+  static void readSetting(const KXBMessageIterator& section, const std::string& key, int& value);
 
   // The command table as filled by the constructor (tests and the host's listing).
   const CommandTable& commands() const noexcept { return m_commands; }
