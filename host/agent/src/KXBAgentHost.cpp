@@ -18,6 +18,7 @@
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBShutdownSignal.h"
 #include "kxb/KXBSocketServer.h"
+#include "kxb/KXBStateFolderLock.h"
 #include "kxb/KXBUnixListener.h"
 #include "kxb/Log2.h"
 #include "kxb/LogSink.h"
@@ -26,10 +27,12 @@ namespace KXB {
 
 namespace {
 
+bool logFileOpen = false;  // until then the log goes to stderr already
+
 // Start-up failures go to the log and to stderr: whoever started the host must see them.
 void reportFatal(const std::string& text) {
   KXB_LOG2("kxbagent").put(1, "%s", text.c_str());
-  std::fprintf(stderr, "kxbagent: %s\n", text.c_str());
+  if (logFileOpen) std::fprintf(stderr, "kxbagent: %s\n", text.c_str());
 }
 
 void makeStateFolder(const std::string& folder) {
@@ -47,14 +50,17 @@ KXBAgentHost::KXBAgentHost(std::string configPath, std::string stateFolder, std:
 int KXBAgentHost::run() {
   // Installed first, so a signal during start-up is kept and acted on once serving begins.
   KXBShutdownSignal shutdownSignal;
+  std::unique_ptr<KXBStateFolderLock> stateLock;  // released last
   std::unique_ptr<KXBAgentConfiguration> config;
   KXBAgentDatabase database;
   KXBLibraryLoader loader;
   try {
     makeStateFolder(stateFolder_);
+    stateLock = std::make_unique<KXBStateFolderLock>(stateFolder_);
     const std::string logPath = stateFolder_ + "/" + kLogName;
     if (LogSink::openFile(logPath) != 0)
       throw std::runtime_error("cannot open log " + logPath + ": " + std::strerror(errno));
+    logFileOpen = true;
     KXB_LOG2("kxbagent").put(4, "starting with configuration %s, state folder %s", configPath_.c_str(),
                              stateFolder_.c_str());
     config = KXBAgentConfiguration::load(configPath_, libraryFolder_);

@@ -42,6 +42,9 @@ void KXBSocketServer::acceptLoop() {
     connection.channel = std::move(channel);
     connection.thread = std::thread([this, &connection, peer] {
       handler_(connection.channel, peer);
+      // The client learns at once that it was dropped; the descriptor itself is closed when
+      // the last holder (a late reply sink, or the reaper) lets go of the channel.
+      connection.channel->shutdown();
       connection.finished.store(true, std::memory_order_release);
     });
   }

@@ -245,6 +245,14 @@ TEST_F(AgentEndToEndTest, StopsCleanlyOnSigterm) {
   EXPECT_THAT(text.str(), HasSubstr("stopped"));
 }
 
+TEST_F(AgentEndToEndTest, ASecondHostOnTheSameStateFolderIsRefused) {
+  const KXBProgramRun second = runProgram(KXB_AGENT_BINARY, {"--config", config_, "--state", state_});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_THAT(second.err, HasSubstr("another kxbagent uses the state folder"));
+  EXPECT_NE(statusOf(call(requestText("management_node", "get_hn_settings", nodeBody()))).kind,
+            KXBAnswerStatus::Kind::Error);
+}
+
 TEST_F(AgentEndToEndTest, ALibraryThatCannotLoadStopsTheStart) {
   host_->stop();
   writeConfig("<kxbagent><database><socket>" + database_.settings().socket + "</socket><database>" +

@@ -75,5 +75,19 @@ TEST_F(SocketServerTest, StoppingClosesIdleConnectionsAndRefusesNewOnes) {
   EXPECT_EQ(connectRaw(), -1);
 }
 
+TEST_F(SocketServerTest, AHandlerThatReturnsDropsItsClientAtOnce) {
+  KXBUnixListener listener(path_, 0600, KXBUnixListener::kNoGroup);
+  KXBSocketServer server(listener, [](const std::shared_ptr<KXBFrameChannel>& channel, const ucred&) {
+    channel->send(KXBFrameType::Answer, "refused");
+  });
+  server.start();
+  auto client = connectClient();
+  char type;
+  std::string answer;
+  ASSERT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
+  EXPECT_EQ(answer, "refused");
+  EXPECT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
+}
+
 }  // namespace
 }  // namespace KXB
