@@ -1,0 +1,157 @@
+// Requests per second and median latency of "management_node" get_hn_settings through the host's
+// socket, with 1 and 8 concurrent clients, beside a bare echo of the same request bytes over the
+// same kind of socket (same framing, same per-connection threads, no parsing, no operator, no
+// database). The summary at the end prints both and their ratio.
+//
+// The benchmark starts a real kxbagent with MNRelay on its own private MariaDB in a temporary
+// state folder (a few seconds), stores three settings of one node and then only reads them.
+// Run: build/bin/agent_socket_bench  (Google Benchmark flags apply; never run by ctest).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBFrameChannel.h"
+#include "kxb/KXBHostClient.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBSocketServer.h"
+#include "kxb/KXBUnixListener.h"
+
+namespace {
+
+const char kNode[] = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
+
+std::string requestText(const std::string& command, const std::string& settings) {
+  KXB::KXBMessage body;
+  body.fromText(std::string("<body><_1866>") + kNode + "</_1866>" + settings + "</body>");
+  return KXB::makeRequest("management_node", command, &body)->toText();
+}
+
+const std::string kGetRequest = requestText("get_hn_settings", "");
+
+std::string hostSocket;  // set by main before the benchmarks run
+std::string echoSocket;
+
+double medianMicroseconds(std::vector<double>& latencies) {
+  if (latencies.empty()) return 0;
+  auto middle = latencies.begin() + static_cast<std::ptrdiff_t>(latencies.size() / 2);
+  std::nth_element(latencies.begin(), middle, latencies.end());
+  return *middle;
+}
+
+// One connection per benchmark thread; every request waits for its answer before the next.
+void runRequests(benchmark::State& state, const std::string& socket) {
+  KXB::KXBHostClient client(socket);
+  std::vector<double> latencies;
+  latencies.reserve(1 << 16);
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string answer = client.call(kGetRequest);
+    latencies.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetItemsProcessed(state.iterations());
+  // Each client's median, averaged over the clients.
+  state.counters["median_us"] = benchmark::Counter(medianMicroseconds(latencies), benchmark::Counter::kAvgThreads);
+}
+
+void BM_HostGetHnSettings(benchmark::State& state) { runRequests(state, hostSocket); }
+void BM_BareEcho(benchmark::State& state) { runRequests(state, echoSocket); }
+
+BENCHMARK(BM_HostGetHnSettings)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_BareEcho)->Threads(1)->Threads(8)->UseRealTime();
+
+// Keeps the last result of each benchmark for the side-by-side summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  struct Result {
+    double requestsPerSecond = 0;
+    double medianUs = 0;
+  };
+  std::map<std::string, Result> results;  // by "name/threads:N/real_time"
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      Result& result = results[run.benchmark_name()];
+      if (auto it = run.counters.find("items_per_second"); it != run.counters.end())
+        result.requestsPerSecond = it->second.value;
+      if (auto it = run.counters.find("median_us"); it != run.counters.end())
+        result.medianUs = it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void printSummary() const {
+    std::printf("\n%-8s %14s %14s %8s %16s %16s %12s\n", "clients", "host req/s", "echo req/s",
+                "ratio", "host median us", "echo median us", "overhead us");
+    for (const int threads : {1, 8}) {
+      const std::string suffix = "/real_time/threads:" + std::to_string(threads);
+      const auto host = results.find("BM_HostGetHnSettings" + suffix);
+      const auto echo = results.find("BM_BareEcho" + suffix);
+      if (host == results.end() || echo == results.end()) continue;
+      std::printf("%-8d %14.0f %14.0f %8.2f %16.1f %16.1f %12.1f\n", threads, host->second.requestsPerSecond,
+                  echo->second.requestsPerSecond,
+                  echo->second.requestsPerSecond / std::max(host->second.requestsPerSecond, 1.0),
+                  host->second.medianUs, echo->second.medianUs, host->second.medianUs - echo->second.medianUs);
+    }
+    std::printf("ratio: echo requests per second over host requests per second\n");
+  }
+};
+
+void echoFrames(const std::shared_ptr<KXB::KXBFrameChannel>& channel, const ucred&) {
+  char type;
+  std::string payload;
+  while (channel->receive(type, payload) == KXB::KXBFrameChannel::ReceiveStatus::Frame)
+    channel->send(KXB::KXBFrameType::Answer, payload);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  char pattern[] = "/tmp/kxbbench.XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) return 1;
+  const std::string folder = pattern;
+  int status = 0;
+  try {
+    KXB::KXBAgentProcess host(KXB_AGENT_BINARY, KXB_AGENT_CONFIG, folder + "/state");
+    hostSocket = host.socketPath();
+    {
+      KXB::KXBHostClient client(hostSocket);
+      const std::string stored = client.call(requestText(
+          "set_hn_settings",
+          "<_1017><_1010>dns</_1010><_1018>10.0.0.53</_1018></_1017>"
+          "<_1017><_1010>ntp</_1010><_1018>pool.ntp.org</_1018></_1017>"
+          "<_1017><_1010>zone</_1010><_1018>eu-west</_1018></_1017>"));
+      if (stored.find("<ok") == std::string::npos) throw std::runtime_error("storing settings failed: " + stored);
+      std::printf("get_hn_settings answers: %s\n", client.call(kGetRequest).c_str());
+    }
+    echoSocket = folder + "/echo.sock";
+    KXB::KXBUnixListener echoListener(echoSocket, 0600, KXB::KXBUnixListener::kNoGroup);
+    KXB::KXBSocketServer echoServer(echoListener, echoFrames);
+    echoServer.start();
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    host.stop();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "agent_socket_bench: %s\n", e.what());
+    status = 1;
+  }
+  std::filesystem::remove_all(folder);
+  benchmark::Shutdown();
+  return status;
+}
