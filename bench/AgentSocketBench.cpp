@@ -1,7 +1,8 @@
 // Requests per second and median latency of "management_node" get_hn_settings through the host's
 // socket, with 1 and 8 concurrent clients, beside a bare echo of the same request bytes over the
 // same kind of socket (same framing, same per-connection threads, no parsing, no operator, no
-// database). The summary at the end prints both and their ratio.
+// database). The summary at the end prints both and their ratio; hn_lookup, which answers without
+// touching the database, shows what the host itself adds.
 //
 // The benchmark starts a real kxbagent with MNRelay on its own private MariaDB in a temporary
 // state folder (a few seconds), stores three settings of one node and then only reads them.
@@ -39,6 +40,9 @@ std::string requestText(const std::string& command, const std::string& settings)
 }
 
 const std::string kGetRequest = requestText("get_hn_settings", "");
+// Same operator, same path through parse, dispatch and the operator's worker, but no database
+// work: hn_lookup always answers error 424. The host's own share of a request.
+const std::string kLookupRequest = requestText("hn_lookup", "");
 
 std::string hostSocket;  // set by main before the benchmarks run
 std::string echoSocket;
@@ -51,13 +55,13 @@ double medianMicroseconds(std::vector<double>& latencies) {
 }
 
 // One connection per benchmark thread; every request waits for its answer before the next.
-void runRequests(benchmark::State& state, const std::string& socket) {
+void runRequests(benchmark::State& state, const std::string& socket, const std::string& request) {
   KXB::KXBHostClient client(socket);
   std::vector<double> latencies;
   latencies.reserve(1 << 16);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    std::string answer = client.call(kGetRequest);
+    std::string answer = client.call(request);
     latencies.push_back(
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     benchmark::DoNotOptimize(answer);
@@ -67,15 +71,20 @@ void runRequests(benchmark::State& state, const std::string& socket) {
   state.counters["median_us"] = benchmark::Counter(medianMicroseconds(latencies), benchmark::Counter::kAvgThreads);
 }
 
-void BM_HostGetHnSettings(benchmark::State& state) { runRequests(state, hostSocket); }
-void BM_BareEcho(benchmark::State& state) { runRequests(state, echoSocket); }
+void BM_HostGetHnSettings(benchmark::State& state) { runRequests(state, hostSocket, kGetRequest); }
+void BM_HostHnLookup(benchmark::State& state) { runRequests(state, hostSocket, kLookupRequest); }
+void BM_BareEcho(benchmark::State& state) { runRequests(state, echoSocket, kGetRequest); }
 
 BENCHMARK(BM_HostGetHnSettings)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_HostHnLookup)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_BareEcho)->Threads(1)->Threads(8)->UseRealTime();
 
 // Keeps the last result of each benchmark for the side-by-side summary.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  SummaryReporter()
+      : ConsoleReporter(::isatty(1) ? OO_ColorTabular : OO_Tabular) {}
+
   struct Result {
     double requestsPerSecond = 0;
     double medianUs = 0;
@@ -94,19 +103,25 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   }
 
   void printSummary() const {
-    std::printf("\n%-8s %14s %14s %8s %16s %16s %12s\n", "clients", "host req/s", "echo req/s",
-                "ratio", "host median us", "echo median us", "overhead us");
+    std::printf("\n%-8s %-16s %12s %12s %8s %12s %12s\n", "clients", "request", "host req/s",
+                "echo req/s", "ratio", "host med us", "echo med us");
     for (const int threads : {1, 8}) {
       const std::string suffix = "/real_time/threads:" + std::to_string(threads);
-      const auto host = results.find("BM_HostGetHnSettings" + suffix);
       const auto echo = results.find("BM_BareEcho" + suffix);
-      if (host == results.end() || echo == results.end()) continue;
-      std::printf("%-8d %14.0f %14.0f %8.2f %16.1f %16.1f %12.1f\n", threads, host->second.requestsPerSecond,
-                  echo->second.requestsPerSecond,
-                  echo->second.requestsPerSecond / std::max(host->second.requestsPerSecond, 1.0),
-                  host->second.medianUs, echo->second.medianUs, host->second.medianUs - echo->second.medianUs);
+      if (echo == results.end()) continue;
+      for (const auto& [name, label] : {std::pair{"BM_HostGetHnSettings", "get_hn_settings"},
+                                        std::pair{"BM_HostHnLookup", "hn_lookup"}}) {
+        const auto host = results.find(name + suffix);
+        if (host == results.end()) continue;
+        std::printf("%-8d %-16s %12.0f %12.0f %8.2f %12.1f %12.1f\n", threads, label,
+                    host->second.requestsPerSecond, echo->second.requestsPerSecond,
+                    echo->second.requestsPerSecond / std::max(host->second.requestsPerSecond, 1.0),
+                    host->second.medianUs, echo->second.medianUs);
+      }
     }
-    std::printf("ratio: echo requests per second over host requests per second\n");
+    std::printf("ratio: echo requests per second over host requests per second. hn_lookup does no\n"
+                "database work: it is the host's own share (parse, dispatch, worker, answer).\n"
+                "management_node has a single accesser, so its requests run one at a time.\n");
   }
 };
 
