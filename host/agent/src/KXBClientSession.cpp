@@ -14,11 +14,10 @@ namespace {
 constexpr int kUnreadableRequest = 400;  // KXBErrors: unreadable request argument
 constexpr int kHostFailed = 1;           // KXBErrors: the operation failed
 
-}  // namespace
+// The wire text of an error answer the host gives itself, in the operators' error layout.
+std::string errorAnswerText(int code, const std::string& text) { return makeErrorAnswer(code, text)->toText(); }
 
-std::string KXBClientSession::errorAnswerText(int code, const std::string& text) {
-  return makeErrorAnswer(code, text)->toText();
-}
+}  // namespace
 
 void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
                              const ucred& peer) const {

@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 
 #include <memory>
-#include <string>
 
 #include "kxb/KXBFrameChannel.h"
 #include "kxb/KXBRequestGate.h"
@@ -25,9 +24,6 @@ class KXBClientSession {
   explicit KXBClientSession(KXBRequestGate& gate) : gate_(gate) {}
 
   void serve(const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) const;
-
-  // The wire text of an error answer the host gives itself (the operators' error layout).
-  static std::string errorAnswerText(int code, const std::string& text);
 
  private:
   KXBRequestGate& gate_;
