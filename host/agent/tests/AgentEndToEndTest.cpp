@@ -245,6 +245,34 @@ TEST_F(AgentEndToEndTest, StopsCleanlyOnSigterm) {
   EXPECT_THAT(text.str(), HasSubstr("stopped"));
 }
 
+TEST_F(AgentEndToEndTest, ShutdownUnderLoadAnswersEveryAdmittedRequest) {
+  const std::string getRequest = requestText("management_node", "get_hn_settings", nodeBody());
+  std::atomic<bool> stopping{false};
+  std::atomic<int> answered{0};
+  std::atomic<int> cutOff{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      try {
+        KXBHostClient client(host_->socketPath());
+        for (;;) {
+          const KXBAnswerStatus status = statusOf(client.call(getRequest));
+          // Before the signal every answer is a result; after it, a refusal is also fine.
+          if (status.kind != KXBAnswerStatus::Kind::Error || stopping) ++answered;
+        }
+      } catch (const std::runtime_error&) {
+        ++cutOff;  // the connection closed between two requests
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stopping = true;
+  EXPECT_EQ(host_->stop(), 0) << host_->diagnostics();
+  for (auto& client : clients) client.join();
+  EXPECT_EQ(cutOff.load(), 8);
+  EXPECT_GT(answered.load(), 8);
+}
+
 TEST_F(AgentEndToEndTest, ASecondHostOnTheSameStateFolderIsRefused) {
   const KXBProgramRun second = runProgram(KXB_AGENT_BINARY, {"--config", config_, "--state", state_});
   EXPECT_EQ(second.exitCode, 1);
