@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "kxb/AssignVStr.h"
 #include "kxb/KXBAccessChecker.h"
 #include "kxb/KXBException.h"
 #include "kxb/ErrorMessage.h"
@@ -64,15 +65,6 @@ const KXB::KXBErrorTable kErrors = KXB::makeTable(kErrorArray);
 
 // ---- row <-> record ------------------------------------------------------------------
 
-// A NULL column for an unspecified field.
-void assignOptional(ASVStr& column, const KXB::KXBOptionalProperty<std::string>& field) {
-  if (field.isSpecified()) {
-    column = field.get();
-  } else {
-    column.SetNull();
-  }
-}
-
 void takeOptional(KXB::KXBOptionalProperty<std::string>& field, const ASVStr& column) {
   if (column.IsNotNull()) field = column.Get();
 }
@@ -87,14 +79,14 @@ void recordFromRequest(const Request& request, RequestRow& row) {
   row.modificationDate = request.modificationDate;
   row.name = request.name;
   row.ownerLogin = request.owner.login;
-  assignOptional(row.ownerContact, request.owner.contact);
-  assignOptional(row.ownerFullName, request.owner.fullName);
-  assignOptional(row.description, request.properties.description);
-  assignOptional(row.osType, request.properties.osType);
+  KXB::assignVStr(row.ownerContact, request.owner.contact);
+  KXB::assignVStr(row.ownerFullName, request.owner.fullName);
+  KXB::assignVStr(row.description, request.properties.description);
+  KXB::assignVStr(row.osType, request.properties.osType);
   row.platform = request.properties.platform;
   row.sampleName = request.properties.sampleName;
-  assignOptional(row.configuration, request.properties.configuration);
-  assignOptional(row.comment, request.properties.comment);
+  KXB::assignVStr(row.configuration, request.properties.configuration);
+  KXB::assignVStr(row.comment, request.properties.comment);
   if (request.result.isSpecified()) row.result = KXB::guidToRDBMSGuid(request.result.get());
 }
 
