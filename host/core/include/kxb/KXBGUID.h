@@ -12,6 +12,12 @@
 
 namespace KXB {
 
+// The element reader and writer of identifiers live with the messages (kxbmessage,
+// "kxb/KXBGUIDReader.h"); the identifiers name them as their Reader and Writer, so code
+// that uses these names includes that header and links kxbmessage.
+struct KXBGUIDReader;
+struct KXBGUIDWriter;
+
 class KXBGUIDBase {
  public:
   constexpr KXBGUIDBase() noexcept = default;
@@ -63,6 +69,9 @@ class KXBGUIDBase {
 
 class KXBGUID : public KXBGUIDBase {
  public:
+  using Reader = KXBGUIDReader;
+  using Writer = KXBGUIDWriter;
+
   using KXBGUIDBase::KXBGUIDBase;
   constexpr KXBGUID() noexcept = default;
 };
@@ -70,6 +79,9 @@ class KXBGUID : public KXBGUIDBase {
 // Environment identifier: the same 16 bytes as a GUID.
 class KXBEID : public KXBGUIDBase {
  public:
+  using Reader = KXBGUIDReader;
+  using Writer = KXBGUIDWriter;
+
   using KXBGUIDBase::KXBGUIDBase;
   constexpr KXBEID() noexcept = default;
   constexpr explicit KXBEID(const KXBGUIDBase& guid) noexcept : KXBGUIDBase(guid.first(), guid.second()) {}

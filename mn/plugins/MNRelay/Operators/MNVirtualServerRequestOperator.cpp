@@ -22,6 +22,7 @@
 #include "kxb/KXBException.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBGUID.h"
+#include "kxb/KXBGUIDReader.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBOperatorDemandPrototype.h"
 #include "kxb/KXBOperatorFactory.h"
@@ -218,7 +219,7 @@ class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
       checkAccess(kRightGet, "Can't get virtual environment request(s): access is denied.");
       // An unreadable id ends the reading; the ids before it stay and are answered.
       std::set<KXB::KXBGUID> ids;
-      request->getObject(ids, KXB::KXBReaderSet<int, KXB::KXBGUIDReader>(Request::kIdElement, KXB::KXBReaderOptional));
+      request->getObject(ids, KXB::KXBReaderSet<int, KXB::KXBGUID::Reader>(Request::kIdElement, KXB::KXBReaderOptional));
       const std::vector<Request> requests = fetchRequests(ids);
       if (answer->putObject(requests, KXB::KXBWriterList<int, Request::Writer>(kRequestElement)) != 0) {
         // Every stored state has a wire text (checked when read), so this is a fault of
