@@ -16,6 +16,7 @@
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 #include "mn/VirtualServerRequest.h"
+#include "mn/VirtualServerRequestSamples.h"
 
 namespace {
 
@@ -65,15 +66,9 @@ class VirtualServerRequestEndToEndTest : public ::testing::Test {
 };
 
 TEST_F(VirtualServerRequestEndToEndTest, CreateGetAndSetThroughTheClient) {
-  Request r;
+  Request r = MN::samples::minimalRequest();  // in state open
   r.id = KXB::KXBGUID(0x1, 0x2);  // replaced by the host
-  r.state = Request::stateOpen;
-  r.creationDate = 1700000000;
-  r.modificationDate = 1700000000;
   r.name = "ci runner";
-  r.owner.login = "alice";
-  r.properties.platform = "x86_64";
-  r.properties.sampleName = "debian-12";
   r.properties.description = "4 cores & 8 GB";
 
   const KXB::KXBProgramRun created = ctl("create", requestBody(r));

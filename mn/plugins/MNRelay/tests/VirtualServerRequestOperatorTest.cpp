@@ -1,7 +1,6 @@
 // The "virtual_server_request" operator as the host runs it: the real MNRelay.so loaded
 // with dlopen, requests through the router with a client identity, requests stored in a
 // fresh database per test.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,9 +19,11 @@
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBTestPlugIn.h"
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/RdbmsGuid.h"
 #include "mn/VirtualServerRequest.h"
+#include "mn/VirtualServerRequestSamples.h"
 #include "schema/ObjectRight.h"
 #include "schema/VirtualServerRequest.h"
 #include "sqbind/ASCursor.h"
@@ -36,6 +37,9 @@ namespace {
 using Request = MN::VirtualServerRequest;
 using RequestRow = ::VirtualServerRequest;
 using Kind = KXB::KXBAnswerStatus::Kind;
+using MN::samples::expectSameContent;
+using MN::samples::fullRequest;
+using MN::samples::minimalRequest;
 
 constexpr int kRequestElement = 1322;
 
@@ -64,42 +68,10 @@ struct Outcome {
   }
 };
 
-Request sampleRequest() {
-  Request r;
-  r.id = KXB::KXBGUID(0xAAAA, 0xBBBB);
-  r.state = Request::stateOpen;
-  r.creationDate = 1000;
-  r.modificationDate = 2000;
-  r.name = "build farm";
-  r.owner.login = "alice";
-  r.owner.fullName = "Alice Example";
-  r.owner.contact = "alice@example.org";
-  r.properties.description = "two <cores> & \"4 GB\"";
-  r.properties.osType = "linux";
-  r.properties.platform = "x86_64";
-  r.properties.sampleName = "debian-12";
-  r.properties.configuration = "cpu=2\nram=4096";
-  r.properties.comment = "asap";
-  r.result = KXB::KXBEID(0x1234, 0x5678);
-  return r;
-}
-
 class VirtualServerRequestOperator : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    plugIn_ = dlopen(KXB_PLUGIN_DIR "/MNRelay.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(plugIn_, nullptr) << dlerror();
-    auto init = reinterpret_cast<int (*)()>(dlsym(plugIn_, "initKXBPlugIn"));
-    ASSERT_NE(init, nullptr);
-    ASSERT_EQ(init(), 0);
-  }
-  static void TearDownTestSuite() {
-    KXB::shutdownOperators();  // operator code must be gone before the plug-in is
-    if (auto fini = reinterpret_cast<int (*)()>(dlsym(plugIn_, "finiKXBPlugIn"))) {
-      EXPECT_EQ(fini(), 0);
-    }
-    dlclose(plugIn_);
-  }
+  static void SetUpTestSuite() { plugIn_ = new KXB::KXBTestPlugIn(KXB_PLUGIN_DIR "/MNRelay.so"); }
+  static void TearDownTestSuite() { delete plugIn_; }
   void TearDown() override { KXB::drainRequests(); }
 
   static KXB::KXBClientIdentity host() { return KXB::KXBClientIdentity{geteuid(), getegid(), getpid()}; }
@@ -160,38 +132,12 @@ class VirtualServerRequestOperator : public ::testing::Test {
   }
 
   KXB::KXBTestDatabase database_;
-  static void* plugIn_;
+  static KXB::KXBTestPlugIn* plugIn_;
 };
-void* VirtualServerRequestOperator::plugIn_ = nullptr;
-
-template <class T>
-void expectSameOptional(const KXB::KXBOptionalProperty<T>& a, const KXB::KXBOptionalProperty<T>& b, const char* field) {
-  EXPECT_EQ(a.isSpecified(), b.isSpecified()) << field;
-  if (a.isSpecified() && b.isSpecified()) {
-    EXPECT_TRUE(a.get() == b.get()) << field;
-  }
-}
-
-// Everything but the id.
-void expectSameContent(const Request& a, const Request& b) {
-  EXPECT_EQ(a.state, b.state);
-  EXPECT_EQ(a.creationDate, b.creationDate);
-  EXPECT_EQ(a.modificationDate, b.modificationDate);
-  EXPECT_EQ(a.name, b.name);
-  EXPECT_EQ(a.owner.login, b.owner.login);
-  expectSameOptional(a.owner.fullName, b.owner.fullName, "owner 1099");
-  expectSameOptional(a.owner.contact, b.owner.contact, "owner 1911");
-  expectSameOptional(a.properties.description, b.properties.description, "properties 1026");
-  expectSameOptional(a.properties.osType, b.properties.osType, "properties 1261");
-  EXPECT_EQ(a.properties.platform, b.properties.platform);
-  EXPECT_EQ(a.properties.sampleName, b.properties.sampleName);
-  expectSameOptional(a.properties.configuration, b.properties.configuration, "properties 1032");
-  expectSameOptional(a.properties.comment, b.properties.comment, "properties 1496");
-  expectSameOptional(a.result, b.result, "result");
-}
+KXB::KXBTestPlugIn* VirtualServerRequestOperator::plugIn_ = nullptr;
 
 TEST_F(VirtualServerRequestOperator, CreateReplacesTheClientsIdAndGetReturnsTheRequestUnchanged) {
-  const Request sent = sampleRequest();
+  const Request sent = fullRequest();
   const KXB::KXBGUID id = create(sent);
   EXPECT_TRUE(id.isValid());
   EXPECT_NE(sent.id.get(), id);
@@ -204,21 +150,19 @@ TEST_F(VirtualServerRequestOperator, CreateReplacesTheClientsIdAndGetReturnsTheR
   // The table holds the plain texts (not their Base64 wire form), the owner's optional
   // texts each in its own column.
   const RequestRow row = storedRow(id);
-  EXPECT_EQ("two <cores> & \"4 GB\"", row.description.Get());
-  EXPECT_EQ("cpu=2\nram=4096", row.configuration.Get());
+  EXPECT_EQ(sent.properties.description.get(), row.description.Get());
+  EXPECT_EQ(sent.properties.configuration.get(), row.configuration.Get());
   EXPECT_EQ("Alice Example", row.ownerFullName.Get());
   EXPECT_EQ("alice@example.org", row.ownerContact.Get());
   EXPECT_EQ(Request::stateOpen, row.state.Get());
 }
 
 TEST_F(VirtualServerRequestOperator, MinimalRequestStoresNullsAndReadsBackUnspecified) {
-  Request sent;
+  Request sent = minimalRequest();
   sent.state = Request::stateCompleted;
   sent.creationDate = -1;
   sent.modificationDate = 0;
-  sent.owner.login = "bob";
-  sent.properties.platform = "arm";
-  sent.properties.sampleName = "alpine";
+  sent.name.clear();
   const KXB::KXBGUID id = create(sent);
   const Request back = get(id);
   expectSameContent(sent, back);
@@ -231,7 +175,7 @@ TEST_F(VirtualServerRequestOperator, MinimalRequestStoresNullsAndReadsBackUnspec
 }
 
 TEST_F(VirtualServerRequestOperator, UnreadableRequestAnswers400AndStoresNothing) {
-  auto body = requestBody(sampleRequest());
+  auto body = requestBody(fullRequest());
   std::unique_ptr<KXB::KXBMessageIterator> it(body->getIterator());
   ASSERT_EQ(0, it->seek(kRequestElement));
   ASSERT_EQ(0, it->seek(std::string(Request::kCreationDateElement)));
@@ -245,7 +189,7 @@ TEST_F(VirtualServerRequestOperator, UnreadableRequestAnswers400AndStoresNothing
 }
 
 TEST_F(VirtualServerRequestOperator, SetMergesTheChangeIntoTheStoredRequest) {
-  const Request stored = sampleRequest();
+  const Request stored = fullRequest();
   // The change a client sends: a complete record as the reader needs it, with the
   // fields it does not mean to change left empty, zero or unspecified.
   auto baseChange = [] {
@@ -301,10 +245,10 @@ TEST_F(VirtualServerRequestOperator, SetMergesTheChangeIntoTheStoredRequest) {
 }
 
 TEST_F(VirtualServerRequestOperator, SetWithUnspecifiedMemberKeepsAStoredNull) {
-  Request stored = sampleRequest();
+  Request stored = fullRequest();
   stored.properties.configuration.specify(false);
   const KXB::KXBGUID id = create(stored);
-  Request change = sampleRequest();
+  Request change = fullRequest();
   change.id = id;
   change.properties.configuration.specify(false);
   ASSERT_EQ(Kind::Ok, call("set", *requestBody(change)).status.kind);
@@ -313,11 +257,11 @@ TEST_F(VirtualServerRequestOperator, SetWithUnspecifiedMemberKeepsAStoredNull) {
 }
 
 TEST_F(VirtualServerRequestOperator, SetFailuresChangeNothing) {
-  const Request stored = sampleRequest();
+  const Request stored = fullRequest();
   const KXB::KXBGUID id = create(stored);
   const KXB::KXBGUID unknown(0x77, 0x77);
 
-  Request noId = sampleRequest();
+  Request noId = fullRequest();
   noId.id.specify(false);
   noId.name = "changed";
   Request unknownId = noId;
@@ -357,9 +301,9 @@ TEST_F(VirtualServerRequestOperator, SetFailuresChangeNothing) {
 }
 
 TEST_F(VirtualServerRequestOperator, GetAnswersInIdOrderOnceEachAndAllOrNothing) {
-  Request first = sampleRequest();
+  Request first = fullRequest();
   first.name = "first";
-  Request second = sampleRequest();
+  Request second = fullRequest();
   second.name = "second";
   const KXB::KXBGUID a = create(first);
   const KXB::KXBGUID b = create(second);
@@ -412,7 +356,7 @@ TEST_F(VirtualServerRequestOperator, EveryCommandRefusesAClientWithoutTheRightBe
 }
 
 TEST_F(VirtualServerRequestOperator, GrantedRightOnTheRootLetsAnotherClientIn) {
-  const KXB::KXBGUID id = create(sampleRequest());
+  const KXB::KXBGUID id = create(fullRequest());
   {
     KXB::KXBRdbmsTran tran;
     ObjectRight right;
@@ -423,11 +367,11 @@ TEST_F(VirtualServerRequestOperator, GrantedRightOnTheRootLetsAnotherClientIn) {
     tran.commit();
   }
   EXPECT_EQ(Kind::Result, call("get", *idsBody({id}), stranger()).status.kind);
-  EXPECT_EQ(414, call("create", *requestBody(sampleRequest()), stranger()).status.code);
+  EXPECT_EQ(414, call("create", *requestBody(fullRequest()), stranger()).status.code);
 }
 
 TEST_F(VirtualServerRequestOperator, ConcurrentSetWaitsForTheRowAndKeepsTheOtherWritersChange) {
-  const KXB::KXBGUID id = create(sampleRequest());
+  const KXB::KXBGUID id = create(fullRequest());
 
   // Another writer holds the row and has renamed the request, not yet committed.
   std::optional<KXB::KXBRdbmsTran> other;

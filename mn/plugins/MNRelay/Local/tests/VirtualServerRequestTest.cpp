@@ -11,74 +11,19 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "mn/VirtualServerRequest.h"
+#include "mn/VirtualServerRequestSamples.h"
 
 namespace {
 
 using MN::VirtualServerRequest;
 using MN::VirtualServerRequestOwner;
 using MN::VirtualServerRequestProperties;
+using MN::samples::expectSameRequest;
+using MN::samples::fullRequest;
+using MN::samples::minimalRequest;
 using Iterator = KXB::KXBMessageIterator;
 
 constexpr int kRequestElement = 1322;
-
-VirtualServerRequest fullRequest() {
-  VirtualServerRequest r;
-  r.id = KXB::KXBGUID(0x1111222233334444ULL, 0x5555666677778888ULL);
-  r.state = VirtualServerRequest::stateProcessing;
-  r.creationDate = 1700000000;
-  r.modificationDate = 1700000100;
-  r.name = "web <front> & \"back\"";
-  r.owner.login = "alice";
-  r.owner.fullName = "Alice Example";
-  r.owner.contact = "alice@example.org";
-  r.properties.description = std::string("multi\nline\0binary", 17);
-  r.properties.osType = "linux";
-  r.properties.platform = "x86_64";
-  r.properties.sampleName = "debian-12";
-  r.properties.configuration = "<config a='1'/>";
-  r.properties.comment = "please hurry";
-  r.result = KXB::KXBEID(0x0102030405060708ULL, 0x090A0B0C0D0E0F10ULL);
-  return r;
-}
-
-VirtualServerRequest minimalRequest() {
-  VirtualServerRequest r;
-  r.state = VirtualServerRequest::stateOpen;
-  r.creationDate = 5;
-  r.modificationDate = 6;
-  r.name = "minimal";
-  r.owner.login = "bob";
-  r.properties.platform = "arm";
-  r.properties.sampleName = "alpine";
-  return r;
-}
-
-template <class T>
-void expectSameOptional(const KXB::KXBOptionalProperty<T>& a, const KXB::KXBOptionalProperty<T>& b,
-                        const char* field) {
-  EXPECT_EQ(a.isSpecified(), b.isSpecified()) << field;
-  if (a.isSpecified() && b.isSpecified()) {
-    EXPECT_TRUE(a.get() == b.get()) << field;
-  }
-}
-
-void expectSameRequest(const VirtualServerRequest& a, const VirtualServerRequest& b) {
-  expectSameOptional(a.id, b.id, "id");
-  EXPECT_EQ(a.state, b.state);
-  EXPECT_EQ(a.creationDate, b.creationDate);
-  EXPECT_EQ(a.modificationDate, b.modificationDate);
-  EXPECT_EQ(a.name, b.name);
-  EXPECT_EQ(a.owner.login, b.owner.login);
-  expectSameOptional(a.owner.fullName, b.owner.fullName, "owner 1099");
-  expectSameOptional(a.owner.contact, b.owner.contact, "owner 1911");
-  expectSameOptional(a.properties.description, b.properties.description, "properties 1026");
-  expectSameOptional(a.properties.osType, b.properties.osType, "properties 1261");
-  EXPECT_EQ(a.properties.platform, b.properties.platform);
-  EXPECT_EQ(a.properties.sampleName, b.properties.sampleName);
-  expectSameOptional(a.properties.configuration, b.properties.configuration, "properties 1032");
-  expectSameOptional(a.properties.comment, b.properties.comment, "properties 1496");
-  expectSameOptional(a.result, b.result, "result");
-}
 
 // A message whose root holds one request element 1322 written from r.
 struct WrittenRequest {
@@ -126,7 +71,7 @@ TEST(VirtualServerRequestTest, FullRequestRoundTripsWithBase64OnlyOnTheWire) {
   EXPECT_EQ("requestType", it->getTypeName());
   std::string raw;
   ASSERT_EQ(0, it->getValue(raw, VirtualServerRequest::kStateElement));
-  EXPECT_EQ("processing", raw);
+  EXPECT_EQ("open", raw);
 
   // The owner's 1026 travels plain; the properties' 1026, 1032 and 1496 in Base64.
   ASSERT_EQ(0, it->seek(std::string(VirtualServerRequest::kOwnerElement)));
@@ -292,7 +237,7 @@ TEST(VirtualServerRequestTest, FailedReadLeavesEarlierFieldsInTheTarget) {
     removeChild(std::string(VirtualServerRequest::kCreationDateElement))(*w.onRequest());
     VirtualServerRequest back;
     ASSERT_EQ(-1, w.read(back));
-    EXPECT_EQ(VirtualServerRequest::stateProcessing, back.state);  // read before the failure
+    EXPECT_EQ(fullRequest().state, back.state);  // read before the failure
   }
   {
     WrittenRequest w(fullRequest());
