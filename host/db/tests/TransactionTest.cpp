@@ -86,6 +86,32 @@ TEST_F(TransactionTest, NestedObjectsJoinTheOutermost) {
   EXPECT_EQ(committedRows(), 2);
 }
 
+TEST_F(TransactionTest, AnObjectMadeAfterTheOutermostCommittedIsATransactionOfItsOwn) {
+  KXB::KXBRdbmsTran outer;
+  insert(outer, 1);
+  outer.commit();
+  {
+    // Its writes must be all or nothing, not committed one statement at a time.
+    KXB::KXBRdbmsTran later;
+    EXPECT_TRUE(later.isOutermost());
+    EXPECT_EQ(&*later, &*outer);
+    insert(later, 2);
+  }  // no commit: rolled back
+  EXPECT_EQ(rows(*outer), 1);
+  {
+    KXB::KXBRdbmsTran later;
+    insert(later, 3);
+    {
+      KXB::KXBRdbmsTran inner;
+      EXPECT_FALSE(inner.isOutermost());
+      insert(inner, 4);
+      inner.commit();
+    }
+    later.commit();
+  }
+  EXPECT_EQ(committedRows(), 3);
+}
+
 TEST_F(TransactionTest, TwoThreadsHaveTransactionsOfTheirOwn) {
   // Thread A holds an uncommitted row while thread B commits its own; A then rolls
   // back. Only B's row remains, and neither saw the other's connection.

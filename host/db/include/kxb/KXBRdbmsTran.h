@@ -12,6 +12,12 @@
 //     whole transaction failed, and the outermost commit() then rolls back and throws
 //     AException instead of committing. So an inner operation that failed can never be
 //     committed by an outer one that ignored the failure.
+//   - An object constructed while the thread's database transaction has already ended
+//     (the outermost committed, or rolled back in a failed commit, but is still in
+//     scope) opens a new database transaction on the same connection and commits or
+//     rolls it back itself, as an outermost would; the connection stays the first
+//     object's. Without this its writes would run in autocommit, one statement at a
+//     time, and its destruction without commit() could undo none of them.
 //   - Objects must be destroyed in the reverse order of construction, on the thread
 //     that made them (they are stack objects).
 // A connection the server dropped is noticed when the transaction opens: the pool's
@@ -42,12 +48,14 @@ class KXBRdbmsTran {
   KXBRdbms* operator->() const noexcept { return rdbms_; }
   KXBRdbms& operator*() const noexcept { return *rdbms_; }
 
-  // True when this object opened the thread's transaction.
+  // True when this object opened the thread's database transaction (and so commits or
+  // rolls it back).
   bool isOutermost() const noexcept { return outermost_; }
 
  private:
   KXBRdbms* rdbms_;
-  bool outermost_;
+  bool ownsConnection_;  // took the connection from the pool and gives it back
+  bool outermost_;       // opened the database transaction
   bool finished_ = false;  // committed, or (outermost) rolled back by a failed commit
 };
 

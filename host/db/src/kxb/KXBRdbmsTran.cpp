@@ -12,6 +12,7 @@ namespace {
 struct ThreadTransaction {
   std::unique_ptr<KXBRdbms> connection;
   int depth = 0;
+  bool open = false;    // a database transaction is open on the connection
   bool failed = false;  // an inner transaction ended without commit
 };
 
@@ -36,9 +37,14 @@ std::unique_ptr<KXBRdbms> openTransaction() {
 
 }  // namespace
 
-KXBRdbmsTran::KXBRdbmsTran() : outermost_(current.depth == 0) {
-  if (outermost_) {
+KXBRdbmsTran::KXBRdbmsTran() : ownsConnection_(current.depth == 0), outermost_(ownsConnection_ || !current.open) {
+  if (ownsConnection_) {
     current.connection = openTransaction();
+  } else if (outermost_) {
+    current.connection->Begin();
+  }
+  if (outermost_) {
+    current.open = true;
     current.failed = false;
   }
   ++current.depth;
@@ -53,6 +59,7 @@ void KXBRdbmsTran::commit() {
   }
   if (current.failed) {
     finished_ = true;
+    current.open = false;
     try {
       rdbms_->Rollback();
     } catch (const AException&) {
@@ -62,6 +69,7 @@ void KXBRdbmsTran::commit() {
   }
   rdbms_->Commit();
   finished_ = true;
+  current.open = false;
 }
 
 KXBRdbmsTran::~KXBRdbmsTran() {
@@ -70,15 +78,19 @@ KXBRdbmsTran::~KXBRdbmsTran() {
     if (!finished_) current.failed = true;
     return;
   }
-  std::unique_ptr<KXBRdbms> connection = std::move(current.connection);
+  bool usable = true;
   if (!finished_) {
+    current.open = false;
     try {
-      connection->Rollback();
+      rdbms_->Rollback();
     } catch (const AException&) {
       // A connection that cannot roll back is broken or unusable: do not pool it.
-      connection.reset();
+      usable = false;
     }
   }
+  if (!ownsConnection_) return;
+  std::unique_ptr<KXBRdbms> connection = std::move(current.connection);
+  if (!usable) connection.reset();
   KXBRdbmsPool::instance().release(std::move(connection));
 }
 
