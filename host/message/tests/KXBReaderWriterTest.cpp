@@ -264,6 +264,17 @@ TEST(KXBMessageIteratorPutObject, KeyedWriteReplacesTheFirstElement) {
   EXPECT_EQ(it.getText(), "y");
 }
 
+TEST(KXBMessageIteratorPutObject, AKeyedWriteToAPathFailsAndChangesNothing) {
+  // Writes take a single name: a path is refused before anything is replaced.
+  const std::string text = "<m><a><b>old</b></a></m>";
+  const auto message = parsed(text);
+  TestIterator it(*message);
+  const void* start = it.position();
+  EXPECT_NE(it.putObj(std::string("new"), "a/b"), 0);
+  EXPECT_EQ(message->toText(), text);
+  EXPECT_EQ(it.position(), start);
+}
+
 // ---- type marks ----------------------------------------------------------------------
 
 struct UriWriter : KXBWriterBase {

@@ -57,8 +57,10 @@ int KXBMessageIterator::putObjectInternal(const T& value, const Writer& writer) 
 template <class IdT, class T, class Writer>
 int KXBMessageIterator::putObjectById(const T& value, const Writer& writer, const IdT& id) {
   if (isIdEmpty(id)) return putObjectInternal(value, writer);
-  // Replace, not add: only the first child with the key goes.
-  if (seek(id) == 0) removeElement();
+  // Replace, not add: only the first child with the key goes. firstChild, not seek: a
+  // by-name seek follows '/' paths, and the path's element would be removed before the
+  // writer refuses the key.
+  if (firstChild(id) == 0) removeElement();
   return KXBWriterIDT<IdT, Writer>(id, writer)(*this, value);
 }
 
