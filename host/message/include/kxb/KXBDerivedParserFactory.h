@@ -50,7 +50,8 @@ class KXBDerivedParserFactory {
   // The type name this factory was registered under.
   virtual const std::string& getTypeName() const = 0;
 
-  static boost::shared_ptr<FactoryData> factoryData() { return factoryInternalData(); }
+  // The registry; a reference, so a look-up per read costs no reference-count traffic.
+  static const boost::shared_ptr<FactoryData>& factoryData() { return factoryInternalData(); }
 
  protected:
   // Registers this factory under typeName (a later registration of the same name takes

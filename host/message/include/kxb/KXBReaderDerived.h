@@ -23,7 +23,7 @@ class KXBReaderDerived {
   template <class Handle>
   int operator()(const KXBMessageIterator& it, Handle& handle) const {
     using Factory = KXBDerivedParserFactory<Base, Derived>;
-    const auto data = Factory::factoryData();
+    const auto& data = Factory::factoryData();
     const Factory* factory = nullptr;
     const auto entry = data->factories.find(it.getTypeName());
     if (entry != data->factories.end() && entry->second != nullptr) {
