@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -35,12 +36,14 @@ std::string tail(const std::filesystem::path& file, std::size_t bytes = 2000) {
 }
 
 // Starts a program with its output going into a log file; returns its pid.
-// The child closes every descriptor but the log: a daemon must not hold the pipes of
-// whoever started us (CTest waits for them to close).
+// The child closes every descriptor but the log, whatever its number: a daemon must not
+// hold the pipes of whoever started us (CTest waits for them to close), nor the host's
+// sockets or its lock on the state folder after the host has gone.
 pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log, bool detach) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const long maxFd = sysconf(_SC_OPEN_MAX);  // for kernels without close_range
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -51,7 +54,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& l
     dup2(in, 0);
     dup2(out, 1);
     dup2(out, 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    if (close_range(3, ~0U, 0) != 0)
+      for (long fd = 3; fd < maxFd; ++fd) close(static_cast<int>(fd));
     execv(args[0], args.data());
     _exit(127);
   }
@@ -144,6 +148,7 @@ void KXBPrivateMariaDb::start() {
       throw std::runtime_error("mariadbd exited at start:\n" + tail(log));
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
+      waitExit(pid);
       throw std::runtime_error("mariadbd did not answer within a minute:\n" + tail(log));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
