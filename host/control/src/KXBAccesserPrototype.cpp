@@ -53,21 +53,26 @@ void KXBAccesserPrototype::growLocked() {
   const std::size_t have = workers_.size();
   if (have >= maxWorkers_) return;
   const std::size_t want = have == 0 ? minWorkers_ : std::min<std::size_t>(have + growBy_, maxWorkers_);
-  for (std::size_t i = have; i < want; ++i) workers_.emplace_back([this] { workerLoop(); });
+  // A worker counts as idle from its start, not from its first wait: requests that arrive
+  // while the new workers are still starting are theirs, and must not grow the pool again.
+  for (std::size_t i = have; i < want; ++i) {
+    workers_.emplace_back([this] { workerLoop(); });
+    ++idle_;
+  }
 }
 
 void KXBAccesserPrototype::workerLoop() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ++idle_;
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
     if (queue_.empty()) return;  // stopping
     KXBPendingRequest request = std::move(queue_.front());
     queue_.pop_front();
+    --idle_;
     lock.unlock();
     run(request);
     lock.lock();
+    ++idle_;
   }
 }
 

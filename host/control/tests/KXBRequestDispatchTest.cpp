@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -37,6 +38,16 @@ struct Probe {
 };
 Probe gProbe;
 
+// Requests of the "hold" command wait here until the test releases them, so a test can
+// keep a pool's workers busy for as long as it looks.
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int running = 0;
+  bool released = false;
+};
+Hold gHold;
+
 class ProbeOperator : public KXBOperatorAsyncPrototype {
  public:
   ProbeOperator() {
@@ -48,6 +59,7 @@ class ProbeOperator : public KXBOperatorAsyncPrototype {
         {"throw", method(&ProbeOperator::throwing)},
         {"silent", method(&ProbeOperator::silent)},
         {"progress", method(&ProbeOperator::progress)},
+        {"hold", method(&ProbeOperator::hold)},
         {"", KXBOpMethodInfo{}},
     };
     addCommands(entries);
@@ -90,10 +102,19 @@ class ProbeOperator : public KXBOperatorAsyncPrototype {
     reportProgress(request, KXBInfo("step two", "", true), 2, 2, nullptr, nullptr);
     addOk(answer);
   }
+  void hold(KXBMessageIterator*, KXBMessageIterator* answer) {
+    std::unique_lock lock(gHold.mutex);
+    ++gHold.running;
+    gHold.changed.notify_all();
+    gHold.changed.wait(lock, [] { return gHold.released; });
+    --gHold.running;
+    addOk(answer);
+  }
 };
 
 KXBOpFactoryHandle gSingle = newOperatorFactory<ProbeOperator, int, 1, 1, 1, true>("probe_single", 77, 10);
 KXBOpFactoryHandle gPooled = newOperatorFactory<ProbeOperator, const char*, 10, 20, 4, true>("probe_pooled", "", 10);
+KXBOpFactoryHandle gSmallPool = newOperatorFactory<ProbeOperator, const char*, 3, 9, 3, true>("probe_small_pool", "", 10);
 
 boost::intrusive_ptr<TestReplySink> send(const std::string& op, const std::string& command,
                                          const KXBMessage* body = nullptr, uid_t uid = 1000) {
@@ -204,6 +225,31 @@ TEST_F(RequestDispatch, PooledAccesserRunsRequestsConcurrently) {
   EXPECT_GT(gProbe.maxRunning, 1);
   EXPECT_GT(gProbe.threads.size(), 1u);
   EXPECT_LE(gProbe.threads.size(), 20u);
+}
+
+TEST_F(RequestDispatch, PoolGrowsOnlyWhenEveryWorkerIsBusy) {
+  // Three requests in a burst: the three first workers take them, even while still starting.
+  std::vector<boost::intrusive_ptr<TestReplySink>> sinks;
+  for (int i = 0; i < 3; ++i) sinks.push_back(send("probe_small_pool", "hold"));
+  const KXBAccesserHandle accesser = KXBOperatorRegistry::instance().accesserFor("probe_small_pool");
+  ASSERT_NE(accesser, nullptr);
+  EXPECT_EQ(accesser->workerCount(), 3u);
+  {
+    std::unique_lock lock(gHold.mutex);
+    ASSERT_TRUE(gHold.changed.wait_for(lock, 10s, [] { return gHold.running == 3; }));
+  }
+  // Every worker busy: the next request grows the pool by one step.
+  sinks.push_back(send("probe_small_pool", "hold"));
+  EXPECT_EQ(accesser->workerCount(), 6u);
+  {
+    std::lock_guard lock(gHold.mutex);
+    gHold.released = true;
+    gHold.changed.notify_all();
+  }
+  for (auto& sink : sinks) {
+    ASSERT_TRUE(sink->wait());
+    EXPECT_EQ(sink->status().kind, KXBAnswerStatus::Kind::Ok);
+  }
 }
 
 TEST_F(RequestDispatch, ShutdownAnswersQueuedRequestsAndOperatorsRestartAfterwards) {

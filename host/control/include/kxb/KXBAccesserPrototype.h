@@ -62,7 +62,7 @@ class KXBAccesserPrototype : public virtual KXBRefCounter {
   std::condition_variable wake_;
   std::deque<KXBPendingRequest> queue_;  // guarded by mutex_
   std::vector<std::thread> workers_;     // guarded by mutex_
-  unsigned idle_ = 0;                    // workers waiting for a request; guarded by mutex_
+  unsigned idle_ = 0;                    // workers not running a request (starting ones too); guarded by mutex_
   bool stopping_ = false;                // guarded by mutex_
 };
 
