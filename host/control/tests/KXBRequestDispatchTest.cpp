@@ -228,6 +228,10 @@ TEST_F(RequestDispatch, PooledAccesserRunsRequestsConcurrently) {
 }
 
 TEST_F(RequestDispatch, PoolGrowsOnlyWhenEveryWorkerIsBusy) {
+  {
+    std::lock_guard lock(gHold.mutex);
+    gHold.released = false;
+  }
   // Three requests in a burst: the three first workers take them, even while still starting.
   std::vector<boost::intrusive_ptr<TestReplySink>> sinks;
   for (int i = 0; i < 3; ++i) sinks.push_back(send("probe_small_pool", "hold"));
