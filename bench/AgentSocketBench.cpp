@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +25,7 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBSocketServer.h"
+#include "kxb/KXBTempFolder.h"
 #include "kxb/KXBUnixListener.h"
 
 namespace {
@@ -136,12 +135,10 @@ void echoFrames(const std::shared_ptr<KXB::KXBFrameChannel>& channel, const ucre
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  char pattern[] = "/tmp/kxbbench.XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) return 1;
-  const std::string folder = pattern;
   int status = 0;
   try {
-    KXB::KXBAgentProcess host(KXB_AGENT_BINARY, KXB_AGENT_CONFIG, folder + "/state");
+    const KXB::KXBTempFolder folder("kxbbench");  // outlives the host, which runs in it
+    KXB::KXBAgentProcess host(KXB_AGENT_BINARY, KXB_AGENT_CONFIG, folder.file("state"));
     hostSocket = host.socketPath();
     {
       KXB::KXBHostClient client(hostSocket);
@@ -153,7 +150,7 @@ int main(int argc, char** argv) {
       if (stored.find("<ok") == std::string::npos) throw std::runtime_error("storing settings failed: " + stored);
       std::printf("get_hn_settings answers: %s\n", client.call(kGetRequest).c_str());
     }
-    echoSocket = folder + "/echo.sock";
+    echoSocket = folder.file("echo.sock");
     KXB::KXBUnixListener echoListener(echoSocket, 0600, KXB::KXBUnixListener::kNoGroup);
     KXB::KXBSocketServer echoServer(echoListener, echoFrames);
     echoServer.start();
@@ -166,7 +163,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "agent_socket_bench: %s\n", e.what());
     status = 1;
   }
-  std::filesystem::remove_all(folder);
   benchmark::Shutdown();
   return status;
 }
