@@ -25,18 +25,11 @@ bool KXBOperatorRegistry::add(KXBOpFactory* factory) {
 }
 
 void KXBOperatorRegistry::remove(KXBOpFactory* factory) {
-  Entry removed;
-  {
-    std::unique_lock lock(mutex_);
-    auto found = entries_.find(factory->getID());
-    if (found == entries_.end() || found->second.factory != factory) return;
-    removed = std::move(found->second);
-    entries_.erase(found);
-  }
-  // Only reachable when the host skipped shutdown(); never leave workers running code
-  // that is about to go away.
-  if (removed.accesser) removed.accesser->stop();
-  if (removed.op) removed.op->initAccesser(nullptr);
+  // A running operator's accesser holds its factory, so a factory reaches its destructor
+  // only after shutdown() stopped and dropped that operator: the entry holds no instance.
+  std::unique_lock lock(mutex_);
+  auto found = entries_.find(factory->getID());
+  if (found != entries_.end() && found->second.factory == factory) entries_.erase(found);
 }
 
 bool KXBOperatorRegistry::contains(std::string_view id) const {

@@ -5,7 +5,9 @@
 //
 // Lifetime hazards:
 // - An operator's code lives in its plug-in. shutdown() must run before plug-ins are
-//   finalised and unloaded; afterwards the registry holds no instance.
+//   finalised and unloaded; afterwards the registry holds no instance. Nothing here can
+//   catch an unload without it: a running operator's accesser holds its factory, so
+//   the plug-in's static destructors never reach remove() for it.
 // - A factory's destructor calls remove(), so remove() may run while shutdown() drops the
 //   last handles: shutdown releases instances outside the registry's lock.
 // - The registry itself is never destroyed (plug-ins' static destructors may reach it at
