@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <system_error>
+
 namespace KXB {
 
 KXBSocketServer::KXBSocketServer(KXBUnixListener& listener, ConnectionHandler handler)
@@ -40,13 +42,19 @@ void KXBSocketServer::acceptLoop() {
     reapFinished();
     Connection& connection = connections_.emplace_back();
     connection.channel = std::move(channel);
-    connection.thread = std::thread([this, &connection, peer] {
-      handler_(connection.channel, peer);
-      // The client learns at once that it was dropped; the descriptor itself is closed when
-      // the last holder (a late reply sink, or the reaper) lets go of the channel.
-      connection.channel->shutdown();
-      connection.finished.store(true, std::memory_order_release);
-    });
+    try {
+      connection.thread = std::thread([this, &connection, peer] {
+        handler_(connection.channel, peer);
+        // The client learns at once that it was dropped; the descriptor itself is closed when
+        // the last holder (a late reply sink, or the reaper) lets go of the channel.
+        connection.channel->shutdown();
+        connection.finished.store(true, std::memory_order_release);
+      });
+    } catch (const std::system_error&) {
+      // Out of threads (clients may open connections faster than they end): this client is
+      // turned away, its descriptor closing with the channel, and the host goes on serving.
+      connections_.pop_back();
+    }
   }
 }
 
