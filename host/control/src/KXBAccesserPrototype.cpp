@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <shared_mutex>
+#include <system_error>
 
 #include "kxb/KXBOpFactory.h"
 #include "kxb/Log2.h"
@@ -37,16 +38,23 @@ std::size_t KXBAccesserPrototype::workerCount() const {
 }
 
 void KXBAccesserPrototype::submit(KXBPendingRequest request) {
+  const char* refusal = "the operator is shutting down";
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
       queue_.push_back(std::move(request));
       if (idle_ < queue_.size()) growLocked();
-      wake_.notify_one();
-      return;
+      if (!workers_.empty()) {
+        wake_.notify_one();
+        return;
+      }
+      // Not one worker could be started: nobody would ever take the request.
+      request = std::move(queue_.back());
+      queue_.pop_back();
+      refusal = "the operator has no worker thread";
     }
   }
-  request.answerError(1, "the operator is shutting down");
+  request.answerError(1, refusal);
 }
 
 void KXBAccesserPrototype::growLocked() {
@@ -56,7 +64,13 @@ void KXBAccesserPrototype::growLocked() {
   // A worker counts as idle from its start, not from its first wait: requests that arrive
   // while the new workers are still starting are theirs, and must not grow the pool again.
   for (std::size_t i = have; i < want; ++i) {
-    workers_.emplace_back([this] { workerLoop(); });
+    try {
+      workers_.emplace_back([this] { workerLoop(); });
+    } catch (const std::system_error& e) {
+      // Out of threads: the workers there are serve the queue; the host must not end.
+      KXB_LOG2("kxbcontrol").put(1, "[%s] cannot start a worker: %s", op_->getID().c_str(), e.what());
+      return;
+    }
     ++idle_;
   }
 }
