@@ -1,16 +1,15 @@
 #include "kxb/KXBSocketServer.h"
 
 #include "SocketTestBase.h"
+#include "kxb/KXBThreadStarvation.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,20 +90,6 @@ TEST_F(SocketServerTest, AHandlerThatReturnsDropsItsClientAtOnce) {
   EXPECT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
 }
 
-// The process's address-space size in bytes, from /proc/self/status.
-rlim_t addressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == "VmSize:") {
-      rlim_t kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-  }
-  return 0;
-}
-
 // A client must never be able to end the host by opening connections faster than threads can
 // be made: the connection that finds no thread is closed and the server goes on.
 TEST_F(SocketServerTest, AConnectionWithoutAThreadIsTurnedAwayAndServingGoesOn) {
@@ -120,15 +105,11 @@ TEST_F(SocketServerTest, AConnectionWithoutAThreadIsTurnedAwayAndServingGoesOn) 
         if (!first->send(KXBFrameType::Request, "a") || first->receive(type, answer) != KXBFrameChannel::ReceiveStatus::Frame)
           std::_Exit(2);
 
-        // No room for another thread's stack from here on.
-        rlimit limit{};
-        ::getrlimit(RLIMIT_AS, &limit);
-        const rlimit saved = limit;
-        limit.rlim_cur = addressSpaceBytes() + (1 << 20);
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+        KXBThreadStarvation starvation;
+        if (!starvation.active()) std::_Exit(3);
         auto refused = connectClient();
         const auto seen = refused->receive(type, answer);
-        ::setrlimit(RLIMIT_AS, &saved);
+        starvation.lift();
         if (seen != KXBFrameChannel::ReceiveStatus::Closed) std::_Exit(4);
 
         auto later = connectClient();

@@ -2,12 +2,10 @@
 // progress, last-error hygiene, single and pooled accessers under concurrent requests,
 // drain and shutdown.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -22,6 +20,7 @@
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBOperatorRegistry.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBThreadStarvation.h"
 
 namespace KXB {
 namespace {
@@ -258,34 +257,17 @@ TEST_F(RequestDispatch, PoolGrowsOnlyWhenEveryWorkerIsBusy) {
   }
 }
 
-// The process's address-space size in bytes, from /proc/self/status.
-rlim_t addressSpaceBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == "VmSize:") {
-      rlim_t kilobytes = 0;
-      status >> kilobytes;
-      return kilobytes * 1024;
-    }
-  }
-  return 0;
-}
-
 // A request that finds no worker and cannot start one is answered with an error, never
 // the end of the process; once threads can be made again the operator serves.
 TEST_F(RequestDispatch, ARequestThatCannotStartAWorkerIsRefused) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        rlimit limit{};
-        ::getrlimit(RLIMIT_AS, &limit);
-        const rlimit saved = limit;
-        limit.rlim_cur = addressSpaceBytes() + (1 << 20);  // no room for a thread's stack
-        if (::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+        KXBThreadStarvation starvation;
+        if (!starvation.active()) std::_Exit(2);
         auto refused = send("probe_small_pool", "silent");
         const bool answered = refused->wait();
-        ::setrlimit(RLIMIT_AS, &saved);
+        starvation.lift();
         if (!answered || refused->status().code != 1) std::_Exit(3);
         if (refused->status().text.find("no worker") == std::string::npos) std::_Exit(4);
         auto served = send("probe_small_pool", "silent");
