@@ -24,3 +24,69 @@ function(kxb_add_test)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES ${props})
 endfunction()
+
+# ---- subsystems: a local library, its plug-in and their tests ---------------------------
+#
+# A subsystem folder (mn/plugins/X or kxb/plugins/X) holds its local library under Local/
+# (include/, src/, testing/include/, tests/) and its plug-in's operators under Operators/.
+# The three functions below are all its CMakeLists.txt needs besides the lists of sources.
+
+# kxb_add_local_library(NAME name SOURCES ... [LIBS ...])
+# The shared local library lib<name>.so. Its headers (Local/include) are public; failed checks
+# inside it name it. LIBS: further libraries it links publicly (another subsystem's local library).
+function(kxb_add_local_library)
+  cmake_parse_arguments(L "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_library(${L_NAME} SHARED ${L_SOURCES})
+  target_include_directories(${L_NAME} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Local/include)
+  target_link_libraries(${L_NAME} PUBLIC kxbfunctionality kxbmessage kxbdb kxbcore Boost::thread ${L_LIBS})
+  target_compile_definitions(${L_NAME} PRIVATE KXB_COMPONENT="${L_NAME}")
+  set_property(GLOBAL APPEND PROPERTY KXB_LOCAL_LIBRARIES lib${L_NAME}.so)
+  # Sample data and comparisons that the subsystem's tests share (header only), when there are any.
+  if(KXB_BUILD_TESTS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Local/testing/include)
+    add_library(${L_NAME}_testing INTERFACE)
+    target_include_directories(${L_NAME}_testing INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/Local/testing/include)
+    target_link_libraries(${L_NAME}_testing INTERFACE ${L_NAME})
+  endif()
+endfunction()
+
+# kxb_add_plugin(NAME name LOCAL local SOURCES ... [LIBS ...])
+# The plug-in <name>.so that the host loads with dlopen, linked to its local library. Its
+# operators register themselves when it is loaded. Sources under Operators/ include each
+# other by bare name.
+function(kxb_add_plugin)
+  cmake_parse_arguments(P "" "NAME;LOCAL" "SOURCES;LIBS" ${ARGN})
+  add_library(${P_NAME} MODULE ${P_SOURCES})
+  set_target_properties(${P_NAME} PROPERTIES PREFIX "" OUTPUT_NAME ${P_NAME})
+  target_include_directories(${P_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Operators)
+  target_link_libraries(${P_NAME} PRIVATE ${P_LOCAL} kxbcontrol kxbmessage kxbfunctionality kxbdb kxbcore ${P_LIBS})
+  target_compile_definitions(${P_NAME} PRIVATE KXB_COMPONENT="${P_NAME}")
+  set_property(GLOBAL APPEND PROPERTY KXB_PLUGINS ${P_NAME}.so)
+endfunction()
+
+# kxb_add_plugin_test(NAME name PLUGIN plugin SOURCES ... [LIBS ...] [DATABASE] [END_TO_END])
+# A test of a plug-in's operators: the real <plugin>.so is loaded from the build's lib folder
+# (KXB_PLUGIN_DIR). END_TO_END: through the real kxbagent and kxbctl (KXB_AGENT_BINARY,
+# KXB_CTL_BINARY, KXB_EXAMPLE_CONFIG), with the host's test helpers.
+function(kxb_add_plugin_test)
+  if(NOT KXB_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "DATABASE;END_TO_END" "NAME;PLUGIN" "SOURCES;LIBS" ${ARGN})
+  set(libs ${T_LIBS} kxbcontrol_testing)
+  if(T_DATABASE)
+    list(APPEND libs kxbdb_testing)
+    set(database DATABASE)
+  endif()
+  if(T_END_TO_END)
+    list(APPEND libs kxbagenttesting)
+  endif()
+  kxb_add_test(NAME ${T_NAME} SOURCES ${T_SOURCES} LIBS ${libs} ${database})
+  target_compile_definitions(${T_NAME} PRIVATE KXB_PLUGIN_DIR="${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  add_dependencies(${T_NAME} ${T_PLUGIN})
+  if(T_END_TO_END)
+    target_compile_definitions(${T_NAME} PRIVATE
+      KXB_AGENT_BINARY="$<TARGET_FILE:kxbagent>" KXB_CTL_BINARY="$<TARGET_FILE:kxbctl>"
+      KXB_EXAMPLE_CONFIG="${PROJECT_SOURCE_DIR}/host/agent/examples/kxbagent.xml")
+    add_dependencies(${T_NAME} kxbagent kxbctl)
+  endif()
+endfunction()
