@@ -7,11 +7,10 @@
 
 namespace KXB {
 
-// The factory builds the local object with the host's integer 60.
 template <>
 struct KXBLocalConstruct<KXBManagementNodeLocal> {
   static KXBManagementNodeLocal* make(const KXBAccessProviderSP& provider) {
-    return new KXBManagementNodeLocal(provider, 60);
+    return new KXBManagementNodeLocal(provider, KXBManagementNodeLocal::kHostParameter);
   }
 };
 

@@ -10,8 +10,6 @@
 // one row remains.
 #pragma once
 
-#include <boost/thread/mutex.hpp>
-
 #include "kxb/KXBManagementNode.h"
 #include "kxb/KXBRequestModificatorLocal.h"
 
@@ -20,7 +18,10 @@ namespace KXB {
 class KXBManagementNodeLocal : public KXBRequestModificatorLocal<KXBManagementNode>,
                                public virtual KXBManagementNode {
  public:
-  // accessProvider may be empty. parameter: stored, not used (every creator passes 60).
+  // What every creator passes as the constructor's integer; stored, read by no operation.
+  static constexpr int kHostParameter = 60;
+
+  // accessProvider may be empty. parameter: stored, not used (kHostParameter).
   KXBManagementNodeLocal(const KXBAccessProviderSP& accessProvider, int parameter);
   ~KXBManagementNodeLocal() override;
   KXBManagementNodeLocal(const KXBManagementNodeLocal&) = delete;
@@ -41,7 +42,6 @@ class KXBManagementNodeLocal : public KXBRequestModificatorLocal<KXBManagementNo
 
  private:
   int parameter_;
-  boost::mutex mutex_;  // kept for the object's layout; no operation takes it
 };
 
 }  // namespace KXB
