@@ -2,17 +2,21 @@
 // the objects tree.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/BaseObject.h"
-#include "schema/ObjectRight.h"
-#include "schema/vParents.h"
-#include "schema/vSecurity.h"
+#include "schema/objects/BaseObject.h"
+#include "schema/objects/ObjectRight.h"
+#include "schema/objects/vParents.h"
+#include "schema/objects/vSecurity.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {
@@ -115,6 +119,70 @@ TEST_F(SchemaTest, ARightOnAnObjectHoldsBelowIt) {
   std::set<KXBGUID> granted;
   while (cursor.Fetch()) granted.insert(rdbmsGuidToGuid(sec.object.Get()));
   EXPECT_EQ(granted, (std::set<KXBGUID>{middle, leaf}));
+}
+
+// A schema folder of the test's own, applied to a second database on the test's server.
+class SchemaFolderTest : public ::testing::Test {
+ protected:
+  SchemaFolderTest() {
+    char pattern[] = "/tmp/kxbschemaXXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    settings_ = db.settings();
+    settings_.database += "_folder";
+    KXBSchema::createDatabase(settings_, settings_.database);
+  }
+  ~SchemaFolderTest() override {
+    KXBSchema::dropDatabase(settings_, settings_.database);
+    std::filesystem::remove_all(dir_);
+  }
+
+  void write(const std::string& relative, const std::string& text) {
+    std::filesystem::create_directories((dir_ / relative).parent_path());
+    std::ofstream(dir_ / relative) << text;
+  }
+
+  KXBTestDatabase db;
+  std::filesystem::path dir_;
+  KXBRdbmsSettings settings_;
+};
+
+TEST_F(SchemaFolderTest, GroupsApplyInTheGlobalOrderOfTheirNumbersAndOtherNamesAreIgnored) {
+  // By folder name alpha would come first, and its ALTER would find no table.
+  write("zeta/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  write("alpha/002-second.sql", "ALTER TABLE T ADD b INT NULL;\n");
+  for (const char* ignored : {"alpha/README.md", "alpha/notes.sql", "alpha/7-x.sql.orig", "alpha/x-7.sql", "README.md"})
+    write(ignored, "not SQL at all;\n");
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 2);
+
+  write("beta/003-third.sql", "ALTER TABLE T ADD c INT NULL;\n");
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 3);  // only the new file: a rerun of 002 would fail
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 3);
+}
+
+TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"beta/001-twin.sql", "two schema files have the number 1"},
+      {"001-loose.sql", "outside a group folder"},
+      {"beta/0000000001-huge.sql", "too large"},
+  };
+  for (const auto& [file, reason] : cases) {
+    SCOPED_TRACE(file);
+    std::filesystem::remove_all(dir_);
+    write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+    write(file, "CREATE TABLE U (a INT NOT NULL);\n");
+    try {
+      KXBSchema::apply(settings_, dir_);
+      ADD_FAILURE() << "applied";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_THROW(KXBSchema::apply(settings_, dir_ / "none"), std::runtime_error);
+  // Nothing ran: the table of the good file can still be made.
+  std::filesystem::remove_all(dir_);
+  write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 1);
 }
 
 }  // namespace

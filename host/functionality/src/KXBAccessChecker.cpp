@@ -4,7 +4,7 @@
 
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/vSecurity.h"
+#include "schema/objects/vSecurity.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {

@@ -7,7 +7,7 @@
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/ObjectRight.h"
+#include "schema/objects/ObjectRight.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // KXBSchema: creating a database and bringing its schema up to date. The schema is a
-// folder of SQL files named NNN-what.sql, applied in the order of NNN; the table
-// SchemaVersion records each file applied, so a start applies only the newer ones.
+// folder with one folder per subsystem (objects, mnrelay, ...) of SQL files named
+// NNN-what.sql. NNN is global across the groups and the files are applied in its order,
+// whatever their group; the table SchemaVersion records each file applied (number and
+// file name), so a start applies only the newer ones.
 // Files are the project's own; one file's statements are not atomic (DDL commits), so a
 // failed file leaves its version unrecorded and the error in the thrown AException.
 // Two processes must not apply one database's schema at the same time. A file, once

@@ -3,12 +3,13 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <fstream>
 #include <map>
-#include <regex>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASInt.h"
@@ -66,17 +67,43 @@ std::vector<std::string> statementsOf(const std::filesystem::path& file) {
   return statements;
 }
 
+// The number of a file named NNN-what.sql; none for any other name. Plain string code: the
+// one pattern is not worth what <regex> costs every build of this file.
+std::optional<int> schemaNumber(const std::string& name) {
+  static constexpr std::string_view kSuffix = ".sql";
+  std::size_t digits = 0;
+  while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) ++digits;
+  if (digits == 0 || digits >= name.size() || name[digits] != '-') return std::nullopt;
+  if (name.size() < digits + 1 + kSuffix.size() ||
+      name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+    return std::nullopt;
+  if (digits > 9) throw std::runtime_error("the number of schema file " + name + " is too large");
+  return std::stoi(name.substr(0, digits));
+}
+
+// The files of every group folder of dir, by their number. Numbers are global across groups:
+// the version table knows numbers, not groups. A schema file outside a group is refused rather
+// than skipped, so a misplaced (or stale) file cannot go unnoticed.
 std::map<int, std::filesystem::path> schemaFiles(const std::filesystem::path& dir) {
-  static const std::regex pattern(R"(^(\d+)-.*\.sql$)");
   std::map<int, std::filesystem::path> files;
+  auto add = [&files](const std::filesystem::path& file, int number) {
+    auto [at, added] = files.emplace(number, file);
+    if (!added)
+      throw std::runtime_error("two schema files have the number " + std::to_string(number) + ": " +
+                               at->second.string() + " and " + file.string());
+  };
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::smatch m;
-    std::string name = entry.path().filename().string();
-    if (!std::regex_match(name, m, pattern)) continue;
-    int number = std::stoi(m[1]);
-    if (!files.emplace(number, entry.path()).second)
-      throw std::runtime_error("two schema files have the number " + std::to_string(number));
+    if (!entry.is_directory()) {
+      if (schemaNumber(entry.path().filename().string()))
+        throw std::runtime_error("schema file " + entry.path().string() + " lies outside a group folder");
+      continue;
+    }
+    std::error_code groupEc;
+    for (const auto& file : std::filesystem::directory_iterator(entry.path(), groupEc))
+      if (auto number = schemaNumber(file.path().filename().string())) add(file.path(), *number);
+    if (groupEc)
+      throw std::runtime_error("cannot list schema folder " + entry.path().string() + ": " + groupEc.message());
   }
   if (ec) throw std::runtime_error("cannot list schema folder " + dir.string() + ": " + ec.message());
   if (files.empty()) throw std::runtime_error("no schema files in " + dir.string());

@@ -24,8 +24,8 @@
 #include "kxb/RdbmsGuid.h"
 #include "mn/VirtualServerRequest.h"
 #include "mn/VirtualServerRequestSamples.h"
-#include "schema/ObjectRight.h"
-#include "schema/VirtualServerRequest.h"
+#include "schema/objects/ObjectRight.h"
+#include "schema/mnrelay/VirtualServerRequest.h"
 #include "sqbind/ASCursor.h"
 
 #ifndef KXB_PLUGIN_DIR

@@ -3,7 +3,7 @@
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/HNsettings.h"
+#include "schema/mnrelay/HNsettings.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {

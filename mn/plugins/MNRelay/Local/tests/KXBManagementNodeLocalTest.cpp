@@ -10,7 +10,7 @@
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/HNsettings.h"
+#include "schema/mnrelay/HNsettings.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {

@@ -1,4 +1,4 @@
-#include "schema/vParents.h"
+#include "schema/objects/vParents.h"
 
 const ASDomain& vParents::domain() {
   static const ASDomain d("vParents",

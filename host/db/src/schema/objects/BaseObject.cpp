@@ -1,4 +1,4 @@
-#include "schema/BaseObject.h"
+#include "schema/objects/BaseObject.h"
 
 const ASDomain& BaseObject::domain() {
   static const ASDomain d("BaseObject",

@@ -1,4 +1,4 @@
-#include "schema/vSecurity.h"
+#include "schema/objects/vSecurity.h"
 
 const ASDomain& vSecurity::domain() {
   static const ASDomain d("vSecurity",

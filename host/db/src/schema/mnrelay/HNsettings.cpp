@@ -1,4 +1,4 @@
-#include "schema/HNsettings.h"
+#include "schema/mnrelay/HNsettings.h"
 
 const ASDomain& HNsettings::domain() {
   static const ASDomain d("HNsettings",

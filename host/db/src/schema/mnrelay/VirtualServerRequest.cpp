@@ -1,4 +1,4 @@
-#include "schema/VirtualServerRequest.h"
+#include "schema/mnrelay/VirtualServerRequest.h"
 
 const ASDomain& VirtualServerRequest::domain() {
   static const ASDomain d("VirtualServerRequest",

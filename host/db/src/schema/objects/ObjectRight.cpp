@@ -1,4 +1,4 @@
-#include "schema/ObjectRight.h"
+#include "schema/objects/ObjectRight.h"
 
 const ASDomain& ObjectRight::domain() {
   static const ASDomain d("ObjectRight",
