@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -149,9 +150,11 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
 
   const bool limited = timeoutMs > 0;
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+  // Rounded up: a remainder below one millisecond is not yet the deadline, and a wait of the
+  // rounded-down time would wake before it, so the child would be killed early.
   auto remainingMs = [&]() -> int {
     if (!limited) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
   };
 
@@ -189,7 +192,9 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
       timedOut = true;
       break;
     }
-    std::this_thread::sleep_for(pause);
+    // Never past the deadline: a limit is kept to the millisecond, not to the polling step.
+    const int left = remainingMs();
+    std::this_thread::sleep_for(left < 0 ? pause : std::min(pause, std::chrono::milliseconds(left)));
     if (pause < std::chrono::milliseconds(20)) pause *= 2;
   }
   if (timedOut) {

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "kxb/ErrorMessage.h"
 #include "kxb/HWExec.h"
@@ -17,6 +19,24 @@ namespace {
 
 using KXB::GenExec;
 using Clock = std::chrono::steady_clock;
+
+constexpr int kLimitMs = 1000;
+
+// True once pid has ended, polled up to limit (a SIGKILL takes effect when the process next
+// runs). A zombie has ended too: its new parent reaps it in its own time.
+bool endsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const auto state = line.rfind(") ");
+    if (state != std::string::npos && state + 2 < line.size() && (line[state + 2] == 'Z' || line[state + 2] == 'X'))
+      return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 // No child of the test process may be left behind (zombie or running).
 void expectNoChildren() {
@@ -62,23 +82,31 @@ TEST(GenExecTest, ArgumentsReachTheChildUnchanged) {
 TEST(GenExecTest, TimeLimitKillsTheChildAndItsGroup) {
   GenExec exec;
   auto start = Clock::now();
-  // The background sleep holds the pipe open: only killing the group ends it.
-  int r = exec.execWithOutputError({"sh", "-c", "echo started; sleep 30 & sleep 30"}, nullptr, 300);
+  // The background sleep is not the child and holds the pipe open: only killing the group ends
+  // it. The limit is generous so that even a busy machine runs the shell up to its echo in time.
+  int r = exec.execWithOutputError({"sh", "-c", "sleep 30 & echo $!; sleep 30"}, nullptr, kLimitMs);
   auto elapsed = Clock::now() - start;
   EXPECT_EQ(r, GenExec::TimedOut);
-  EXPECT_EQ(exec.getOutput(), "started\n");
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
-  EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(kLimitMs));
   EXPECT_NE(std::string(KXB::getErrorMessage()).find("killed"), std::string::npos);
   EXPECT_TRUE(WIFSIGNALED(exec.getWaitStatus()));
   expectNoChildren();
+  // What the child wrote before the kill is kept: here, the background process's id.
+  const std::string& output = exec.getOutput();
+  ASSERT_TRUE(output.size() > 1 && output.back() == '\n' &&
+              output.find_first_not_of("0123456789") == output.size() - 1)
+      << output;
+  EXPECT_TRUE(endsWithin(static_cast<pid_t>(std::stol(output)), std::chrono::seconds(10)));
 }
 
 TEST(GenExecTest, ChildThatClosesOutputEarlyIsStillTimed) {
   GenExec exec;
   auto start = Clock::now();
-  EXPECT_EQ(exec.execWithOutputError({"sh", "-c", "exec >&- 2>&-; sleep 30"}, nullptr, 300), GenExec::TimedOut);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(exec.execWithOutputError({"sh", "-c", "exec >&- 2>&-; sleep 30"}, nullptr, kLimitMs), GenExec::TimedOut);
+  auto elapsed = Clock::now() - start;
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  EXPECT_GE(elapsed, std::chrono::milliseconds(kLimitMs));
   expectNoChildren();
 }
 

@@ -3,8 +3,8 @@
 // looked up in PATH when it holds no '/'), so no argument is ever re-split or
 // interpreted. stdin is /dev/null; stdout and stderr are merged into one pipe; every
 // other descriptor of the host is closed in the child. The child leads a process group
-// of its own; when the time limit passes, the whole group is killed with SIGKILL. The
-// child is always reaped: no zombie is left behind.
+// of its own; when the time limit passes (never before), the whole group is killed with
+// SIGKILL. The child is always reaped: no zombie is left behind.
 // An object runs one program at a time; use one object per thread.
 #pragma once
 
