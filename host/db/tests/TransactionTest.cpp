@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include "Probe.h"
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBTestDatabase.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
 #include "sqbind/ASSession.h"
 
 namespace {
@@ -78,12 +81,73 @@ TEST_F(TransactionTest, NestedObjectsJoinTheOutermost) {
   }
   EXPECT_EQ(committedRows(), 2);
 
-  // An inner object that ended without commit fails the whole.
+  // An inner object that wrote and ended without commit fails the whole.
   KXB::KXBRdbmsTran outer;
   insert(outer, 3);
-  { KXB::KXBRdbmsTran inner; }
+  {
+    KXB::KXBRdbmsTran inner;
+    insert(inner, 4);
+  }
   EXPECT_THROW(outer.commit(), AException);
   EXPECT_EQ(committedRows(), 2);
+}
+
+TEST_F(TransactionTest, AnInnerObjectWithoutCommitFailsTheOuterOnlyWhenItMayHaveWrittenOrFailed) {
+  using Tran = KXB::KXBRdbmsTran;
+  struct Case {
+    const char* what;
+    std::function<void(Tran&)> inner;
+    bool failsOuter;
+  };
+  const Case cases[] = {
+      {"nothing", [](Tran&) {}, false},
+      {"a cursor", [](Tran& t) { rows(*t); }, false},
+      {"a SELECT run as a statement", [](Tran& t) { t->Execute("  (select COUNT(*) FROM Probe)"); }, false},
+      {"an insert", [](Tran& t) { insert(t, 9); }, true},
+      {"an update that matched no row", [](Tran& t) {
+         Probe p;
+         p.id = 123456;
+         p.number = 1;
+         t->Update(p);
+       }, true},
+      {"a deleter that matched no row", [](Tran& t) {
+         Probe p;
+         ASDeleter(*t, p).Where(p.Attr(p.id) == 123456).Execute();
+       }, true},
+      {"a statement other than SELECT", [](Tran& t) { t->Execute("SET @selected = 1"); }, true},
+      {"a read, then a joined writer that committed", [](Tran& t) {
+         rows(*t);
+         Tran writer;
+         insert(writer, 9);
+         writer.commit();
+       }, true},
+      {"a read, then an exception", [](Tran& t) {
+         rows(*t);
+         throw std::runtime_error("the caller's own failure");
+       }, true},
+      {"a read that failed", [](Tran& t) { t->Execute("SELECT * FROM NoSuchTable"); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = committedRows();
+    bool outerFailed = false;
+    {
+      Tran outer;
+      insert(outer, 1);
+      try {
+        Tran inner;
+        c.inner(inner);
+      } catch (const std::exception&) {
+      }
+      try {
+        outer.commit();
+      } catch (const AException&) {
+        outerFailed = true;
+      }
+    }
+    EXPECT_EQ(outerFailed, c.failsOuter);
+    EXPECT_EQ(committedRows(), before + (c.failsOuter ? 0 : 1));
+  }
 }
 
 TEST_F(TransactionTest, AnObjectMadeAfterTheOutermostCommittedIsATransactionOfItsOwn) {

@@ -29,7 +29,7 @@ int KXBEnvConfig::getOptionalListAttribute(StringSet& values, int elementId) con
   values.specify(false);
 
   const std::unique_ptr<const KXBMessageIterator> it(std::as_const(*message_).getIterator());
-  const int read = it->getObject(values.get(), KXBReaderSet<int, KXBStringReader>(elementId, KXBReaderRequired));
+  const int read = it->getObject(values.get(), KXBReaderSet(KXBStringReader(), elementId, KXBReaderRequired));
   // A failed read with no such element is an absent list; a present one that did not
   // read completely still counts as given, with what was read.
   if (read != 0 && it->hasChild(elementId) != 0) return 0;

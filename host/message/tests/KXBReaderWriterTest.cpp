@@ -92,7 +92,7 @@ TEST(KXBReaderIDT, EmptyKeyIsAFailedCheck) {
   EXPECT_EQ((KXBReaderIDT<int, KXBStringReader>(0, KXBReaderOptional)(it, value)), -1);
   EXPECT_EQ((KXBWriterIDT<std::string, KXBStringWriter>("")(it, value)), -1);
   std::set<std::string> set;
-  EXPECT_EQ((KXBReaderSet<int, KXBStringReader>(0, KXBReaderOptional)(it, set)), -1);
+  EXPECT_EQ((KXBReaderSet(KXBStringReader(), 0, KXBReaderOptional)(it, set)), -1);
   setAbortHandler(previous);
   EXPECT_EQ(recordedAborts, 3);
   EXPECT_EQ(message.toText(), "<message/>");
@@ -105,8 +105,8 @@ TEST(KXBReaderListT, MissingListRequiredOrOptional) {
   TestIterator it(*message);
   const void* start = it.position();
   std::vector<std::int32_t> items{9};
-  EXPECT_EQ((KXBReaderList<int, KXBInt32Reader>(1, KXBReaderRequired)(it, items)), -1);
-  EXPECT_EQ((KXBReaderList<int, KXBInt32Reader>(1, KXBReaderOptional)(it, items)), 0);
+  EXPECT_EQ(KXBReaderList(KXBInt32Reader(), 1, KXBReaderRequired)(it, items), -1);
+  EXPECT_EQ(KXBReaderList(KXBInt32Reader(), 1, KXBReaderOptional)(it, items), 0);
   EXPECT_EQ(items, std::vector<std::int32_t>{9});
   EXPECT_EQ(it.position(), start);
 }
@@ -118,16 +118,16 @@ TEST(KXBReaderListT, FailureMidListKeepsTheItemsBefore) {
   const void* start = it.position();
 
   std::vector<std::int32_t> vector;
-  EXPECT_EQ((KXBReaderList<int, KXBInt32Reader>(1, KXBReaderRequired)(it, vector)), -1);
+  EXPECT_EQ(KXBReaderList(KXBInt32Reader(), 1, KXBReaderRequired)(it, vector), -1);
   EXPECT_EQ(vector, (std::vector<std::int32_t>{1, 2}));
   EXPECT_EQ(it.position(), start);
 
   std::list<std::int32_t> list;
-  EXPECT_EQ((KXBReaderList<int, KXBInt32Reader>(1, KXBReaderOptional)(it, list)), -1);
+  EXPECT_EQ(KXBReaderList(KXBInt32Reader(), 1, KXBReaderOptional)(it, list), -1);
   EXPECT_EQ(list, (std::list<std::int32_t>{1, 2}));
 
   std::set<std::int32_t> set;
-  EXPECT_EQ(it.getObject(set, KXBReaderSet<int, KXBInt32Reader>(1, KXBReaderRequired)), -1);
+  EXPECT_EQ(it.getObject(set, KXBReaderSet(KXBInt32Reader(), 1, KXBReaderRequired)), -1);
   EXPECT_EQ(set, (std::set<std::int32_t>{1, 2}));
   EXPECT_EQ(it.position(), start);
 }
@@ -136,7 +136,7 @@ TEST(KXBReaderListT, SetCollapsesRepeatedValues) {
   const auto message = parsed("<m><_1>x</_1><_1>y</_1><_1>x</_1></m>");
   KXBMessageIterator it(*message);
   std::set<std::string> set;
-  EXPECT_EQ(it.getObject(set, KXBReaderSet<int, KXBStringReader>(1, KXBReaderRequired)), 0);
+  EXPECT_EQ(it.getObject(set, KXBReaderSet(KXBStringReader(), 1, KXBReaderRequired)), 0);
   EXPECT_EQ(set, (std::set<std::string>{"x", "y"}));
 }
 
@@ -147,14 +147,17 @@ TEST(KXBReaderListT, ListInAChildElement) {
   TestIterator it(*message);
   const void* start = it.position();
   std::set<KXBGUID> guids;
-  EXPECT_EQ(it.getObject(guids, KXBReaderSet<int, KXBGUIDReader>(1010, KXBReaderRequired), 1412), 0);
+  EXPECT_EQ(it.getObject(guids, KXBReaderSet(KXBGUID::Reader(), 1010, KXBReaderRequired), 1412), 0);
   EXPECT_EQ(guids.size(), 2u);
   std::set<KXBGUID> none;
-  EXPECT_NE(it.getObject(none, KXBReaderSet<int, KXBGUIDReader>(1010, KXBReaderOptional), 1413), 0);
+  EXPECT_NE(it.getObject(none, KXBReaderSet(KXBGUID::Reader(), 1010, KXBReaderOptional), 1413), 0);
   EXPECT_EQ(it.position(), start);
 }
 
-using SettingsReader = KXBReaderMap<>;
+// The settings of a node: items 1017, each with a name 1010 and a value 1018.
+auto settingsReader(KXBReaderFlags listFlags) {
+  return KXBReaderMap(1017, listFlags, KXBStringReader(), 1010, KXBStringReader(), 1018, KXBReaderRequired);
+}
 
 TEST(KXBReaderMap, SettingsTable) {
   const struct {
@@ -181,8 +184,7 @@ TEST(KXBReaderMap, SettingsTable) {
     TestIterator it(*message);
     const void* start = it.position();
     std::map<std::string, std::string> settings;
-    EXPECT_EQ(it.getObject(settings, SettingsReader(1017, KXBReaderOptional, 1010, KXBReaderRequired, 1018,
-                                                    KXBReaderRequired)),
+    EXPECT_EQ(it.getObject(settings, settingsReader(KXBReaderOptional)),
               c.result);
     EXPECT_EQ(settings, c.settings);
     EXPECT_EQ(it.position(), start);
@@ -195,14 +197,13 @@ TEST(KXBWriterMap, WritesItemsInKeyOrder) {
   KXBMessage message("answer");
   KXBMessageIterator it(message);
   const std::map<std::string, std::string> settings{{"b", "2"}, {"a", "1"}};
-  EXPECT_EQ(it.putObject(settings, KXBWriterMap<>(1017, 1010, 1018)), 0);
+  EXPECT_EQ(it.putObject(settings, KXBWriterMap(1017, KXBStringWriter(), 1010, KXBStringWriter(), 1018)), 0);
   EXPECT_EQ(message.toText(),
             "<answer><_1017><_1010>a</_1010><_1018>1</_1018></_1017>"
             "<_1017><_1010>b</_1010><_1018>2</_1018></_1017></answer>");
   // And it reads back the same.
   std::map<std::string, std::string> back;
-  EXPECT_EQ(it.getObject(back, SettingsReader(1017, KXBReaderRequired, 1010, KXBReaderRequired, 1018,
-                                              KXBReaderRequired)),
+  EXPECT_EQ(it.getObject(back, settingsReader(KXBReaderRequired)),
             0);
   EXPECT_EQ(back, settings);
 }
@@ -210,8 +211,10 @@ TEST(KXBWriterMap, WritesItemsInKeyOrder) {
 TEST(KXBWriterListT, EmptyContainersWriteNothing) {
   KXBMessage message;
   KXBMessageIterator it(message);
-  EXPECT_EQ(it.putObject(std::map<std::string, std::string>{}, KXBWriterMap<>(1017, 1010, 1018)), 0);
-  EXPECT_EQ(it.putObject(std::vector<std::string>{}, KXBWriterList<int, KXBStringWriter>(1)), 0);
+  EXPECT_EQ(it.putObject(std::map<std::string, std::string>{},
+                         KXBWriterMap(1017, KXBStringWriter(), 1010, KXBStringWriter(), 1018)),
+            0);
+  EXPECT_EQ(it.putObject(std::vector<std::string>{}, KXBWriterList(KXBStringWriter(), 1)), 0);
   EXPECT_EQ(message.toText(), "<message/>");
 }
 
@@ -228,7 +231,7 @@ TEST(KXBWriterListT, ThirdItemFailing) {
   TestIterator it(message);
   const void* start = it.position();
   const std::vector<std::int32_t> items{1, 2, -3, 4};
-  EXPECT_EQ(it.putObject(items, KXBWriterList<int, FailingOnNegative>(7)), 1);
+  EXPECT_EQ(it.putObject(items, KXBWriterList(FailingOnNegative(), 7)), 1);
   EXPECT_EQ(message.toText(), "<message><_7><_1>1</_1></_7><_7><_1>2</_1></_7><_7><_1>-3</_1></_7></message>");
   EXPECT_EQ(it.position(), start);
 }

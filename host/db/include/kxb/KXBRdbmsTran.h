@@ -8,10 +8,16 @@
 //     KXBRdbmsPool and opens the database transaction; it alone commits or rolls back.
 //   - A transaction object constructed on a thread that already has one open joins it:
 //     same connection, same database transaction. Its commit() does nothing (the
-//     commit is left to the outermost); its destruction without commit() marks the
-//     whole transaction failed, and the outermost commit() then rolls back and throws
-//     AException instead of committing. So an inner operation that failed can never be
-//     committed by an outer one that ignored the failure.
+//     commit is left to the outermost). Its destruction without commit() marks the
+//     whole transaction failed when it may have written or failed, that is when
+//       * a statement that may change data ran on the connection while it was open
+//         (ASSession::WriteCount: Insert, Update, Delete, updaters, deleters, every
+//         Execute but of a plain SELECT; a statement in doubt counts as a write), or
+//       * it is destroyed by an exception's unwinding;
+//     the outermost commit() then rolls back and throws AException instead of
+//     committing. So an inner operation that failed can never be committed by an outer
+//     one that ignored the failure. An inner object that only read (cursors, SELECTs)
+//     and returned normally leaves the outer one usable: readers need not commit.
 //   - An object constructed while the thread's database transaction has already ended
 //     (the outermost committed, or rolled back in a failed commit, but is still in
 //     scope) opens a new database transaction on the same connection and commits or
@@ -28,6 +34,8 @@
 // Thread-safety: a transaction object belongs to its thread; threads have independent
 // transactions on separate connections.
 #pragma once
+
+#include <cstdint>
 
 #include "kxb/KXBRdbms.h"
 
@@ -57,6 +65,8 @@ class KXBRdbmsTran {
   bool ownsConnection_;  // took the connection from the pool and gives it back
   bool outermost_;       // opened the database transaction
   bool finished_ = false;  // committed, or (outermost) rolled back by a failed commit
+  std::uint64_t writesAtStart_;  // the connection's WriteCount() at construction
+  int exceptionsAtStart_;        // std::uncaught_exceptions() at construction
 };
 
 }  // namespace KXB

@@ -67,6 +67,12 @@ class ASSession {
   void Commit();
   void Rollback();
 
+  // How many statements that may change data this session has run (or tried to): every
+  // Insert, Update, Delete, updater and deleter, and every Execute but of a plain SELECT.
+  // Cursors only read. Statements that could write are counted as writes: transactions
+  // use the count to tell an inner one that only read (see KXB::KXBRdbmsTran).
+  std::uint64_t WriteCount() const noexcept { return writes_; }
+
   // True once an error showed that the server dropped the connection.
   bool IsBroken() const noexcept { return broken_; }
   // The server's id of this connection.
@@ -74,18 +80,22 @@ class ASSession {
 
   // Internal to the binding (cursors, updaters, deleters).
   sqbind_detail::Prepared& Acquire(const std::string& sql, std::unique_ptr<sqbind_detail::Prepared>& owned);
-  void Run(sqbind_detail::Prepared& statement, const std::vector<const ASValue*>& params);
+  // readOnly: the statement is a SELECT the binding wrote itself (a cursor's); anything
+  // else counts in WriteCount().
+  void Run(sqbind_detail::Prepared& statement, const std::vector<const ASValue*>& params,
+           bool readOnly = false);
   [[noreturn]] void FailStatement(sqbind_detail::Prepared& statement);
 
  private:
   [[noreturn]] void FailConnection();
   void Query(const char* sql);
   void NoteError(unsigned int code) noexcept;
-  std::uint64_t RunKeyed(const std::string& sql, const std::vector<const ASValue*>& params);
+  std::uint64_t RunKeyed(const std::string& sql, const std::vector<const ASValue*>& params, bool readOnly = false);
 
   st_mysql* mysql_;
   std::unordered_map<std::string, std::unique_ptr<sqbind_detail::Prepared>> statements_;
   long long insertId_ = 0;
   std::uint64_t rowsAffected_ = 0;
+  std::uint64_t writes_ = 0;
   bool broken_ = false;
 };

@@ -1,5 +1,6 @@
 #include "kxb/KXBRdbmsTran.h"
 
+#include <exception>
 #include <memory>
 
 #include "kxb/KXBRdbmsPool.h"
@@ -13,7 +14,7 @@ struct ThreadTransaction {
   std::unique_ptr<KXBRdbms> connection;
   int depth = 0;
   bool open = false;    // a database transaction is open on the connection
-  bool failed = false;  // an inner transaction ended without commit
+  bool failed = false;  // an inner transaction that may have written ended without commit
 };
 
 thread_local ThreadTransaction current;
@@ -49,6 +50,8 @@ KXBRdbmsTran::KXBRdbmsTran() : ownsConnection_(current.depth == 0), outermost_(o
   }
   ++current.depth;
   rdbms_ = current.connection.get();
+  writesAtStart_ = rdbms_->WriteCount();
+  exceptionsAtStart_ = std::uncaught_exceptions();
 }
 
 void KXBRdbmsTran::commit() {
@@ -75,7 +78,9 @@ void KXBRdbmsTran::commit() {
 KXBRdbmsTran::~KXBRdbmsTran() {
   --current.depth;
   if (!outermost_) {
-    if (!finished_) current.failed = true;
+    const bool wrote = rdbms_->WriteCount() != writesAtStart_;
+    const bool unwound = std::uncaught_exceptions() > exceptionsAtStart_;
+    if (!finished_ && (wrote || unwound)) current.failed = true;
     return;
   }
   bool usable = true;

@@ -35,7 +35,7 @@ bool ASCursor::Fetch() {
     auto state = std::make_unique<State>();
     Prepared& st = session_.Acquire(writer.sql, state->owned);
     state->statement = &st;
-    session_.Run(st, writer.params);
+    session_.Run(st, writer.params, /*readOnly=*/true);
     if (mysql_stmt_store_result(st.stmt) != 0) session_.FailStatement(st);
     // From here the result is held: release it on every exit.
     st.busy = true;

@@ -4,6 +4,7 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -25,6 +26,19 @@ void initLibraryOnce() {
 }
 
 const char* orNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
+
+// True for a text that begins with the SELECT keyword (after blanks and opening parentheses).
+// Anything else (WITH, SET, CALL, INSERT ... RETURNING) may change data as far as we know.
+bool isPlainSelect(std::string_view sql) {
+  std::size_t i = 0;
+  while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
+  constexpr std::string_view kSelect = "select";
+  if (sql.size() - i < kSelect.size()) return false;
+  for (std::size_t k = 0; k < kSelect.size(); ++k)
+    if (std::tolower(static_cast<unsigned char>(sql[i + k])) != kSelect[k]) return false;
+  const std::size_t after = i + kSelect.size();
+  return after == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[after])) || sql[after] == '_');
+}
 
 }  // namespace
 
@@ -124,7 +138,7 @@ Prepared& ASSession::Acquire(const std::string& sql, std::unique_ptr<Prepared>& 
   return ref;
 }
 
-void ASSession::Run(Prepared& statement, const std::vector<const ASValue*>& params) {
+void ASSession::Run(Prepared& statement, const std::vector<const ASValue*>& params, bool readOnly) {
   if (params.size() != statement.params.size())
     throw AException("sqbind: " + std::to_string(params.size()) + " values for " +
                      std::to_string(statement.params.size()) + " parameters");
@@ -134,6 +148,8 @@ void ASSession::Run(Prepared& statement, const std::vector<const ASValue*>& para
       params[i]->BindParam(statement.params[i], statement.paramSlots[i]);
     if (mysql_stmt_bind_param(statement.stmt, statement.params.data())) FailStatement(statement);
   }
+  // Counted before it runs: a write that failed half-way may still have changed data.
+  if (!readOnly) ++writes_;
   if (mysql_stmt_execute(statement.stmt) != 0) FailStatement(statement);
   if (statement.results.empty()) {
     rowsAffected_ = mysql_stmt_affected_rows(statement.stmt);
@@ -146,13 +162,14 @@ std::uint64_t ASSession::Execute(std::string_view sql,
   std::vector<const ASValue*> params;
   params.reserve(values.size());
   for (const ASValue& v : values) params.push_back(&v);
-  return RunKeyed(std::string(sql), params);
+  return RunKeyed(std::string(sql), params, isPlainSelect(sql));
 }
 
-std::uint64_t ASSession::RunKeyed(const std::string& sql, const std::vector<const ASValue*>& params) {
+std::uint64_t ASSession::RunKeyed(const std::string& sql, const std::vector<const ASValue*>& params,
+                                  bool readOnly) {
   std::unique_ptr<Prepared> owned;
   Prepared& statement = Acquire(sql, owned);
-  Run(statement, params);
+  Run(statement, params, readOnly);
   if (!statement.results.empty()) mysql_stmt_free_result(statement.stmt);  // rows nobody asked for
   return rowsAffected_;
 }

@@ -14,6 +14,7 @@
 // threads at once are safe while no factory is being registered or removed.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -23,6 +24,22 @@
 #include "kxb/KXBMessageIteratorDecl.h"
 
 namespace KXB {
+
+// True for a registry entry (type name, factory) that names the given factory: how a
+// factory finds its own entries when it deregisters.
+template <class Factory>
+class KXBIsFactoryEqual {
+ public:
+  explicit KXBIsFactoryEqual(const Factory* factory) : factory_(factory) {}
+
+  template <class Entry>
+  bool operator()(const Entry& entry) const {
+    return entry.second == factory_;
+  }
+
+ private:
+  const Factory* factory_;
+};
 
 template <class Base, class Derived = Base>
 class KXBDerivedParserFactory {
@@ -74,12 +91,9 @@ class KXBDerivedParserFactory {
   // Removes the first entry that names this factory (a name taken over by a later
   // factory keeps that factory).
   void eraseFirst(std::map<std::string, KXBDerivedParserFactory*>& factories) {
-    for (auto entry = factories.begin(); entry != factories.end(); ++entry) {
-      if (entry->second == this) {
-        factories.erase(entry);
-        return;
-      }
-    }
+    const auto entry =
+        std::find_if(factories.begin(), factories.end(), KXBIsFactoryEqual<KXBDerivedParserFactory>(this));
+    if (entry != factories.end()) factories.erase(entry);
   }
 
   boost::shared_ptr<FactoryData> data_;  // keeps the registry alive while this exists

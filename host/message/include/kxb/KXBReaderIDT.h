@@ -1,11 +1,12 @@
 // KXBReaderIDT: reads a value from the child element with a given key, through an inner
 // reader that works at the current element. A missing child gives 0 when the reader is
 // optional (the value untouched) and -1 when required; otherwise the inner reader's
-// result. The cursor ends where it started.
+// result. The cursor ends where it started. KXBReaderID makes one.
 // Values: copyable, no state beyond their fields; one thread at a time per iterator.
 #pragma once
 
 #include "kxb/Debug.h"
+#include "kxb/KXBElementId.h"
 #include "kxb/KXBMessageIteratorDecl.h"
 
 namespace KXB {
@@ -35,6 +36,12 @@ class KXBReaderIDT {
  public:
   bool optional;  // true when built with flags 0
 };
+
+// The reader run in the child with that id: KXBReaderID(KXBStringReader(), 1010, KXBReaderRequired).
+template <class Reader, class Id>
+KXBReaderIDT<KXBElementId<Id>, Reader> KXBReaderID(const Reader& reader, const Id& id, KXBReaderFlags flags) {
+  return KXBReaderIDT<KXBElementId<Id>, Reader>(id, flags, reader);
+}
 
 }  // namespace KXB
 

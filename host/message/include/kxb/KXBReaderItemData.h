@@ -7,6 +7,7 @@
 // - KXBReaderMapDataT: reads a pair and inserts it into a map; a key already present
 //   keeps its first value.
 // Each returns 0, or -1 on failure; the cursor ends where it started.
+// KXBReaderListData, KXBReaderSetData and KXBReaderMapData make them from their readers.
 #pragma once
 
 #include <utility>
@@ -35,6 +36,11 @@ class KXBReaderListDataT {
 };
 
 template <class ItemReader>
+KXBReaderListDataT<ItemReader> KXBReaderListData(const ItemReader& itemReader) {
+  return KXBReaderListDataT<ItemReader>(itemReader);
+}
+
+template <class ItemReader>
 class KXBReaderSetDataT {
  public:
   explicit KXBReaderSetDataT(const ItemReader& itemReader = ItemReader()) : itemReader_(itemReader) {}
@@ -50,6 +56,11 @@ class KXBReaderSetDataT {
  private:
   ItemReader itemReader_;
 };
+
+template <class ItemReader>
+KXBReaderSetDataT<ItemReader> KXBReaderSetData(const ItemReader& itemReader) {
+  return KXBReaderSetDataT<ItemReader>(itemReader);
+}
 
 // KeyReader and ValueReader are by-key readers (KXBReaderIDT).
 template <class KeyReader, class ValueReader>
@@ -86,6 +97,12 @@ class KXBReaderMapDataT {
  private:
   KXBReaderPairItemT<KeyReader, ValueReader> pairReader_;  // the key reader, then the value reader
 };
+
+// keyReader and valueReader are by-id readers (KXBReaderID).
+template <class KeyReader, class ValueReader>
+KXBReaderMapDataT<KeyReader, ValueReader> KXBReaderMapData(const KeyReader& keyReader, const ValueReader& valueReader) {
+  return KXBReaderMapDataT<KeyReader, ValueReader>(keyReader, valueReader);
+}
 
 }  // namespace KXB
 

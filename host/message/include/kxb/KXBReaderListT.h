@@ -5,16 +5,20 @@
 // container, later ones are not read, and the result is the failing item's. No item at
 // all gives 0 when optional (container untouched) and -1 when required.
 //
-// KXBReaderList, KXBReaderSet and KXBReaderMap build the usual instances:
-//   KXBReaderSet<int, KXBGUIDReader>(1010, KXBReaderOptional)
-//   KXBReaderMap<>(1017, KXBReaderOptional, 1010, KXBReaderRequired, 1018, KXBReaderRequired)
+// The makers at the end build the usual instances:
+//   KXBReaderSet(KXBGUID::Reader(), 1010, KXBReaderOptional)
+//   KXBReaderMap(1017, KXBReaderOptional, KXBStringReader(), 1010, KXBStringReader(), 1018, KXBReaderRequired)
 #pragma once
 
+#include <set>
+
 #include "kxb/Debug.h"
+#include "kxb/KXBElementId.h"
 #include "kxb/KXBMessageIteratorDecl.h"
 #include "kxb/KXBReaderIDT.h"
 #include "kxb/KXBReaderItemData.h"
 #include "kxb/KXBReaderSimple.h"
+#include "kxb/KXBValueTraits.h"
 
 namespace KXB {
 
@@ -45,37 +49,51 @@ class KXBReaderListT {
   bool optional;  // true when built with flags 0
 };
 
-// A sequence (std::vector, std::list) of items, each read by ItemReader at the item.
-template <class IdT, class ItemReader>
-class KXBReaderList : public KXBReaderListT<IdT, KXBReaderListDataT<ItemReader>> {
- public:
-  KXBReaderList(const IdT& itemId, KXBReaderFlags flags, const ItemReader& itemReader = ItemReader())
-      : KXBReaderListT<IdT, KXBReaderListDataT<ItemReader>>(itemId, flags, KXBReaderListDataT<ItemReader>(itemReader)) {}
-};
+// ---- makers ----------------------------------------------------------------------------
+// Each deduces the id type from the item id (int, or std::string for a name).
+
+// Items read by an item data reader (KXBReaderItemData.h).
+template <class ItemDataReader, class Id>
+KXBReaderListT<KXBElementId<Id>, ItemDataReader> KXBReaderListEx(const ItemDataReader& itemDataReader,
+                                                                 const Id& itemId, KXBReaderFlags flags) {
+  return KXBReaderListT<KXBElementId<Id>, ItemDataReader>(itemId, flags, itemDataReader);
+}
+
+// A sequence (std::vector, std::list) of items, each read by reader at the item.
+template <class Reader, class Id>
+auto KXBReaderList(const Reader& reader, const Id& itemId, KXBReaderFlags flags) {
+  return KXBReaderListEx(KXBReaderListData(reader), itemId, flags);
+}
 
 // A std::set of items; repeated values collapse.
-template <class IdT, class ItemReader>
-class KXBReaderSet : public KXBReaderListT<IdT, KXBReaderSetDataT<ItemReader>> {
- public:
-  KXBReaderSet(const IdT& itemId, KXBReaderFlags flags, const ItemReader& itemReader = ItemReader())
-      : KXBReaderListT<IdT, KXBReaderSetDataT<ItemReader>>(itemId, flags, KXBReaderSetDataT<ItemReader>(itemReader)) {}
-};
+template <class Reader, class Id>
+auto KXBReaderSet(const Reader& reader, const Id& itemId, KXBReaderFlags flags) {
+  return KXBReaderListEx(KXBReaderSetData(reader), itemId, flags);
+}
 
-// A std::map: each item holds a key element and a value element; a repeated key keeps
-// its first value.
-template <class IdT = int, class KeyReader = KXBStringReader, class ValueReader = KXBStringReader>
-class KXBReaderMap
-    : public KXBReaderListT<IdT, KXBReaderMapDataT<KXBReaderIDT<IdT, KeyReader>, KXBReaderIDT<IdT, ValueReader>>> {
-  using DataReader = KXBReaderMapDataT<KXBReaderIDT<IdT, KeyReader>, KXBReaderIDT<IdT, ValueReader>>;
+// The set reader of that set's element type, read with its reader_type; the set itself
+// only names the type.
+template <class T, class Compare, class Allocator, class Id>
+auto KXBReaderData(const std::set<T, Compare, Allocator>&, const Id& itemId, KXBReaderFlags flags) {
+  return KXBReaderSet(typename KXBValueTraits<T>::reader_type(), itemId, flags);
+}
 
- public:
-  KXBReaderMap(const IdT& itemId, KXBReaderFlags listFlags, const IdT& keyId, KXBReaderFlags keyFlags,
-               const IdT& valueId, KXBReaderFlags valueFlags, const KeyReader& keyReader = KeyReader(),
-               const ValueReader& valueReader = ValueReader())
-      : KXBReaderListT<IdT, DataReader>(itemId, listFlags,
-                                        DataReader(KXBReaderIDT<IdT, KeyReader>(keyId, keyFlags, keyReader),
-                                                   KXBReaderIDT<IdT, ValueReader>(valueId, valueFlags, valueReader))) {}
-};
+// A std::map: each item holds a key element and a value element, read by the by-id
+// readers keyReader and valueReader (KXBReaderID); a repeated key keeps its first value.
+template <class Id, class KeyReader, class ValueReader>
+auto KXBReaderMap(const Id& itemId, KXBReaderFlags flags, const KeyReader& keyReader, const ValueReader& valueReader) {
+  return KXBReaderListEx(KXBReaderMapData(keyReader, valueReader), itemId, flags);
+}
+
+// The same from plain readers: the key element is always required, the value element
+// as valueFlags say.
+//   KXBReaderMap(1017, KXBReaderOptional, KXBStringReader(), 1010, KXBStringReader(), 1018, KXBReaderRequired)
+template <class Id, class KeyReader, class KeyId, class ValueReader, class ValueId>
+auto KXBReaderMap(const Id& itemId, KXBReaderFlags flags, const KeyReader& keyReader, const KeyId& keyId,
+                  const ValueReader& valueReader, const ValueId& valueId, KXBReaderFlags valueFlags) {
+  return KXBReaderMap(itemId, flags, KXBReaderID(keyReader, keyId, KXBReaderRequired),
+                      KXBReaderID(valueReader, valueId, valueFlags));
+}
 
 }  // namespace KXB
 

@@ -2,10 +2,11 @@
 // marks it with the inner writer's namespace and type (putObjectInternal), runs the inner
 // writer there, sets the item namespace when one was given, and leaves the child. The
 // child stays in the message whatever the inner writer returns; the result is the inner
-// writer's. The cursor ends where it started.
+// writer's. The cursor ends where it started. KXBWriterID makes one.
 #pragma once
 
 #include "kxb/Debug.h"
+#include "kxb/KXBElementId.h"
 #include "kxb/KXBMessageIteratorDecl.h"
 #include "kxb/KXBWriterBase.h"
 
@@ -16,7 +17,7 @@ class KXBWriterIDT : public KXBWriterBaseT<IdT> {
  public:
   // REQUIRES: id is not the empty key (a failed check, and every write gives -1).
   explicit KXBWriterIDT(const IdT& id, const Writer& writer = Writer())
-      : writer_(writer), id_(id), itemNamespace_() {}
+      : writer_(writer), id_(id), itemNamespace_(KXBWriterBaseT<NamespaceT>::getEmptyID()) {}
 
   // The numeric namespace of the element's items (0 = none).
   void setItemNamespace(NamespaceT itemNamespace) { itemNamespace_ = itemNamespace; }
@@ -26,7 +27,7 @@ class KXBWriterIDT : public KXBWriterBaseT<IdT> {
     if (!KXB_CHECK(KXB_MESSAGE_COMPONENT, !isIdEmpty(id_))) return -1;
     if (it.addChild(id_) != 0) return -1;
     const int result = it.putObjectInternal(value, writer_);
-    if (itemNamespace_ != NamespaceT()) it.setItemNSID(itemNamespace_);
+    if (!isIdEmpty(itemNamespace_)) it.setItemNSID(itemNamespace_);
     it.leaveElement();
     return result;
   }
@@ -38,6 +39,12 @@ class KXBWriterIDT : public KXBWriterBaseT<IdT> {
   IdT id_;
   NamespaceT itemNamespace_;
 };
+
+// The writer run in a new child with that id: KXBWriterID(KXBStringWriter(), 1010).
+template <class Writer, class Id>
+KXBWriterIDT<KXBElementId<Id>, Writer> KXBWriterID(const Writer& writer, const Id& id) {
+  return KXBWriterIDT<KXBElementId<Id>, Writer>(id, writer);
+}
 
 }  // namespace KXB
 

@@ -5,15 +5,19 @@
 // failing item's element (with what its writer put there) stay in the message. An empty
 // container writes nothing. Otherwise 0.
 //
-// KXBWriterList and KXBWriterMap build the usual instances:
-//   KXBWriterList<int, KXBGUIDWriter>(1010)
-//   KXBWriterMap<>(1017, 1010, 1018)       // items 1017, each with key 1010 and value 1018
+// The makers at the end build the usual instances:
+//   KXBWriterList(KXBGUID::Writer(), 1010)
+//   KXBWriterMap(1017, KXBStringWriter(), 1010, KXBStringWriter(), 1018)  // items 1017: key 1010, value 1018
 // KXBWriterPointerT writes through a (shared or intrusive) handle; a null handle gives -1.
 #pragma once
 
+#include <list>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "kxb/KXBMessageIteratorDecl.h"
+#include "kxb/KXBValueTraits.h"
 #include "kxb/KXBWriterBase.h"
 #include "kxb/KXBWriterIDT.h"
 #include "kxb/KXBWriterSimple.h"
@@ -73,26 +77,12 @@ class KXBWriterPairItemT : public KXBWriterBase {
   ValueWriter valueWriter_;
 };
 
-template <class IdT, class ItemWriter>
-class KXBWriterList : public KXBWriterListT<KXBWriterIDT<IdT, ItemWriter>> {
- public:
-  explicit KXBWriterList(const IdT& itemId, const ItemWriter& itemWriter = ItemWriter())
-      : KXBWriterListT<KXBWriterIDT<IdT, ItemWriter>>(KXBWriterIDT<IdT, ItemWriter>(itemId, itemWriter)) {}
-};
-
-template <class IdT = int, class KeyWriter = KXBStringWriter, class ValueWriter = KXBStringWriter>
-class KXBWriterMap
-    : public KXBWriterListT<
-          KXBWriterIDT<IdT, KXBWriterPairItemT<KXBWriterIDT<IdT, KeyWriter>, KXBWriterIDT<IdT, ValueWriter>>>> {
-  using PairWriter = KXBWriterPairItemT<KXBWriterIDT<IdT, KeyWriter>, KXBWriterIDT<IdT, ValueWriter>>;
-
- public:
-  KXBWriterMap(const IdT& itemId, const IdT& keyId, const IdT& valueId, const KeyWriter& keyWriter = KeyWriter(),
-               const ValueWriter& valueWriter = ValueWriter())
-      : KXBWriterListT<KXBWriterIDT<IdT, PairWriter>>(KXBWriterIDT<IdT, PairWriter>(
-            itemId, PairWriter(KXBWriterIDT<IdT, KeyWriter>(keyId, keyWriter),
-                               KXBWriterIDT<IdT, ValueWriter>(valueId, valueWriter)))) {}
-};
+// keyWriter and valueWriter are by-id writers (KXBWriterID).
+template <class KeyWriter, class ValueWriter>
+KXBWriterPairItemT<KeyWriter, ValueWriter> KXBWriterPairItem(const KeyWriter& keyWriter,
+                                                             const ValueWriter& valueWriter) {
+  return KXBWriterPairItemT<KeyWriter, ValueWriter>(keyWriter, valueWriter);
+}
 
 template <class Writer>
 class KXBWriterPointerT : public KXBWriterBase {
@@ -108,6 +98,56 @@ class KXBWriterPointerT : public KXBWriterBase {
  private:
   Writer writer_;
 };
+
+// ---- makers ----------------------------------------------------------------------------
+// Each deduces the id type from the item id (int, or std::string for a name).
+
+// The list writer of a by-id item writer (KXBWriterID).
+template <class ItemWriter>
+KXBWriterListT<ItemWriter> KXBWriterList(const ItemWriter& itemWriter) {
+  return KXBWriterListT<ItemWriter>(itemWriter);
+}
+
+// Each item written by writer in its own child with the item id.
+template <class Writer, class Id>
+auto KXBWriterList(const Writer& writer, const Id& itemId) {
+  return KXBWriterList(KXBWriterID(writer, itemId));
+}
+
+// A std::map: one item per entry, holding the key's element then the value's, written by
+// the by-id writers keyWriter and valueWriter.
+template <class Id, class KeyWriter, class ValueWriter>
+auto KXBWriterMap(const Id& itemId, const KeyWriter& keyWriter, const ValueWriter& valueWriter) {
+  return KXBWriterList(KXBWriterPairItem(keyWriter, valueWriter), itemId);
+}
+
+// The same from plain writers:
+//   KXBWriterMap(1017, KXBStringWriter(), 1010, KXBStringWriter(), 1018)
+template <class Id, class KeyWriter, class KeyId, class ValueWriter, class ValueId>
+auto KXBWriterMap(const Id& itemId, const KeyWriter& keyWriter, const KeyId& keyId, const ValueWriter& valueWriter,
+                  const ValueId& valueId) {
+  return KXBWriterMap(itemId, KXBWriterID(keyWriter, keyId), KXBWriterID(valueWriter, valueId));
+}
+
+// The default writer for a value: the by-id writer of its writer_type. For a container
+// (std::vector, std::list, std::set) the id is the item id and the result the list writer
+// of the element type's writer_type. The value itself only names the type.
+template <class T, class Id>
+auto KXBWriterData(const T&, const Id& id) {
+  return KXBWriterID(typename KXBValueTraits<T>::writer_type(), id);
+}
+template <class T, class Allocator, class Id>
+auto KXBWriterData(const std::vector<T, Allocator>&, const Id& itemId) {
+  return KXBWriterList(typename KXBValueTraits<T>::writer_type(), itemId);
+}
+template <class T, class Allocator, class Id>
+auto KXBWriterData(const std::list<T, Allocator>&, const Id& itemId) {
+  return KXBWriterList(typename KXBValueTraits<T>::writer_type(), itemId);
+}
+template <class T, class Compare, class Allocator, class Id>
+auto KXBWriterData(const std::set<T, Compare, Allocator>&, const Id& itemId) {
+  return KXBWriterList(typename KXBValueTraits<T>::writer_type(), itemId);
+}
 
 }  // namespace KXB
 

@@ -62,7 +62,8 @@ void KXBManagementNodeOperatorPrototype::getHnSettings(KXBMessageIterator* reque
     addError(answer, KXBErrors, 1, getErrorMessage());
     return;
   }
-  answer->putObject(settings, KXBWriterMap<>(kSettingId, kSettingNameId, kSettingValueId));
+  answer->putObject(settings,
+                    KXBWriterMap(kSettingId, KXBStringWriter(), kSettingNameId, KXBStringWriter(), kSettingValueId));
 }
 
 void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* request, KXBMessageIterator* answer) {
@@ -71,8 +72,8 @@ void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* reque
   // All items are read before anything is stored: an item without its name or value
   // refuses the whole request, so a client never gets a partial store answered as ok.
   Settings settings;
-  const KXBReaderMap<> reader(kSettingId, KXBReaderOptional, kSettingNameId, KXBReaderRequired, kSettingValueId,
-                              KXBReaderRequired);
+  const auto reader = KXBReaderMap(kSettingId, KXBReaderOptional, KXBStringReader(), kSettingNameId, KXBStringReader(),
+                                   kSettingValueId, KXBReaderRequired);
   if (request->getObject(settings, reader) != 0) {
     addError(answer, KXBErrors, 400, "a setting lacks its name or value");
     return;

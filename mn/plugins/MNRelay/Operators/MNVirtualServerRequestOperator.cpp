@@ -219,9 +219,9 @@ class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
       checkAccess(kRightGet, "Can't get virtual environment request(s): access is denied.");
       // An unreadable id ends the reading; the ids before it stay and are answered.
       std::set<KXB::KXBGUID> ids;
-      request->getObject(ids, KXB::KXBReaderSet<int, KXB::KXBGUID::Reader>(Request::kIdElement, KXB::KXBReaderOptional));
+      request->getObject(ids, KXB::KXBReaderSet(KXB::KXBGUID::Reader(), Request::kIdElement, KXB::KXBReaderOptional));
       const std::vector<Request> requests = fetchRequests(ids);
-      if (answer->putObject(requests, KXB::KXBWriterList<int, Request::Writer>(kRequestElement)) != 0) {
+      if (answer->putObject(requests, KXB::KXBWriterList(Request::Writer(), kRequestElement)) != 0) {
         // Every stored state has a wire text (checked when read), so this is a fault of
         // ours; never send a half-written list as if it were the answer.
         while (answer->seek(kRequestElement) == 0) answer->removeElement();
