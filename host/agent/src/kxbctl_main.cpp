@@ -13,6 +13,7 @@
 #include "kxb/KXBAgentHost.h"
 #include "kxb/KXBHostClient.h"
 #include "kxb/KXBMessage.h"
+#include "kxb/KXBProgressReport.h"
 #include "kxb/KXBRequestRouter.h"
 
 namespace {
@@ -36,7 +37,9 @@ const char kUsage[] =
     "  --state DIR    the host's state folder; its socket is DIR/kxbagent.sock\n"
     "                 (default: ./state)\n"
     "\n"
-    "Progress reports are printed to standard error, one line each, as they arrive;\n"
+    "Progress reports are printed to standard error, one line each, as they arrive\n"
+    "(\"start: TITLE - SUBTITLE\", \"timeout: N s\", \"progress: TEXT (CURRENT/TOTAL)\",\n"
+    "\"finish\");\n"
     "the answer is printed to standard output as indented XML.\n"
     "\n"
     "Exit status: 0 the answer is a result or ok; 1 the answer is an error;\n"
@@ -111,8 +114,13 @@ int main(int argc, char** argv) {
   std::string answerText;
   try {
     KXB::KXBHostClient client(socketPath);
-    answerText = client.call(request, [](std::string_view report) {
-      std::fprintf(stderr, "progress: %.*s\n", static_cast<int>(report.size()), report.data());
+    answerText = client.call(request, [](std::string_view reportText) {
+      // One readable line per report ("start: …", "progress: … (1/3)", "finish"); a
+      // report that is not a valid message is shown as it came.
+      KXB::KXBMessage report;
+      const std::string line = report.fromText(reportText) == 0 ? KXB::describeProgress(report)
+                                                                : "progress: " + std::string(reportText);
+      std::fprintf(stderr, "%s\n", line.c_str());
     });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kxbctl: %s\n", e.what());

@@ -3,11 +3,11 @@
 namespace KXB {
 
 const KXBErrorTable KXBErrors = {
-    {1, "The operation failed: %s"},
-    {400, "Invalid request: %s"},
-    {414, "Access denied: %s"},
-    {424, "The operation is not supported"},
-    {3101, "Database error: %s"},
+    {kErrorFailed, "The operation failed: %s"},
+    {kErrorBadRequest, "Invalid request: %s"},
+    {kErrorAccessDenied, "Access denied: %s"},
+    {kErrorNotSupported, "The operation is not supported"},
+    {kErrorDatabase, "Database error: %s"},
 };
 
 const char* findErrorFormat(const KXBErrorTable& table, int code) noexcept {

@@ -2,8 +2,13 @@
 
 namespace KXB {
 
-// Out of line so the class's vtable has one home (this library).
 KXBOperatorAsyncPrototype::KXBOperatorAsyncPrototype() = default;
 KXBOperatorAsyncPrototype::~KXBOperatorAsyncPrototype() = default;
+
+void KXBOperatorAsyncPrototype::handleIncoming(KXBMessage* request, const AccesserHandle& accesser) {
+  KXBOperatorFunctionalPrototype::handleIncoming(request, accesser);
+}
+
+void KXBOperatorAsyncPrototype::disconnect(AccesserHandle) {}
 
 }  // namespace KXB

@@ -1,9 +1,16 @@
 #include "kxb/KXBOperatorFunctionalPrototype.h"
 
+#include <exception>
+
 #include "kxb/ErrorMessage.h"
+#include "kxb/KXBException.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBPendingRequest.h"
+#include "kxb/KXBProgressReport.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/Log2.h"
+#include "sqbind/AException.h"
 
 namespace KXB {
 
@@ -14,32 +21,69 @@ void KXBOperatorFunctionalPrototype::addOk(KXBMessageIterator* answer) {
   if (answer) writeOkElement(*answer);
 }
 
-void KXBOperatorFunctionalPrototype::handleIncoming(KXBMessage* request, const AccesserHandle&) {
-  clearErrorMessage();
-  KXBMessage answer(kAnswerRootName);
-  KXBMessageIterator answerIt(answer);
-  if (getNamespaceID() != 0) {
-    answerIt.setNSID(getNamespaceID());
-  } else if (!getNamespaceURI().empty()) {
-    answerIt.setStrNSID(getNamespaceURI());
-  }
+void KXBOperatorFunctionalPrototype::handleIncoming(KXBMessage* request, const AccesserHandle&) { process(request); }
 
-  if (!request) {
-    writeErrorElement(answerIt, 400, "Invalid request: the request is empty");
-  } else {
-    const std::string command = request->getRootName();
-    const auto found = m_commands.find(command);
-    if (command.empty() || found == m_commands.end() || !found->second.handler) {
-      writeErrorElement(answerIt, 424, "Unknown command '" + command + "' of operator '" + getID() + "'");
-    } else {
-      KXBMessageIterator requestIt(*request);
-      if (preProcess(&requestIt, &answerIt) == 0) {
-        (this->*found->second.handler)(&requestIt, &answerIt);
-        postProcess(&requestIt, &answerIt);
-      }
-    }
+std::unique_ptr<KXBMessage> KXBOperatorFunctionalPrototype::newAnswer() const {
+  auto answer = std::make_unique<KXBMessage>(kAnswerRootName);
+  KXBMessageIterator it(*answer);
+  if (getNamespaceID() != 0) {
+    it.setNSID(getNamespaceID());
+  } else if (!getNamespaceURI().empty()) {
+    it.setStrNSID(getNamespaceURI());
   }
-  post(&answer, 0);
+  return answer;
+}
+
+void KXBOperatorFunctionalPrototype::runCommand(KXBMessage& request, KXBMessageIterator& answer) {
+  const std::string command = request.getRootName();
+  const auto found = m_commands.find(command);
+  if (command.empty() || found == m_commands.end() || !found->second.handler) {
+    writeErrorElement(answer, kErrorNotSupported, "Unknown command '" + command + "' of operator '" + getID() + "'");
+    return;
+  }
+  KXBMessageIterator requestIt(request);
+  if (const auto timeout = m_timeouts.find(command); timeout != m_timeouts.end() && timeout->second.seconds > 0) {
+    reportTimeout(&requestIt, timeout->second.seconds);
+  }
+  if (preProcess(&requestIt, &answer) == 0) {
+    (this->*found->second.handler)(&requestIt, &answer);
+    postProcess(&requestIt, &answer);
+  }
+}
+
+void KXBOperatorFunctionalPrototype::process(KXBMessage* request) {
+  clearErrorMessage();
+  std::unique_ptr<KXBMessage> answer = newAnswer();
+  if (!request) {
+    KXBMessageIterator it(*answer);
+    writeErrorElement(it, kErrorBadRequest, "Invalid request: the request is empty");
+    post(answer.get(), 0);
+    return;
+  }
+  int code = 0;
+  std::string text;
+  try {
+    KXBMessageIterator answerIt(*answer);
+    runCommand(*request, answerIt);
+  } catch (const KXBException& e) {
+    code = processException(e);
+    text = e.text();
+  } catch (const AException& e) {
+    onRdbmsError(e);
+    code = m_databaseErrorCode;
+    text = getErrorMessage();
+  } catch (const std::exception& e) {
+    KXB_LOG2("kxbcontrol").put(1, "[%s] %s failed: %s", getID().c_str(), request->getRootName().c_str(), e.what());
+    code = kErrorFailed;
+    text = e.what();
+  }
+  if (code != 0) {
+    // Whatever the handler wrote before it failed is not part of the answer.
+    answer = newAnswer();
+    KXBMessageIterator it(*answer);
+    saddError(&it, *m_errorTable, code, text);
+  }
+  post(answer.get(), 0);
 }
 
 std::unique_ptr<const KXBMessageIterator> KXBOperatorFunctionalPrototype::configurationSection() const {
@@ -56,20 +100,68 @@ void KXBOperatorFunctionalPrototype::readSetting(const KXBMessageIterator& secti
   value = section.getValueInt(read, key) == 0 ? read : 0;
 }
 
-void KXBOperatorFunctionalPrototype::reportProgress(KXBMessageIterator*, const KXBInfo& info, int current,
-                                                    int total, const char* detail, const KXBEIDList* eids) {
-  if (!currentRequest()) return;
-  KXBMessage report("progress");
-  KXBMessageIterator it(report);
-  it.putValue(info.text, std::string("text"));
-  if (!info.detail.empty()) it.putValue(info.detail, std::string("detail"));
-  it.putValueInt(current, std::string("current"));
-  it.putValueInt(total, std::string("total"));
-  if (detail && *detail) it.putValue(detail, std::string("note"));
-  if (eids) {
-    for (const KXBEID& eid : *eids) it.putValue(eid.toString(), std::string("eid"));
+void KXBOperatorFunctionalPrototype::makeProgressInfo(KXBInfo& info) {
+  if (info.detail.empty()) info.detail = m_progressDefaults.detail;
+  for (const auto& child : m_progressDefaults.children) {
+    bool present = false;
+    for (const auto& own : info.children) present = present || own.first == child.first;
+    if (!present) info.children.push_back(child);
   }
-  post(&report, 1);
+}
+
+void KXBOperatorFunctionalPrototype::reportProgress(KXBMessageIterator*, const KXBInfo& info, int current,
+                                                    int total, const char* note, const KXBEIDList* eids) {
+  if (!currentRequest()) return;
+  KXBInfo completed = info;
+  makeProgressInfo(completed);
+  post(makeStepReport(completed, current, total, note, eids).get(), 1);
+}
+
+void KXBOperatorFunctionalPrototype::reportTimeout(KXBMessageIterator*, int seconds) {
+  if (!currentRequest()) return;
+  post(makeTimeoutReport(seconds).get(), 1);
+}
+
+void KXBOperatorFunctionalPrototype::cancel(const std::string&, const std::string&) {}
+void KXBOperatorFunctionalPrototype::startCallback(KXBMessageIterator*) {}
+void KXBOperatorFunctionalPrototype::stopCallback() {}
+
+void KXBOperatorFunctionalPrototype::reportStart(KXBMessageIterator* request, const std::string& title,
+                                                 const std::string& subtitle) {
+  if (!currentRequest()) return;
+  post(makeStartReport(title, subtitle).get(), 1);
+  startCallback(request);
+}
+
+void KXBOperatorFunctionalPrototype::reportStart(KXBMessageIterator* request, const KXBInfo& title,
+                                                 const KXBInfo& subtitle) {
+  reportStart(request, title.text, subtitle.text);
+}
+
+void KXBOperatorFunctionalPrototype::reportStart(KXBMessageIterator* request) {
+  std::string title = m_startTitle;
+  if (title.empty()) {
+    if (KXBPendingRequest* current = currentRequest(); current && current->request()) {
+      title = current->request()->getRootName();
+    }
+  }
+  reportStart(request, title, m_startSubtitle);
+}
+
+void KXBOperatorFunctionalPrototype::reportFinish(KXBMessageIterator*) {
+  if (!currentRequest()) return;
+  stopCallback();
+  post(makeFinishReport(m_finishText).get(), 1);
+}
+
+void KXBOperatorFunctionalPrototype::addEnvironment(const KXBEID& eid) {
+  std::lock_guard lock(m_environmentsMutex);
+  m_environments.insert(eid);
+}
+
+KXBEIDList KXBOperatorFunctionalPrototype::environments() const {
+  std::lock_guard lock(m_environmentsMutex);
+  return m_environments;
 }
 
 }  // namespace KXB

@@ -1,7 +1,13 @@
 #include "kxb/KXBOperatorPrototype.h"
 
+#include <mutex>
+#include <utility>
+
 #include "kxb/KXBAccesserPrototype.h"
+#include "kxb/KXBGUIDReader.h"
 #include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBMessageObjects.h"
 #include "kxb/KXBPendingRequest.h"
 
 namespace KXB {
@@ -10,6 +16,10 @@ KXBOperatorPrototype::KXBOperatorPrototype() = default;
 KXBOperatorPrototype::~KXBOperatorPrototype() = default;
 
 void KXBOperatorPrototype::initAccesser(AccesserHandle accesser) { m_accesser = std::move(accesser); }
+
+int KXBOperatorPrototype::genPacket(const std::string&, int, const std::string&, int) { return 1; }
+
+void KXBOperatorPrototype::initAll() { init(); }
 
 void KXBOperatorPrototype::post(KXBMessage* message, int kind) {
   KXBPendingRequest* request = currentRequest();
@@ -21,11 +31,36 @@ void KXBOperatorPrototype::post(KXBMessage* message, int kind) {
   }
 }
 
+void KXBOperatorPrototype::notify(KXBMessage*, int, const std::string&) {}
+
+void KXBOperatorPrototype::disconnect(AccesserHandle) {}
+
 void KXBOperatorPrototype::setConfiguration(const KXBMessage* configuration) {
-  // The held copy goes first, so a null configuration leaves none.
+  // The held copy goes first, so a null configuration leaves none (and the own id as it was).
   m_configuration.reset();
   if (!configuration) return;
   m_configuration.reset(configuration->copy(0));
+  updateEID(false);
+}
+
+void KXBOperatorPrototype::updateEID(bool resetWhenAbsent) {
+  ++m_eidUpdates;
+  KXBEID eid;
+  if (m_configuration) {
+    const std::unique_ptr<const KXBMessageIterator> it(std::as_const(*m_configuration).getIterator());
+    if (it->getObj(eid, std::string("data/eid")) == 0) {
+      m_eid = eid;
+      return;
+    }
+  }
+  if (resetWhenAbsent) m_eid = EID_LOCAL;
+}
+
+void KXBOperatorPrototype::detach(const AccesserHandle& accesser) {
+  std::unique_lock lock(m_configurationLock);
+  if (m_detached) return;
+  m_detached = true;
+  disconnect(accesser);
 }
 
 void KXBOperatorPrototype::setNamespace(int namespaceId) {

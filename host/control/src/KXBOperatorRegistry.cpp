@@ -47,6 +47,7 @@ std::vector<std::string> KXBOperatorRegistry::ids() const {
 
 int applyConfiguration(KXBOperatorPrototype& op, const KXBMessage* configuration) {
   std::unique_lock lock(op.configurationLock());
+  if (op.isDetached()) return 0;  // shut down meanwhile: the operator is not called again
   op.setConfiguration(configuration);
   return op.reconfigure();
 }
@@ -58,7 +59,7 @@ bool KXBOperatorRegistry::startLocked(const std::string& id, Entry& entry) {
     KXBAccesserHandle accesser = entry.factory->newAccesser(op);
     if (!accesser) return false;
     op->initAccesser(accesser);
-    op->init();
+    op->initAll();
     if (configuration_) applyConfiguration(*op, configuration_.get());
     entry.op = std::move(op);
     entry.accesser = std::move(accesser);
@@ -117,9 +118,14 @@ void KXBOperatorRegistry::shutdown() {
       if (entry.op || entry.accesser) running.emplace_back(std::move(entry.op), std::move(entry.accesser));
     }
   }
+  // The order the header gives: workers first, so no handler runs while the operator
+  // disconnects, then disconnect, then the handles.
   for (auto& [op, accesser] : running) {
     if (accesser) accesser->stop();
-    if (op) op->initAccesser(nullptr);
+    if (op) {
+      op->detach(accesser);
+      op->initAccesser(nullptr);
+    }
   }
 }
 

@@ -16,6 +16,13 @@ namespace KXB {
 
 using KXBErrorTable = std::map<int, const char*>;
 
+// The generic codes, as handlers and the frame pass them.
+inline constexpr int kErrorFailed = 1;
+inline constexpr int kErrorBadRequest = 400;
+inline constexpr int kErrorAccessDenied = 414;
+inline constexpr int kErrorNotSupported = 424;
+inline constexpr int kErrorDatabase = 3101;
+
 extern const KXBErrorTable KXBErrors;
 
 // The format for code: the table's, else KXBErrors', else null.

@@ -5,7 +5,10 @@
 //
 // Lifetime: an operator's code lives in its plug-in. The registry drops every instance
 // (shutdownOperators) before the plug-ins are finalised and unloaded; an instance and its
-// accesser hold each other until then (initAccesser(nullptr) breaks the cycle).
+// accesser hold each other until then (initAccesser(nullptr) breaks the cycle). Before it
+// drops an instance the registry detaches it: disconnect runs once, after the last
+// handler returned, and from then on the host calls nothing of the operator (no handler,
+// no configuration) until the instance is gone.
 //
 // Thread-safety: handlers run on the accesser's workers, several at once for a pooled
 // accesser, so handlers must not share mutable state without their own lock.
@@ -19,6 +22,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "kxb/KXBGUID.h"
 #include "kxb/KXBRefCounter.h"
 
 namespace KXB {
@@ -37,18 +41,48 @@ class KXBOperatorPrototype : public virtual KXBRefCounter {
   virtual void initAccesser(AccesserHandle accesser);
   virtual const std::string& getID() const { return m_id; }
   virtual void setID(const std::string& id) { m_id = id; }
-  // Start-up after the accesser is bound.
+  // A packet to another node (target, kind, body text, flags). This host has no channel
+  // between nodes: requests to other nodes go through their own agents. Sends nothing and
+  // returns nonzero.
+  virtual int genPacket(const std::string& target, int kind, const std::string& body, int flags);
+  // Start-up after the accesser is bound (the operator's own).
   virtual void init() {}
+  // The whole start-up the registry runs once per instance: init. Bases that set up more
+  // around the operator's own init do it here.
+  virtual void initAll();
   // Delivers a message to the client of the request this thread runs: an answer (kind 0)
   // or a progress report (kind 1). Without a current request it is dropped.
   virtual void post(KXBMessage* message, int kind);
   // Runs one request. The accesser's worker calls it with the request current on the
   // thread (currentRequest()).
   virtual void handleIncoming(KXBMessage* request, const AccesserHandle& accesser) = 0;
-  // Holds a copy of the configuration (null: none); see the .cpp for the steps.
+  // An event for the subscribers of topic (message, kind, topic). Nothing in this host
+  // subscribes to operators' events, so the base drops it.
+  virtual void notify(KXBMessage* message, int kind, const std::string& topic);
+  // The operator's last call from the host (see detach): stop whatever the operator runs
+  // on its own. The base runs nothing of its own and does nothing.
+  virtual void disconnect(AccesserHandle accesser);
+  // Holds a copy of the configuration (null: none) and refreshes the own node id from it;
+  // see the .cpp for the steps.
   virtual void setConfiguration(const KXBMessage* configuration);
   // Reads settings from the held configuration; 0 on success.
   virtual int reconfigure() { return 0; }
+
+  // The own node's id as the configuration gives it ("data/eid"); EID_LOCAL until one
+  // does. resetWhenAbsent: a configuration (or none) without the key returns the id to
+  // EID_LOCAL; otherwise the id stays. REQUIRES: configurationLock() held exclusively
+  // (setConfiguration runs under it).
+  void updateEID(bool resetWhenAbsent);
+  const KXBEID& getEID() const noexcept { return m_eid; }
+  // How many times updateEID ran on this instance (diagnostics).
+  unsigned eidUpdateCount() const noexcept { return m_eidUpdates; }
+
+  // Ends the host's use of the operator: under the configuration lock, calls disconnect
+  // once (later calls do nothing) and marks the operator detached, so configuration is
+  // no longer applied. The registry calls it after the accesser's workers are joined.
+  void detach(const AccesserHandle& accesser);
+  // REQUIRES: configurationLock() held (shared suffices).
+  bool isDetached() const noexcept { return m_detached; }
 
   // Namespace of the operator's answers: a number or a URI (empty: none).
   void setNamespace(int namespaceId);
@@ -77,6 +111,9 @@ class KXBOperatorPrototype : public virtual KXBRefCounter {
  private:
   int m_namespaceId = 0;
   std::string m_namespaceUri;
+  KXBEID m_eid = EID_LOCAL;  // guarded by m_configurationLock
+  unsigned m_eidUpdates = 0;  // guarded by m_configurationLock
+  bool m_detached = false;    // guarded by m_configurationLock
   mutable std::shared_mutex m_configurationLock;
 };
 

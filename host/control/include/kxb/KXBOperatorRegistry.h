@@ -54,7 +54,14 @@ class KXBOperatorRegistry {
   // registered operator not running, and hands the configuration to each running one.
   void configure(const KXBMessage& configuration);
 
-  // Stops every accesser and drops every instance. REQUIRES: not on an operator worker.
+  // Ends every running operator, one after the other, in this order:
+  //   1. its accesser stops: queued requests are answered with an error, running ones
+  //      end, the workers are joined (the host drains requests before, drainRequests);
+  //   2. disconnect(accesser) through detach: the operator stops its own activity; no
+  //      handler and no configuration reach it afterwards;
+  //   3. the accesser is unbound and the handles dropped, which destroys the instance.
+  // All of it before the plug-ins are finalised and unloaded. REQUIRES: not on an
+  // operator worker.
   void shutdown();
 
   KXBOperatorRegistry(const KXBOperatorRegistry&) = delete;

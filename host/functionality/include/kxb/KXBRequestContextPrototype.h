@@ -20,6 +20,12 @@ class KXBRequestContextPrototype : public virtual KXBRefCounter {
   explicit KXBRequestContextPrototype(KXBAccessProviderSP accessProvider = {});
   ~KXBRequestContextPrototype() override;
 
+  // Reports what the request is doing, printf-style (the arguments are never read as
+  // formats). The text goes to the client of the host request the calling thread runs
+  // (nothing outside one), and to the handler's handleProgress when one is set, for the
+  // caller's own use: a handler must not pass it on to that client again.
+  void freportProgress(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
   KXBAccessProviderSP accessProvider;                  // the access the request runs under; may be empty
   boost::intrusive_ptr<KXBRequestHandlerPrototype> handler;  // set by async/sync
   std::string name;                                    // the request name (async/sync with a non-empty name)
