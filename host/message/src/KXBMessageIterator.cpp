@@ -6,7 +6,9 @@
 
 #include <pugixml.hpp>
 
+#include "KXBXmlChars.h"
 #include "kxb/Base64.h"
+#include "kxb/ErrorMessage.h"
 #include "kxb/KXBMessage.h"
 
 namespace KXB {
@@ -39,13 +41,14 @@ bool isNameStart(unsigned char c) { return c == '_' || (c >= 'a' && c <= 'z') ||
 bool isNameChar(unsigned char c) { return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
 // Names the text form can carry as element or attribute names (no colon: marks are
-// plain attributes, not XML namespace prefixes).
+// plain attributes, not XML namespace prefixes; beyond ASCII, any XML character).
 bool isValidName(std::string_view name) {
   if (name.empty() || !isNameStart(static_cast<unsigned char>(name[0]))) return false;
   for (char c : name.substr(1)) {
     if (!isNameChar(static_cast<unsigned char>(c))) return false;
   }
-  return true;
+  XmlChars::Fault fault;
+  return XmlChars::checkValue(name, fault);
 }
 
 std::string_view trimmed(const char* text) {
@@ -100,8 +103,14 @@ const char* textOf(const pugi::xml_node& node) {
   return node.child_value();
 }
 
-// XML cannot carry NUL; such a value is refused rather than cut short.
-bool representable(const std::string& value) { return value.find('\0') == std::string::npos; }
+// Empty when XML can carry value; otherwise why not, for the last-error text. A value XML
+// cannot carry (NUL, other control characters, bytes that are not UTF-8) is refused whole
+// rather than cut short or sent in a text no reader accepts.
+std::string refusal(const std::string& value, const char* holder, const char* name) {
+  XmlChars::Fault fault;
+  if (XmlChars::checkValue(value, fault)) return {};
+  return std::string(holder) + " " + name + " can't hold its value, XML can't carry it: " + XmlChars::describe(fault);
+}
 
 }  // namespace
 
@@ -290,6 +299,8 @@ int markType(pugi::xml_node_struct* cursor, const std::string& namespaceText, co
 }  // namespace
 
 int KXBMessageIterator::setStrNSID(const std::string& namespaceUri) {
+  const std::string why = refusal(namespaceUri, "attribute", kNamespaceAttr);
+  if (!why.empty()) return refuseWrite(why);
   return markNamespace(cursor_, namespaceUri, currentNamespace_);
 }
 
@@ -302,6 +313,9 @@ int KXBMessageIterator::setNSID(int namespaceId) {
 }
 
 int KXBMessageIterator::setStrTypeID(const std::string& namespaceUri, const std::string& typeName) {
+  std::string why = refusal(namespaceUri, "attribute", kTypeNamespaceAttr);
+  if (why.empty()) why = refusal(typeName, "attribute", kTypeAttr);
+  if (!why.empty()) return refuseWrite(why);
   return markType(cursor_, namespaceUri, typeName);
 }
 
@@ -359,9 +373,13 @@ int readText(const pugi::xml_node& node, std::string& value) {
   return 0;
 }
 
+// A missing element leaves the last-error text alone, so that callers can tell "not
+// given" from "given wrong".
 int readBase64(const pugi::xml_node& node, std::string& value) {
   if (!node) return -1;
-  return Base64::decode(trimmed(textOf(node)), value);
+  if (Base64::decode(trimmed(textOf(node)), value) == 0) return 0;
+  setErrorMessage("element %s holds invalid Base64", (isElement(node) ? node : node.parent()).name());
+  return -1;
 }
 
 template <class Int>
@@ -371,15 +389,18 @@ int readWhole(const pugi::xml_node& node, Int& value) {
 
 int readBool(const pugi::xml_node& node, bool& value) { return (node && parseBool(textOf(node), value)) ? 0 : -1; }
 
-// Writes text into the current element (empty key) or into a new child with the key.
+// Writes text into the current element (empty key) or into a new child with the key; a
+// refused text leaves no child behind.
 template <class Key>
 int writeText(KXBMessageIterator& it, const std::string& text, const Key& key) {
-  if (!representable(text)) return -1;
   if (isIdEmpty(key)) return it.putText(text);
   if (it.addChild(key) != 0) return -1;
-  const int result = it.putText(text);
+  if (it.putText(text) != 0) {
+    it.removeElement();
+    return -1;
+  }
   it.leaveElement();
-  return result;
+  return 0;
 }
 
 }  // namespace
@@ -453,13 +474,20 @@ int KXBMessageIterator::putValueBool(bool value, const std::string& name) {
 }
 
 int KXBMessageIterator::putText(const std::string& text) {
-  if (!representable(text)) return -1;
   pugi::xml_node node(cursor_);
+  const std::string why = refusal(text, "element", (isElement(node) ? node : node.parent()).name());
+  if (!why.empty()) return refuseWrite(why);
   if (!isElement(node)) return node.set_value(text.c_str(), text.size()) ? 0 : -1;
   return node.text().set(text.c_str(), text.size()) ? 0 : -1;
 }
 
 std::string KXBMessageIterator::getText() const { return textOf(pugi::xml_node(cursor_)); }
+
+int KXBMessageIterator::refuseWrite(const std::string& why) {
+  setErrorMessageText(why);
+  message_->noteRefusedWrite(why);
+  return -1;
+}
 
 // ---- attributes ---------------------------------------------------------------------
 
@@ -480,7 +508,9 @@ int KXBMessageIterator::getAttribute(const std::string& name, std::string& value
 
 int KXBMessageIterator::setAttribute(const std::string& name, const std::string& value) {
   pugi::xml_node node(cursor_);
-  if (!isElement(node) || !isValidName(name) || isMarkAttribute(name) || !representable(value)) return -1;
+  if (!isElement(node) || !isValidName(name) || isMarkAttribute(name)) return -1;
+  const std::string why = refusal(value, "attribute", name.c_str());
+  if (!why.empty()) return refuseWrite(why);
   pugi::xml_attribute attribute = node.attribute(name.c_str());
   if (!attribute) attribute = node.append_attribute(name.c_str());
   return attribute.set_value(value.c_str(), value.size()) ? 0 : -1;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "TestIterator.h"
+#include "kxb/ErrorMessage.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 
@@ -227,6 +228,53 @@ TEST(KXBMessageIterator, Base64Values) {
   std::string plain;
   EXPECT_EQ(it.getValue(plain, 1026), 0);
   EXPECT_EQ(plain, "AP8gcGFzczp3b3JkCg==");
+}
+
+// Text that is not Base64 fails the read and names its element; a missing element fails
+// without a text, so callers tell "not given" from "given wrong". The simple reader goes
+// through the same member.
+TEST(KXBMessageIterator, MalformedBase64NamesItsElementAndAMissingOneDoesNot) {
+  const auto message = parsed(
+      "<message><_1026>not base64!</_1026><sample>QQ=</sample><pad>QR==</pad><good> QUI= </good></message>");
+  const struct {
+    const char* what;
+    std::function<int(const KXBMessageIterator&, std::string&)> read;
+    const char* said;  // empty: no last-error text
+  } cases[] = {
+      {"by id", [](const KXBMessageIterator& it, std::string& v) { return it.getValueBase64(v, 1026); },
+       "element _1026 holds invalid Base64"},
+      {"by name", [](const KXBMessageIterator& it, std::string& v) { return it.getValueBase64(v, "sample"); },
+       "element sample holds invalid Base64"},
+      {"by path, unused bits set", [](const KXBMessageIterator& it, std::string& v) {
+         return it.getValueBase64(v, "/pad");
+       },
+       "element pad holds invalid Base64"},
+      {"the current element through the simple reader",
+       [](const KXBMessageIterator& it, std::string& v) {
+         if (it.seek(1026) != 0) return 99;
+         const int result = KXBBase64Reader()(it, v);
+         it.leaveElement();
+         return result;
+       },
+       "element _1026 holds invalid Base64"},
+      {"missing id", [](const KXBMessageIterator& it, std::string& v) { return it.getValueBase64(v, 1032); }, ""},
+      {"missing name", [](const KXBMessageIterator& it, std::string& v) { return it.getValueBase64(v, "none"); }, ""},
+  };
+  const KXBMessageIterator it(*message);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    clearErrorMessage();
+    std::string value = "kept";
+    EXPECT_NE(c.read(it, value), 0);
+    EXPECT_STREQ(getErrorMessage(), c.said);
+    EXPECT_EQ(value, "kept");
+    EXPECT_TRUE(it.atRoot());
+  }
+  std::string value;
+  clearErrorMessage();
+  EXPECT_EQ(it.getValueBase64(value, "good"), 0);  // blanks around the text are no fault
+  EXPECT_EQ(value, "AB");
+  EXPECT_STREQ(getErrorMessage(), "");
 }
 
 TEST(KXBMessageIterator, MarksAreAttributesOfTheElement) {

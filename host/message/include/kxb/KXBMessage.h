@@ -65,15 +65,23 @@ class KXBMessage {
   // True when the root holds no child and no text.
   bool empty() const;
 
-  // Drops every child, text and mark of the root; the root's name stays.
+  // Drops every child, text and mark of the root, and any refused write; the root's
+  // name stays.
   void clear();
 
   // Parses the text form, replacing the whole content (the root becomes the text's
-  // document element). Returns 0; on malformed text, -1 with the last-error text set,
+  // document element). Only well-formed XML 1.0 in UTF-8 is read: bytes that are not
+  // UTF-8, characters XML does not allow (also as character references, "&#0;" among
+  // them), a document type declaration or text outside the root are refused like broken
+  // structure. Returns 0; otherwise -1 with the last-error text saying what is wrong,
   // and the message is unchanged.
   int fromText(std::string_view text, int flags = 0);
 
-  // Appends the text form to out. Returns 0.
+  // Appends the text form to out; it is always well-formed. Returns 0; -1, with the
+  // last-error text set, when a value write into this message was refused because XML
+  // cannot carry it (the iterator's value and attribute writers say so): the text then
+  // lacks that value, and a caller must not pass it on as the message. The string form
+  // is for callers that know the message whole (fixtures, tests).
   int toText(std::string& out, int flags = TextCompact) const;
   std::string toText(int flags = TextCompact) const;
 
@@ -83,7 +91,11 @@ class KXBMessage {
 
  private:
   friend class KXBMessageIterator;
+  // Keeps the first refused value write (the iterator calls it); toText reports it.
+  void noteRefusedWrite(const std::string& why);
+
   std::unique_ptr<pugi::xml_document> document_;  // never null
+  std::string refusedWrite_;                      // empty unless a value write was refused
 };
 
 }  // namespace KXB

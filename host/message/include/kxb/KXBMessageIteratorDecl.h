@@ -105,8 +105,15 @@ class KXBMessageIterator {
 
   // ---- values -------------------------------------------------------------------------
   // Readers fill value and return 0; nonzero (value unchanged) when the element is
-  // missing or its text is not of the value's form. Writers with id/name 0/"" set the
+  // missing or its text is not of the value's form. getValueBase64 also sets the
+  // last-error text ("element _1026 holds invalid Base64") for text that is not Base64,
+  // and leaves it alone for a missing element. Writers with id/name 0/"" set the
   // text of the current element; with a key they add a new child holding the value.
+  // Every writer of text (values, putText, setAttribute, the string marks) refuses a
+  // value XML cannot carry (not UTF-8, or a character outside XML's set, NUL among them):
+  // nonzero, nothing written, the last-error text naming the element or attribute, and
+  // the message's toText then fails too, so an answer missing that value is not sent as
+  // if whole.
   virtual int getValueBase64(std::string& value, int id = 0) const;
   virtual int getValue(std::string& value, int id = 0) const;
   virtual int putValueBase64(const std::string& value, int id = 0);
@@ -173,6 +180,8 @@ class KXBMessageIterator {
  private:
   template <class IdT, class T, class Writer>
   int putObjectById(const T& value, const Writer& writer, const IdT& id);
+  // Refuses a text write: sets the last-error text to why and marks the message. -1.
+  int refuseWrite(const std::string& why);
 
   KXBMessage* message_;                     // not owned
   mutable pugi::xml_node_struct* cursor_;  // element (or text node after enterText)
