@@ -1,7 +1,7 @@
 // KXBValueTraits<T>: the default reader and writer of a value type (reader_type,
 // writer_type), used by getObj and putObj. For a record they are its nested Reader and
-// Writer; the specialisations below cover strings, whole numbers, booleans and
-// identifiers (KXBEID reads and writes with the GUID reader and writer).
+// Writer, identifiers included (KXBGUID and KXBEID both name KXBGUID::Reader and
+// KXBGUID::Writer); the specialisations below cover strings, whole numbers and booleans.
 #pragma once
 
 #include <cstdint>
@@ -38,16 +38,6 @@ template <>
 struct KXBValueTraits<bool> {
   using reader_type = KXBBoolReader;
   using writer_type = KXBBoolWriter;
-};
-template <>
-struct KXBValueTraits<KXBGUID> {
-  using reader_type = KXBGUIDReader;
-  using writer_type = KXBGUIDWriter;
-};
-template <>
-struct KXBValueTraits<KXBEID> {
-  using reader_type = KXBGUIDReader;
-  using writer_type = KXBGUIDWriter;
 };
 
 }  // namespace KXB
