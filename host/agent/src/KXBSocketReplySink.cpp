@@ -1,8 +1,17 @@
 #include "kxb/KXBSocketReplySink.h"
 
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBAnswers.h"
 #include "kxb/KXBMessage.h"
+#include "kxb/Log2.h"
 
 namespace KXB {
+
+namespace {
+
+constexpr int kHostFailed = 1;  // KXBErrors: the operation failed
+
+}  // namespace
 
 KXBSocketReplySink::KXBSocketReplySink(std::shared_ptr<KXBFrameChannel> channel)
     : channel_(std::move(channel)) {}
@@ -15,7 +24,13 @@ void KXBSocketReplySink::progress(const KXBMessage& report) {
 
 void KXBSocketReplySink::answer(const KXBMessage& answer) {
   std::string text;
-  answer.toText(text);
+  if (answer.toText(text) != 0) {
+    // A value of the answer was refused (XML cannot carry it): the text lacks it, and the
+    // client must not take it for the whole answer.
+    const std::string reason = std::string("the answer could not be written: ") + getErrorMessage();
+    KXB_LOG2("kxbagent").put(2, "%s", reason.c_str());
+    text = makeErrorAnswer(kHostFailed, reason)->toText();
+  }
   channel_->send(KXBFrameType::Answer, text);
   std::lock_guard<std::mutex> lock(mutex_);
   done_ = true;

@@ -1,4 +1,6 @@
 // Carries one request's progress reports and answer back to the client's connection as frames.
+// An answer whose text form reports a refused value goes out as an error answer (code 1)
+// naming it, never as the incomplete answer.
 //
 // The operator's worker thread calls progress/answer; the connection's thread waits in
 // waitForAnswer() before it reads the client's next request, so a connection has at most one
