@@ -11,13 +11,19 @@ namespace MN::detail {
 
 using OptionalString = KXB::KXBOptionalProperty<std::string>;
 
-// Specified exactly when the element reads; a malformed value (bad Base64) counts as not
-// given, like an absent element.
+// Specified exactly when the element is there.
 inline void readOptional(const KXB::KXBMessageIterator& it, int id, OptionalString& field) {
   field.specify(it.getValue(field.get(), id) == 0);
 }
-inline void readOptionalBase64(const KXB::KXBMessageIterator& it, int id, OptionalString& field) {
-  field.specify(it.getValueBase64(field.get(), id) == 0);
+// An absent element is not given (0, unspecified); an element whose text is not Base64 is
+// given wrong: -1, unspecified, and the last-error text names the element. Taking it for
+// "not given" would store a request without the text its sender wrote.
+[[nodiscard]] inline int readOptionalBase64(const KXB::KXBMessageIterator& it, int id, OptionalString& field) {
+  field.specify(false);
+  if (it.hasChild(id) != 0) return 0;
+  if (it.getValueBase64(field.get(), id) != 0) return -1;
+  field.specify(true);
+  return 0;
 }
 
 // Written only when specified.

@@ -14,12 +14,12 @@ using detail::writeOptionalBase64;
 
 int VirtualServerRequestProperties::Reader::operator()(const KXB::KXBMessageIterator& it,
                                                        VirtualServerRequestProperties& properties) const {
-  readOptionalBase64(it, kDescriptionElement, properties.description);
+  if (readOptionalBase64(it, kDescriptionElement, properties.description) != 0) return -1;
   readOptional(it, kOsTypeElement, properties.osType);
   if (it.getValue(properties.platform, kPlatformElement) != 0) return -1;
   if (it.getValue(properties.sampleName, std::string(kSampleNameElement)) != 0) return -1;
-  readOptionalBase64(it, kConfigurationElement, properties.configuration);
-  readOptionalBase64(it, kCommentElement, properties.comment);
+  if (readOptionalBase64(it, kConfigurationElement, properties.configuration) != 0) return -1;
+  if (readOptionalBase64(it, kCommentElement, properties.comment) != 0) return -1;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kxb/Base64.h"
+#include "kxb/ErrorMessage.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
@@ -263,8 +264,7 @@ TEST(VirtualServerRequestTest, OptionalElementsThatDoNotReadAreUnspecifiedNotErr
        [](const VirtualServerRequest& r) { return !r.owner.fullName.isSpecified(); }},
       {"owner without 1911", inside(owner, removeChild(VirtualServerRequestOwner::kContactElement)),
        [](const VirtualServerRequest& r) { return !r.owner.contact.isSpecified(); }},
-      {"properties 1032 not Base64",
-       inside(properties, setText(VirtualServerRequestProperties::kConfigurationElement, "not base64!")),
+      {"properties without 1032", inside(properties, removeChild(VirtualServerRequestProperties::kConfigurationElement)),
        [](const VirtualServerRequest& r) { return !r.properties.configuration.isSpecified(); }},
       {"properties without 1261", inside(properties, removeChild(VirtualServerRequestProperties::kOsTypeElement)),
        [](const VirtualServerRequest& r) { return !r.properties.osType.isSpecified(); }},
@@ -280,6 +280,26 @@ TEST(VirtualServerRequestTest, OptionalElementsThatDoNotReadAreUnspecifiedNotErr
     ASSERT_EQ(0, w.read(back)) << c.what;
     EXPECT_TRUE(c.unspecified(back)) << c.what;
     EXPECT_EQ("alice", back.owner.login) << c.what;
+  }
+}
+
+// A Base64 field given wrong is not taken for "not given": the whole read fails, and the
+// last-error text, which the operator's 400 carries, names the element.
+TEST(VirtualServerRequestTest, MalformedBase64FieldFailsTheReadNamingItsElement) {
+  const int elements[] = {VirtualServerRequestProperties::kDescriptionElement,
+                          VirtualServerRequestProperties::kConfigurationElement,
+                          VirtualServerRequestProperties::kCommentElement};
+  const char* const texts[] = {"not base64!", "QQ=", "QR==", "QUJD\nREVG"};
+  for (int element : elements) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(testing::Message() << element << " holding '" << text << "'");
+      WrittenRequest w(fullRequest());
+      inside(VirtualServerRequest::kPropertiesElement, setText(element, text))(*w.onRequest());
+      KXB::clearErrorMessage();
+      VirtualServerRequest back;
+      EXPECT_EQ(-1, w.read(back));
+      EXPECT_EQ("element _" + std::to_string(element) + " holds invalid Base64", KXB::getErrorMessage());
+    }
   }
 }
 

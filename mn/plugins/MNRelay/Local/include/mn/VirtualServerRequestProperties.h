@@ -31,8 +31,9 @@ struct VirtualServerRequestProperties {
   KXB::KXBOptionalProperty<std::string> comment;        // element 1496
 
   // Reads 1026 and 1261 (optional), 2105 and "sample_name" (required: -1, and 1032 and
-  // 1496 are then left as they were), then 1032 and 1496 (optional). An optional value
-  // that does not read, absent or malformed, is unspecified, not an error.
+  // 1496 are then left as they were), then 1032 and 1496 (optional). An absent optional
+  // value is unspecified, not an error; a Base64 one (1026, 1032, 1496) whose text is not
+  // Base64 fails the read (-1) with the last-error text naming the element.
   struct Reader {
     int operator()(const KXB::KXBMessageIterator& it, VirtualServerRequestProperties& properties) const;
   };
