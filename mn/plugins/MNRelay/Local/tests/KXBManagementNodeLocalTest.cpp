@@ -117,6 +117,29 @@ TEST_F(KXBManagementNodeLocalTest, ConcurrentWritersOfOneNameLeaveOneRow) {
   EXPECT_EQ(stored(nodeA).size(), 1u);
 }
 
+TEST_F(KXBManagementNodeLocalTest, ACallersTransactionAroundASetAndAGetCommitsBoth) {
+  // The get's own transaction only reads and does not commit; joined into the caller's,
+  // that must not roll back the set before it.
+  Settings read;
+  {
+    KXBRdbmsTran outer;
+    ASSERT_EQ(local.setHnSettings(nodeA, {{"cpu", "4"}}), 0);
+    ASSERT_EQ(local.getHnSettings(nodeA, &read), 0);
+    EXPECT_NO_THROW(outer.commit());
+  }
+  EXPECT_EQ(read, (Settings{{"cpu", "4"}}));
+  EXPECT_EQ(stored(nodeA), (Settings{{"cpu", "4"}}));
+
+  // A set that failed inside the caller's transaction still fails the whole.
+  {
+    KXBRdbmsTran outer;
+    ASSERT_EQ(local.setHnSettings(nodeA, {{"cpu", "6"}}), 0);
+    ASSERT_EQ(local.setHnSettings(nodeA, {{std::string(300, 'x'), "too long a name"}}), -1);
+    EXPECT_THROW(outer.commit(), AException);
+  }
+  EXPECT_EQ(stored(nodeA), (Settings{{"cpu", "4"}}));
+}
+
 TEST_F(KXBManagementNodeLocalTest, LookupAnswersAtOnceAndTouchesNothing) {
   std::list<KXBHNLookupInfoType> list(3);
   EXPECT_EQ(local.hnLookup(&list), 0);
