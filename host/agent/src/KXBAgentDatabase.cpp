@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "kxb/KXBPrivateMariaDb.h"
+#include "kxb/KXBPrivateMariaDbSupervisor.h"
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/Log2.h"
@@ -26,7 +26,7 @@ void KXBAgentDatabase::open(const std::optional<KXBRdbmsSettings>& configured, c
     if (configured) {
       settings = *configured;
     } else {
-      privateServer_ = std::make_unique<KXBPrivateMariaDb>(privateFolder);
+      privateServer_ = std::make_unique<KXBPrivateMariaDbSupervisor>(privateFolder);
       KXB_LOG2("kxbagent").put(4, "starting the private database in %s", privateFolder.c_str());
       privateServer_->start();
       KXBSchema::createDatabase(privateServer_->settings(), kPrivateDatabaseName);
@@ -46,11 +46,7 @@ void KXBAgentDatabase::close() {
   if (open_) KXBRdbmsPool::instance().reset();
   open_ = false;
   if (privateServer_) {
-    try {
-      privateServer_->stop();
-    } catch (const std::exception& e) {
-      KXB_LOG2("kxbagent").put(1, "private database: %s", e.what());
-    }
+    privateServer_->stop();  // logs a server that would not stop
     privateServer_.reset();
   }
 }

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "EndToEndRequests.h"
 #include "kxb/KXBAgentProcess.h"
 #include "kxb/KXBFrameChannel.h"
 #include "kxb/KXBHostClient.h"
@@ -31,28 +32,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-const char kNode[] = "3f2504e0-4f89-11d3-9a0c-0305e82c3301";
-
-std::string nodeBody(const std::string& settings = "", const char* node = kNode) {
-  return std::string("<body><_1866>") + node + "</_1866>" + settings + "</body>";
-}
-
-std::string setting(const std::string& name, const std::string& value) {
-  return "<_1017><_1010>" + name + "</_1010><_1018>" + value + "</_1018></_1017>";
-}
-
-std::string requestText(const std::string& operatorId, const std::string& command, const std::string& body) {
-  KXBMessage message;
-  EXPECT_EQ(message.fromText(body), 0);
-  return makeRequest(operatorId, command, &message)->toText();
-}
-
-KXBAnswerStatus statusOf(const std::string& answerText) {
-  KXBMessage answer;
-  EXPECT_EQ(answer.fromText(answerText), 0) << answerText;
-  return inspectAnswer(answer);
-}
+using namespace EndToEnd;
 
 std::string libraries() {
   return "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
@@ -205,6 +185,33 @@ TEST_F(AgentEndToEndTest, BadFramesGetAnswersAndTheHostKeepsServing) {
     EXPECT_EQ(raw.receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
   }
   EXPECT_NE(statusOf(call(goodRequest)).kind, KXBAnswerStatus::Kind::Error);
+}
+
+// What a standard XML client sees: a request holding what XML forbids gets a 400 saying what
+// and stores nothing; a carriage return is stored and comes back as a reference, not raw.
+TEST_F(AgentEndToEndTest, RequestsAndAnswersAreWellFormedXml) {
+  const std::string head = "<set_hn_settings operator=\"management_node\"><_1866>" + std::string(kNode) + "</_1866>";
+  const struct {
+    std::string value;
+    const char* said;
+  } refused[] = {
+      {"nul&#0;z", "(U+0000)"},          {"&#1;", "(U+0001)"},           {"\x01", "(U+0001)"},
+      {"&#xFFFE;", "(U+FFFE)"},          {"\xED\xA0\x80", "invalid UTF-8"}, {"caf\xC3", "invalid UTF-8"},
+  };
+  KXBHostClient client(host_->socketPath());
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.value);
+    const KXBAnswerStatus status = statusOf(client.call(head + setting("bad", r.value) + "</set_hn_settings>"));
+    EXPECT_EQ(status.code, 400);
+    EXPECT_THAT(status.text, HasSubstr("malformed request"));
+    EXPECT_THAT(status.text, HasSubstr(r.said));
+  }
+  EXPECT_EQ(statusOf(client.call(head + setting("cr", "a&#13;\r\nb") + "</set_hn_settings>")).kind,
+            KXBAnswerStatus::Kind::Ok);
+  const std::string got = client.call(requestText("management_node", "get_hn_settings", nodeBody()));
+  EXPECT_THAT(got, HasSubstr("<_1018>a&#13;\nb</_1018>"));
+  EXPECT_EQ(got.find('\r'), std::string::npos) << got;
+  EXPECT_THAT(got, Not(HasSubstr("bad"))) << got;
 }
 
 TEST_F(AgentEndToEndTest, ClientsLeavingMidRequestDoNotHurtTheHost) {

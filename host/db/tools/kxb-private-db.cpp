@@ -14,7 +14,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    KXB::KXBPrivateMariaDb server(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    // Detached: the server must outlive this short-lived command until "stop" comes.
+    KXB::KXBPrivateMariaDb server(argv[2], std::vector<std::string>(argv + 3, argv + argc),
+                                  KXB::KXBPrivateMariaDb::Lifetime::Detached);
     if (std::string(argv[1]) == "start") {
       server.start();
       std::printf("MariaDB answers on %s\n", server.socketPath().c_str());

@@ -1,8 +1,9 @@
 // The host's database for its lifetime: the configured server, or, when none is configured, a
 // private MariaDB server started in the state folder and reached only through its socket there.
 // open() applies the schema and makes the connection settings the process's; close() closes the
-// connections and stops a private server. The private server's data stays in the state folder
-// from one run to the next.
+// connections and stops a private server. A private server is the host's child, kept running by
+// a supervisor (KXBPrivateMariaDbSupervisor: restarted when it dies, ended with the host however
+// the host ends). Its data stays in the state folder from one run to the next.
 //
 // Thread-safety: open and close are called by the host's main thread, before serving and after.
 #pragma once
@@ -15,7 +16,7 @@
 
 namespace KXB {
 
-class KXBPrivateMariaDb;
+class KXBPrivateMariaDbSupervisor;
 
 class KXBAgentDatabase {
  public:
@@ -31,7 +32,7 @@ class KXBAgentDatabase {
   void close();
 
  private:
-  std::unique_ptr<KXBPrivateMariaDb> privateServer_;  // null with a configured server
+  std::unique_ptr<KXBPrivateMariaDbSupervisor> privateServer_;  // null with a configured server
   bool open_ = false;
 };
 

@@ -1,6 +1,7 @@
 // KXBRdbmsSettings: how to reach the database. Filled by whoever reads the
 // configuration file (the host, a test); nothing here has a built-in default beyond
-// "not given". A socket, when given, is used instead of host and port.
+// "not given", but for the timeouts. A socket, when given, is used instead of host and
+// port.
 #pragma once
 
 #include <string>
@@ -14,6 +15,13 @@ struct KXBRdbmsSettings {
   std::string user;
   std::string password;  // empty: no password (e.g. unix_socket authentication)
   std::string database;  // empty: no default database
+  // Seconds a connection waits for the server, so that a server that hangs fails the
+  // statement (and drops the connection) instead of holding the caller forever. The read
+  // timeout bounds one statement's answer: it lies above InnoDB's lock wait (50 s by
+  // default), which ends a blocked statement first. 0: no limit.
+  unsigned int connectTimeout = 10;
+  unsigned int readTimeout = 120;
+  unsigned int writeTimeout = 120;
 };
 
 }  // namespace KXB

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,15 +40,27 @@ std::string tail(const std::filesystem::path& file, std::size_t bytes = 2000) {
 // The child closes every descriptor but the log, whatever its number: a daemon must not
 // hold the pipes of whoever started us (CTest waits for them to close), nor the host's
 // sockets or its lock on the state folder after the host has gone.
-pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log, bool detach) {
+// newSession: the child leaves our session and process group, so a terminal's Ctrl-C
+// reaches us, not it (we stop it in order).
+// bound: the child gets SIGTERM (a clean shutdown for mariadbd) when the calling thread
+// ends, which includes every end of the process, kill -9 too. PR_SET_PDEATHSIG is kept
+// across exec and needs no helper process, unlike a pipe whose EOF something would
+// have to watch; that it follows the forking thread rather than the process is why the
+// caller must start the server on a thread that lives as long as the server should.
+pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log, bool newSession, bool bound) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   const long maxFd = sysconf(_SC_OPEN_MAX);  // for kernels without close_range
+  const pid_t parent = getpid();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    if (detach) setsid();
+    if (bound) {
+      if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) _exit(127);
+      if (getppid() != parent) _exit(127);  // the parent ended before the line above
+    }
+    if (newSession) setsid();
     int in = open("/dev/null", O_RDONLY);
     int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (in < 0 || out < 0) _exit(127);
@@ -79,8 +92,9 @@ std::string findProgram(const char* name) {
 
 }  // namespace
 
-KXBPrivateMariaDb::KXBPrivateMariaDb(std::filesystem::path stateDir, std::vector<std::string> serverOptions)
-    : stateDir_(std::filesystem::absolute(stateDir)), serverOptions_(std::move(serverOptions)) {}
+KXBPrivateMariaDb::KXBPrivateMariaDb(std::filesystem::path stateDir, std::vector<std::string> serverOptions,
+                                     Lifetime lifetime)
+    : stateDir_(std::filesystem::absolute(stateDir)), serverOptions_(std::move(serverOptions)), lifetime_(lifetime) {}
 
 KXBRdbmsSettings KXBPrivateMariaDb::settings(const std::string& database) const {
   KXBRdbmsSettings s;
@@ -114,7 +128,7 @@ void KXBPrivateMariaDb::install() {
                                    "--auth-root-authentication-method=socket", "--skip-test-db"};
   // Run as the current user, whoever that is; root needs saying so.
   argv.push_back("--user=" + currentUser());
-  if (waitExit(spawn(argv, log, false)) != 0)
+  if (waitExit(spawn(argv, log, false, lifetime_ == Lifetime::BoundToThread)) != 0)
     throw std::runtime_error("mariadb-install-db failed:\n" + tail(log));
 }
 
@@ -123,7 +137,10 @@ void KXBPrivateMariaDb::start() {
     throw std::runtime_error("the socket path " + socketPath().string() + " is too long for a Unix socket");
   std::filesystem::create_directories(stateDir_);
   std::filesystem::permissions(stateDir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-  if (isRunning()) return;
+  if (isRunning()) {
+    if (lifetime_ == Lifetime::Detached) return;
+    stop();  // not ours to watch, and it would outlive us
+  }
   if (!std::filesystem::exists(stateDir_ / "data" / "mysql")) install();
 
   std::filesystem::path log = stateDir_ / "error.log";
@@ -139,9 +156,10 @@ void KXBPrivateMariaDb::start() {
                                    "--default-time-zone=+00:00"};
   if (geteuid() == 0) argv.push_back("--user=root");
   argv.insert(argv.end(), serverOptions_.begin(), serverOptions_.end());
-  pid_t pid = spawn(argv, stateDir_ / "mariadbd.out", true);
+  const bool bound = lifetime_ == Lifetime::BoundToThread;
+  pid_t pid = spawn(argv, stateDir_ / "mariadbd.out", true, bound);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline = std::chrono::steady_clock::now() + kServerDeadline;
   while (!isRunning()) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid)
@@ -149,10 +167,23 @@ void KXBPrivateMariaDb::start() {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitExit(pid);
-      throw std::runtime_error("mariadbd did not answer within a minute:\n" + tail(log));
+      throw std::runtime_error("mariadbd did not answer within " + std::to_string(kServerDeadline.count()) +
+                               " s:\n" + tail(log));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  if (bound) serverPid_ = pid;
+}
+
+bool KXBPrivateMariaDb::serverEnded(int* status) {
+  if (serverPid_ <= 0) return false;
+  int st = 0;
+  const pid_t got = waitpid(serverPid_, &st, WNOHANG);
+  if (got == 0 || (got < 0 && errno == EINTR)) return false;
+  // got < 0 (ECHILD): someone reaped it already (SIGCHLD ignored); it has ended all the same.
+  serverPid_ = 0;
+  if (status) *status = got < 0 ? 0 : st;
+  return true;
 }
 
 void KXBPrivateMariaDb::stop() {
@@ -164,12 +195,16 @@ void KXBPrivateMariaDb::stop() {
   std::getline(comm, name);
   if (name != "mariadbd" && name != "mysqld") return;
   kill(pid, SIGTERM);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline = std::chrono::steady_clock::now() + kServerDeadline;
   for (;;) {
     // Our own child would linger as a zombie: reap it if it is one.
-    if (waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0) return;
+    if (waitpid(pid, nullptr, WNOHANG) == pid || kill(pid, 0) != 0) {
+      if (pid == serverPid_) serverPid_ = 0;
+      return;
+    }
     if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error("mariadbd " + std::to_string(pid) + " did not stop within a minute");
+      throw std::runtime_error("mariadbd " + std::to_string(pid) + " did not stop within " +
+                               std::to_string(kServerDeadline.count()) + " s");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }

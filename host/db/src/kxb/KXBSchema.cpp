@@ -132,7 +132,11 @@ std::filesystem::path KXBSchema::defaultDirectory() {
 
 int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
   auto files = schemaFiles(dir);
-  ASSession session(settings);
+  // A schema change may rebuild a large table: no limit on waiting for its statements.
+  KXBRdbmsSettings unlimited = settings;
+  unlimited.readTimeout = 0;
+  unlimited.writeTimeout = 0;
+  ASSession session(unlimited);
   session.Execute(
       "CREATE TABLE IF NOT EXISTS SchemaVersion (version INT NOT NULL PRIMARY KEY, "
       "name VARCHAR(255) NOT NULL, applied DATETIME NOT NULL) "

@@ -46,9 +46,10 @@ ASSession::ASSession(const KXB::KXBRdbmsSettings& settings) {
   initLibraryOnce();
   mysql_ = mysql_init(nullptr);
   if (!mysql_) throw AException(CR_OUT_OF_MEMORY, "HY000", "sqbind: out of memory");
-  unsigned int timeout = 10;
   my_bool reconnect = 0;
-  mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  mysql_options(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &settings.connectTimeout);
+  mysql_options(mysql_, MYSQL_OPT_READ_TIMEOUT, &settings.readTimeout);
+  mysql_options(mysql_, MYSQL_OPT_WRITE_TIMEOUT, &settings.writeTimeout);
   mysql_options(mysql_, MYSQL_OPT_RECONNECT, &reconnect);
   mysql_options(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   mysql_options(mysql_, MYSQL_INIT_COMMAND,
