@@ -39,13 +39,13 @@ KXBManagementNodeOperatorPrototype::~KXBManagementNodeOperatorPrototype() = defa
 void KXBManagementNodeOperatorPrototype::init() { KXBOperatorAsyncPrototype::init(); }
 
 void KXBManagementNodeOperatorPrototype::hnLookup(KXBMessageIterator*, KXBMessageIterator* answer) {
-  addError(answer, KXBErrors, 424);
+  addError(answer, KXBErrors, kErrorNotSupported);
 }
 
 bool KXBManagementNodeOperatorPrototype::readNode(KXBMessageIterator* request, KXBMessageIterator* answer,
                                                   KXBEID& node) {
   if (request->getObj(node, kNodeId) == 0) return true;
-  addError(answer, KXBErrors, 400, "eid is absent");
+  addError(answer, KXBErrors, kErrorBadRequest, "eid is absent");
   return false;
 }
 
@@ -59,7 +59,7 @@ void KXBManagementNodeOperatorPrototype::getHnSettings(KXBMessageIterator* reque
     result = local.getHnSettings(node, &settings);
   }
   if (result != 0) {
-    addError(answer, KXBErrors, 1, getErrorMessage());
+    addError(answer, KXBErrors, kErrorFailed, getErrorMessage());
     return;
   }
   answer->putObject(settings,
@@ -75,7 +75,7 @@ void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* reque
   const auto reader = KXBReaderMap(kSettingId, KXBReaderOptional, KXBStringReader(), kSettingNameId, KXBStringReader(),
                                    kSettingValueId, KXBReaderRequired);
   if (request->getObject(settings, reader) != 0) {
-    addError(answer, KXBErrors, 400, "a setting lacks its name or value");
+    addError(answer, KXBErrors, kErrorBadRequest, "a setting lacks its name or value");
     return;
   }
   int result;
@@ -84,7 +84,7 @@ void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* reque
     result = local.setHnSettings(node, settings);
   }
   if (result != 0) {
-    addError(answer, KXBErrors, 1, getErrorMessage());
+    addError(answer, KXBErrors, kErrorFailed, getErrorMessage());
     return;
   }
   addOk(answer);

@@ -6,7 +6,8 @@
 // Every command first checks the caller's right on the root of the objects tree, before
 // it reads anything of the request. Each database step runs in its own transaction:
 // create and set commit at their end, get only reads; an exception leaves the
-// transaction uncommitted, so a failed command stores nothing.
+// transaction uncommitted, so a failed command stores nothing. Failures leave the
+// handlers as exceptions, which the operator frame answers through this unit's table.
 //
 // Threads: handlers run on the pooled accesser's workers; an operator instance keeps
 // nothing between requests, and the factory and the error table are read-only after load.
@@ -26,7 +27,6 @@
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBOperatorDemandPrototype.h"
 #include "kxb/KXBOperatorFactory.h"
-#include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBReaderListT.h"
 #include "kxb/KXBRequestRouter.h"
@@ -46,9 +46,6 @@ constexpr int kRequestElement = 1322;
 constexpr int kRightCreate = 126;
 constexpr int kRightSet = 127;
 constexpr int kRightGet = 128;
-
-constexpr int kAccessRefused = 414;
-constexpr int kUnreadableArgument = 400;
 
 constexpr int kInternalError = 10500;
 constexpr int kNoSuchRequest = 10501;
@@ -184,54 +181,37 @@ class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
         {"", {}},
     };
     addCommands(commands);
+    // What a handler lets escape is answered by the frame: a KXBException with its code
+    // and text through this table, a database failure as an internal error.
+    setErrorTable(kErrors, kInternalError);
   }
   ~VSRequestOperator() override = default;
 
   void handleCreate(KXB::KXBMessageIterator* request, KXB::KXBMessageIterator* answer) {
-    try {
-      checkAccess(kRightCreate, "Can't create virtual environment request: access is denied.");
-      Request record;
-      if (request->getObj(record, kRequestElement) != 0) return answerUnreadable(answer);
-      answer->putObj(createRequest(record), Request::kIdElement);
-    } catch (const KXB::KXBException& e) {
-      answerException(answer, e);
-    } catch (const AException& e) {
-      answerDatabaseFailure(answer, e);
-    }
+    checkAccess(kRightCreate, "Can't create virtual environment request: access is denied.");
+    Request record;
+    if (request->getObj(record, kRequestElement) != 0) return answerUnreadable(answer);
+    answer->putObj(createRequest(record), Request::kIdElement);
   }
 
   void handleSet(KXB::KXBMessageIterator* request, KXB::KXBMessageIterator* answer) {
-    try {
-      checkAccess(kRightSet, "Can't modify virtual environment request(s): access is denied.");
-      Request record;
-      if (request->getObj(record, kRequestElement) != 0) return answerUnreadable(answer);
-      updateRequest(record);
-      addOk(answer);
-    } catch (const KXB::KXBException& e) {
-      answerException(answer, e);
-    } catch (const AException& e) {
-      answerDatabaseFailure(answer, e);
-    }
+    checkAccess(kRightSet, "Can't modify virtual environment request(s): access is denied.");
+    Request record;
+    if (request->getObj(record, kRequestElement) != 0) return answerUnreadable(answer);
+    updateRequest(record);
+    addOk(answer);
   }
 
   void handleGet(KXB::KXBMessageIterator* request, KXB::KXBMessageIterator* answer) {
-    try {
-      checkAccess(kRightGet, "Can't get virtual environment request(s): access is denied.");
-      // An unreadable id ends the reading; the ids before it stay and are answered.
-      std::set<KXB::KXBGUID> ids;
-      request->getObject(ids, KXB::KXBReaderSet(KXB::KXBGUID::Reader(), Request::kIdElement, KXB::KXBReaderOptional));
-      const std::vector<Request> requests = fetchRequests(ids);
-      if (answer->putObject(requests, KXB::KXBWriterList(Request::Writer(), kRequestElement)) != 0) {
-        // Every stored state has a wire text (checked when read), so this is a fault of
-        // ours; never send a half-written list as if it were the answer.
-        while (answer->seek(kRequestElement) == 0) answer->removeElement();
-        saddError(answer, kErrors, kInternalError, "can't write a Virtual Environment request");
-      }
-    } catch (const KXB::KXBException& e) {
-      answerException(answer, e);
-    } catch (const AException& e) {
-      answerDatabaseFailure(answer, e);
-    }
+    checkAccess(kRightGet, "Can't get virtual environment request(s): access is denied.");
+    // An unreadable id ends the reading; the ids before it stay and are answered.
+    std::set<KXB::KXBGUID> ids;
+    request->getObject(ids, KXB::KXBReaderSet(KXB::KXBGUID::Reader(), Request::kIdElement, KXB::KXBReaderOptional));
+    const std::vector<Request> requests = fetchRequests(ids);
+    // Every stored state has a wire text (checked when read), so a failed write is a
+    // fault of ours; the frame drops the half-written list with the exception.
+    KXB_THROW_IF_FALSE(answer->putObject(requests, KXB::KXBWriterList(Request::Writer(), kRequestElement)) == 0,
+                       kInternalError, "can't write a Virtual Environment request");
   }
 
  private:
@@ -239,21 +219,15 @@ class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
   static void checkAccess(int right, const char* refusal) {
     const KXB::KXBAccessChecker checker = KXB::KXBAccessChecker::getClientContext(callerUid());
     if (checker.accessCheck(KXB::KXBEID(KXB::getGlobalScope()), right) != 0)
-      KXB_THROW_ERROR(kAccessRefused, refusal);
+      KXB_THROW_ERROR(KXB::kErrorAccessDenied, refusal);
   }
 
+  // 400, with the reader's reason when it gave one (e.g. the element that held bad Base64).
   void answerUnreadable(KXB::KXBMessageIterator* answer) {
-    addError(answer, KXB::KXBErrors, kUnreadableArgument, "can't read Virtual Environment request");
-  }
-
-  static void answerException(KXB::KXBMessageIterator* answer, const KXB::KXBException& e) {
-    const int code = KXB::processException(e);
-    saddError(answer, kErrors, code, e.text());
-  }
-
-  static void answerDatabaseFailure(KXB::KXBMessageIterator* answer, const AException& e) {
-    KXB::onRdbmsError(e);
-    saddError(answer, kErrors, kInternalError, KXB::getErrorMessage());
+    const std::string reason = KXB::getErrorMessage();
+    std::string text = "can't read Virtual Environment request";
+    if (!reason.empty()) text += ": " + reason;
+    addError(answer, KXB::KXBErrors, KXB::kErrorBadRequest, text);
   }
 };
 

@@ -23,6 +23,7 @@
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/RdbmsGuid.h"
 #include "mn/VirtualServerRequest.h"
+#include "mn/VirtualServerRequestProperties.h"
 #include "mn/VirtualServerRequestSamples.h"
 #include "schema/objects/ObjectRight.h"
 #include "schema/mnrelay/VirtualServerRequest.h"
@@ -185,6 +186,22 @@ TEST_F(VirtualServerRequestOperator, UnreadableRequestAnswers400AndStoresNothing
   EXPECT_EQ(Kind::Error, created.status.kind);
   EXPECT_EQ(400, created.status.code);
   EXPECT_NE(std::string::npos, created.status.text.find("can't read Virtual Environment request")) << created.text;
+  EXPECT_EQ(0, storedRows());
+}
+
+// The reader's reason, when it gives one, follows the 400's text.
+TEST_F(VirtualServerRequestOperator, UnreadableRequestNamesTheReadersReason) {
+  auto body = requestBody(fullRequest());
+  std::unique_ptr<KXB::KXBMessageIterator> it(body->getIterator());
+  ASSERT_EQ(0, it->seek(kRequestElement));
+  ASSERT_EQ(0, it->seek(Request::kPropertiesElement));
+  if (it->seek(MN::VirtualServerRequestProperties::kConfigurationElement) == 0) it->removeElement();
+  ASSERT_EQ(0, it->putValue("not base64!", MN::VirtualServerRequestProperties::kConfigurationElement));
+
+  const Outcome created = call("create", *body);
+  EXPECT_EQ(400, created.status.code);
+  EXPECT_EQ("Invalid request: can't read Virtual Environment request: element _1032 holds invalid Base64",
+            created.status.text);
   EXPECT_EQ(0, storedRows());
 }
 
