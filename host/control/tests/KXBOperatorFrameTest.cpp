@@ -124,5 +124,34 @@ TEST(OperatorConfiguration, HoldsACopyAndReadsItsSection) {
   EXPECT_EQ(op->getConfiguration(), nullptr);
 }
 
+TEST(OperatorConfiguration, EveryHeldMessageRefreshesTheOwnIdAndNullDoesNot) {
+  boost::intrusive_ptr<TwoCommandOperator> op(new TwoCommandOperator);
+  EXPECT_EQ(op->getEID(), EID_LOCAL);
+  KXBMessage withId, withoutId;
+  ASSERT_EQ(withId.fromText("<c><data><eid>3f2504e0-4f89-11d3-9a0c-0305e82c3301</eid></data></c>"), 0);
+  ASSERT_EQ(withoutId.fromText("<c><data/></c>"), 0);
+  KXBEID expected;
+  ASSERT_TRUE(expected.fromString("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
+
+  struct Step {
+    const KXBMessage* configuration;
+    unsigned updates;  // updateEID calls so far
+    KXBEID eid;
+  };
+  const Step steps[] = {
+      {&withId, 1, expected},
+      {nullptr, 1, expected},     // null: no refresh, the id stays
+      {&withoutId, 2, expected},  // no key: refreshed, the id stays (updateEID(false))
+      {nullptr, 2, expected},
+  };
+  for (const Step& step : steps) {
+    op->setConfiguration(step.configuration);
+    EXPECT_EQ(op->eidUpdateCount(), step.updates);
+    EXPECT_EQ(op->getEID(), step.eid);
+  }
+  op->updateEID(true);  // a reset without the key returns to the local id
+  EXPECT_EQ(op->getEID(), EID_LOCAL);
+}
+
 }  // namespace
 }  // namespace KXB
