@@ -1,5 +1,5 @@
 // KXBPrivateMariaDb: a MariaDB server of our own, kept entirely in one state folder:
-// its data (data/), its Unix socket (sock), pid file and error log. It listens on no
+// its data (data/), temporary files (tmp/), its Unix socket (sock), pid file and error log. It listens on no
 // network port (--skip-networking); whoever can open the folder (mode 0700) can reach
 // it. The account is the operating-system user running us, authenticated by the
 // socket's peer credentials: there is no password anywhere.
@@ -63,6 +63,7 @@ class KXBPrivateMariaDb {
  private:
   void install();
   int pidFromFile() const;
+  std::string tmpdirOption() const;
 
   std::filesystem::path stateDir_;
   std::vector<std::string> serverOptions_;

@@ -114,6 +114,14 @@ bool KXBPrivateMariaDb::isRunning() const {
   }
 }
 
+// Temporary tables go to the state folder, not /tmp: servers that share a temporary folder
+// can trip over each other's files (several installs at once fail "Error on delete of
+// '/tmp/#sql-temptable-...'").
+std::string KXBPrivateMariaDb::tmpdirOption() const {
+  std::filesystem::create_directories(stateDir_ / "tmp");
+  return "--tmpdir=" + (stateDir_ / "tmp").string();
+}
+
 int KXBPrivateMariaDb::pidFromFile() const {
   std::ifstream in(stateDir_ / "mariadbd.pid");
   int pid = 0;
@@ -124,7 +132,7 @@ int KXBPrivateMariaDb::pidFromFile() const {
 void KXBPrivateMariaDb::install() {
   std::filesystem::path log = stateDir_ / "install.log";
   std::vector<std::string> argv = {findProgram("mariadb-install-db"), "--no-defaults",
-                                   "--datadir=" + (stateDir_ / "data").string(),
+                                   "--datadir=" + (stateDir_ / "data").string(), tmpdirOption(),
                                    "--auth-root-authentication-method=socket", "--skip-test-db"};
   // Run as the current user, whoever that is; root needs saying so.
   argv.push_back("--user=" + currentUser());
@@ -147,6 +155,7 @@ void KXBPrivateMariaDb::start() {
   std::vector<std::string> argv = {findProgram("mariadbd"),
                                    "--no-defaults",
                                    "--datadir=" + (stateDir_ / "data").string(),
+                                   tmpdirOption(),
                                    "--socket=" + socketPath().string(),
                                    "--pid-file=" + (stateDir_ / "mariadbd.pid").string(),
                                    "--log-error=" + log.string(),
