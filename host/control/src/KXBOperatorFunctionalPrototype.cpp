@@ -67,6 +67,7 @@ void KXBOperatorFunctionalPrototype::process(KXBMessage* request) {
     runCommand(*request, answerIt);
   } catch (const KXBException& e) {
     code = processException(e);
+    if (code == 0) code = kErrorFailed;  // an exception is never a success
     text = e.text();
   } catch (const AException& e) {
     onRdbmsError(e);

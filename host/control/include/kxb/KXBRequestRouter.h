@@ -10,6 +10,8 @@
 //   answer:   <answer>…</answer>; a handler writes its result elements directly under it,
 //             or <ok/>, or <error><code>N</code><text>…</text></error>.
 //   progress: <progress><text>…</text><current>N</current><total>N</total></progress>
+//             and the marks of a long command's start, finish and time-out, told apart by
+//             a "stage" attribute (KXBProgressReport.h).
 //
 // Thread-safety: every function here may be called from any thread at any time between
 // the host's start and shutdownOperators(). Sinks are called on operator worker threads,
