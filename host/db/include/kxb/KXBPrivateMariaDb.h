@@ -1,7 +1,7 @@
 // KXBPrivateMariaDb: a MariaDB server of our own, kept entirely in one state folder:
-// its data (data/), temporary files (tmp/), its Unix socket (sock), pid file and error log. It listens on no
-// network port (--skip-networking); whoever can open the folder (mode 0700) can reach
-// it. The account is the operating-system user running us, authenticated by the
+// its data (data/), temporary files (tmp/), its Unix socket (sock), pid file and error
+// log. It listens on no network port (--skip-networking); whoever can open the folder
+// (mode 0700) can reach it. The account is the operating-system user running us, authenticated by the
 // socket's peer credentials: there is no password anywhere.
 //
 // start() installs the data folder on first use (mariadb-install-db), starts mariadbd
