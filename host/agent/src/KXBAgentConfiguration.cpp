@@ -12,6 +12,7 @@
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBSocketServer.h"
 #include "kxb/KXBUnixListener.h"
 
 namespace KXB {
@@ -52,6 +53,7 @@ std::unique_ptr<KXBAgentConfiguration> KXBAgentConfiguration::load(const std::st
                                                                    const std::string& libraryFolder) {
   std::unique_ptr<KXBAgentConfiguration> config(new KXBAgentConfiguration());
   config->socketGroup_ = KXBUnixListener::kNoGroup;
+  config->maxConnections_ = KXBSocketServer::kDefaultMaxConnections;
   config->message_ = std::make_unique<KXBMessage>();
   if (config->message_->fromText(readWholeFile(path)) != 0)
     throw std::runtime_error(path + ": " + getErrorMessage());
@@ -115,6 +117,12 @@ std::unique_ptr<KXBAgentConfiguration> KXBAgentConfiguration::load(const std::st
       } catch (const std::exception& e) {
         throw fail(e.what());
       }
+    }
+    if (it.hasChild("max_connections") == 0) {
+      std::int32_t max = 0;
+      if (it.getValueInt(max, "max_connections") != 0 || max < 1)
+        throw fail("socket max_connections is not a whole number of at least 1");
+      config->maxConnections_ = static_cast<std::size_t>(max);
     }
   }
   return config;

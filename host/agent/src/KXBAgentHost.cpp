@@ -93,8 +93,16 @@ int KXBAgentHost::run() {
   }
   KXBRequestGate gate;
   const KXBClientSession session(gate);
-  KXBSocketServer server(*listener, [&session](const std::shared_ptr<KXBFrameChannel>& channel,
-                                               const ucred& peer) { session.serve(channel, peer); });
+  const std::size_t maxConnections = config->maxConnections();
+  KXBSocketServer server(
+      *listener,
+      [&session](const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) {
+        session.serve(channel, peer);
+      },
+      maxConnections,
+      [maxConnections](KXBFrameChannel& channel, const ucred& peer) {
+        KXBClientSession::refuse(channel, peer, maxConnections);
+      });
   server.start();
   KXB_LOG2("kxbagent").put(4, "serving on %s", listener->path().c_str());
 

@@ -67,4 +67,11 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
   }
 }
 
+void KXBClientSession::refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit) {
+  KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: refused, %zu connections already served",
+                           int(peer.pid), unsigned(peer.uid), limit);
+  channel.send(KXBFrameType::Answer,
+               errorAnswerText(kHostFailed, "too many connections (limit " + std::to_string(limit) + ")"));
+}
+
 }  // namespace KXB

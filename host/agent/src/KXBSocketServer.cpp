@@ -6,8 +6,12 @@
 
 namespace KXB {
 
-KXBSocketServer::KXBSocketServer(KXBUnixListener& listener, ConnectionHandler handler)
-    : listener_(listener), handler_(std::move(handler)) {}
+KXBSocketServer::KXBSocketServer(KXBUnixListener& listener, ConnectionHandler handler,
+                                 std::size_t maxConnections, RefusalHandler refuse)
+    : listener_(listener),
+      handler_(std::move(handler)),
+      maxConnections_(maxConnections),
+      refuse_(std::move(refuse)) {}
 
 KXBSocketServer::~KXBSocketServer() {
   stopAccepting();
@@ -37,25 +41,36 @@ void KXBSocketServer::acceptLoop() {
     const int fd = listener_.accept(peer);
     if (fd < 0) return;
     auto channel = std::make_shared<KXBFrameChannel>(fd);
-    channel->setSendTimeoutMs(kSendTimeoutMs);
-    std::lock_guard<std::mutex> lock(connectionsMutex_);
-    reapFinished();
-    Connection& connection = connections_.emplace_back();
-    connection.channel = std::move(channel);
-    try {
-      connection.thread = std::thread([this, &connection, peer] {
-        handler_(connection.channel, peer);
-        // The client learns at once that it was dropped; the descriptor itself is closed when
-        // the last holder (a late reply sink, or the reaper) lets go of the channel.
-        connection.channel->shutdown();
-        connection.finished.store(true, std::memory_order_release);
-      });
-    } catch (const std::system_error&) {
-      // Out of threads (clients may open connections faster than they end): this client is
-      // turned away, its descriptor closing with the channel, and the host goes on serving.
-      connections_.pop_back();
-    }
+    if (admit(channel, peer)) continue;
+    // Over the limit. The answer fits an empty socket buffer, so the short bound only matters for
+    // a peer that is already gone; the descriptor closes with the channel right after.
+    channel->setSendTimeoutMs(kRefusalSendTimeoutMs);
+    if (refuse_) refuse_(*channel, peer);
+    channel->shutdown();
   }
+}
+
+bool KXBSocketServer::admit(std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) {
+  std::lock_guard<std::mutex> lock(connectionsMutex_);
+  reapFinished();
+  if (connections_.size() >= maxConnections_) return false;
+  channel->setSendTimeoutMs(kSendTimeoutMs);
+  Connection& connection = connections_.emplace_back();
+  connection.channel = std::move(channel);
+  try {
+    connection.thread = std::thread([this, &connection, peer] {
+      handler_(connection.channel, peer);
+      // The client learns at once that it was dropped; the descriptor itself is closed when
+      // the last holder (a late reply sink, or the reaper) lets go of the channel.
+      connection.channel->shutdown();
+      connection.finished.store(true, std::memory_order_release);
+    });
+  } catch (const std::system_error&) {
+    // Out of threads (clients may open connections faster than they end): this client is
+    // turned away, its descriptor closing with the channel, and the host goes on serving.
+    connections_.pop_back();
+  }
+  return true;
 }
 
 void KXBSocketServer::reapFinished() {

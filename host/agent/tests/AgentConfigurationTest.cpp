@@ -72,6 +72,21 @@ TEST_F(AgentConfigurationTest, DefaultsWithoutDatabaseOrSocketSection) {
   EXPECT_TRUE(config->libraries().empty());
   EXPECT_EQ(config->socketMode(), 0600u);
   EXPECT_EQ(config->socketGroup(), KXBUnixListener::kNoGroup);
+  EXPECT_EQ(config->maxConnections(), 256u);
+}
+
+TEST_F(AgentConfigurationTest, ReadsTheConnectionLimit) {
+  struct Case {
+    const char* socket;
+    std::size_t limit;
+  };
+  const Case cases[] = {
+      {"<socket><max_connections>1</max_connections></socket>", 1},
+      {"<socket><mode>0600</mode><max_connections>4096</max_connections></socket>", 4096},
+      {"<socket><mode>0660</mode></socket>", 256},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(load(std::string("<kxbagent>") + c.socket + "</kxbagent>")->maxConnections(), c.limit) << c.socket;
 }
 
 TEST_F(AgentConfigurationTest, APasswordOthersMayReadIsFlagged) {
@@ -93,6 +108,13 @@ TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
       {"<kxbagent><socket><mode>0999</mode></socket></kxbagent>", "socket mode"},
       {"<kxbagent><socket><mode>0066</mode></socket></kxbagent>", "socket mode"},  // owner locked out
       {"<kxbagent><socket><group>no-such-group-here</group></socket></kxbagent>", "unknown socket group"},
+      {"<kxbagent><socket><max_connections>0</max_connections></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><socket><max_connections>-4</max_connections></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><socket><max_connections>many</max_connections></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><socket><max_connections>12abc</max_connections></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><socket><max_connections>4.5</max_connections></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><socket><max_connections>99999999999</max_connections></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><socket><max_connections/></socket></kxbagent>", "max_connections"},
   };
   for (const Case& c : cases) {
     try {

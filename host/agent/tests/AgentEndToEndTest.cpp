@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -41,10 +42,13 @@ std::string libraries() {
 
 class AgentEndToEndTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { startHost(); }
+
+  // A host on the test's database with the MNRelay libraries and the further sections given.
+  void startHost(const std::string& sections = "") {
     const KXBRdbmsSettings& db = database_.settings();
     writeConfig("<kxbagent><database><socket>" + db.socket + "</socket><user>" + db.user +
-                "</user><database>" + db.database + "</database></database>" + libraries() +
+                "</user><database>" + db.database + "</database></database>" + libraries() + sections +
                 "</kxbagent>");
     host_ = std::make_unique<KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
   }
@@ -241,6 +245,38 @@ TEST_F(AgentEndToEndTest, ServesManyClientsAtOnce) {
   }
   for (auto& client : clients) client.join();
   EXPECT_EQ(good.load(), 16 * 25);
+}
+
+TEST_F(AgentEndToEndTest, ClientsOverTheConnectionLimitAreRefusedUntilOneLeaves) {
+  host_.reset();
+  startHost("<socket><max_connections>2</max_connections></socket>");
+  const std::string get = requestText("management_node", "get_hn_settings", nodeBody());
+  // A slot is free once the host has seen a connection end (its start-up probe's, too): poll.
+  const auto servedClient = [&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      auto client = std::make_unique<KXBHostClient>(host_->socketPath());
+      const KXBAnswerStatus status = statusOf(client->call(get));
+      if (status.kind != KXBAnswerStatus::Kind::Error) return client;
+      EXPECT_THAT(status.text, HasSubstr("too many connections"));
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "no connection was served";
+        return client;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  auto first = servedClient();
+  auto second = servedClient();
+
+  const KXBProgramRun refused = ctl("management_node", "get_hn_settings", nodeBody());
+  EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
+  EXPECT_THAT(refused.out, HasSubstr("<code>1</code>"));
+  EXPECT_THAT(refused.out, HasSubstr("too many connections (limit 2)"));
+  EXPECT_NE(statusOf(first->call(get)).kind, KXBAnswerStatus::Kind::Error);
+
+  second.reset();
+  servedClient();
 }
 
 TEST_F(AgentEndToEndTest, StopsCleanlyOnSigterm) {

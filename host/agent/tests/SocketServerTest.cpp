@@ -4,12 +4,15 @@
 #include "kxb/KXBThreadStarvation.h"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +22,12 @@ namespace {
 
 class SocketServerTest : public SocketTestBase {
  protected:
+  // A server that never answers fails the test (receive reports Broken) instead of hanging it.
   std::unique_ptr<KXBFrameChannel> connectClient() const {
     const int fd = connectRaw();
     EXPECT_GE(fd, 0);
+    const timeval patience{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     return std::make_unique<KXBFrameChannel>(fd);
   }
 
@@ -88,6 +94,61 @@ TEST_F(SocketServerTest, AHandlerThatReturnsDropsItsClientAtOnce) {
   ASSERT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
   EXPECT_EQ(answer, "refused");
   EXPECT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
+}
+
+// Each connection holds a thread, so only so many are served at once. One over the limit gets the
+// refusal and is closed; the others go on; once one leaves, its slot serves a new client.
+TEST_F(SocketServerTest, AClientOverTheConnectionLimitIsRefusedUntilOneLeaves) {
+  constexpr std::size_t kLimit = 4;
+  KXBUnixListener listener(path_, 0600, KXBUnixListener::kNoGroup);
+  KXBSocketServer server(listener, echo, kLimit, [](KXBFrameChannel& channel, const ucred& peer) {
+    channel.send(KXBFrameType::Answer, "busy:" + std::to_string(peer.pid));
+  });
+  server.start();
+  const std::string pid = std::to_string(::getpid());
+  const std::string refusal = "busy:" + pid;
+  char type;
+  std::string answer;
+  const auto served = [&](KXBFrameChannel& channel, const std::string& request) {
+    channel.send(KXBFrameType::Request, request);  // fails when refused; the refusal is still there to read
+    answer.clear();
+    return channel.receive(type, answer) == KXBFrameChannel::ReceiveStatus::Frame && answer == pid + ":" + request;
+  };
+
+  std::vector<std::unique_ptr<KXBFrameChannel>> held;
+  for (std::size_t c = 0; c < kLimit; ++c) {
+    held.push_back(connectClient());
+    ASSERT_TRUE(served(*held.back(), "held")) << c << ": " << answer;
+  }
+  {
+    auto over = connectClient();
+    ASSERT_EQ(over->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
+    EXPECT_EQ(type, 'A');
+    EXPECT_EQ(answer, refusal);
+    EXPECT_EQ(over->receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
+  }
+  // A client that sends before it reads still gets the refusal in place of its answer.
+  EXPECT_EQ(KXBHostClient(path_).call("request"), refusal);
+  for (auto& channel : held) EXPECT_TRUE(served(*channel, "still")) << answer;
+
+  held.pop_back();
+  // The slot is free once the server has seen the connection end, which it learns on its own time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool admitted = false;
+  while (!admitted && std::chrono::steady_clock::now() < deadline) {
+    auto next = connectClient();
+    admitted = served(*next, "next");
+    if (admitted) {
+      held.push_back(std::move(next));
+    } else {
+      ASSERT_EQ(answer, refusal);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  EXPECT_TRUE(admitted) << "the freed slot never served a new client";
+  auto over = connectClient();
+  ASSERT_EQ(over->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
+  EXPECT_EQ(answer, refusal) << "the limit no longer holds after a slot was reused";
 }
 
 // A client must never be able to end the host by opening connections faster than threads can

@@ -10,6 +10,7 @@
 //       <library kind="plugin">MNRelay.so</library>
 //     </libraries>
 //     <socket><mode>0660</mode><group>kxb</group></socket>   default: mode 0600, no group
+//     <socket><max_connections>256</max_connections></socket>  clients served at once (default 256)
 //     <data>                           operators' sections, handed to them unchanged
 //       <OPERATOR_ID><configuration>…</configuration></OPERATOR_ID>
 //     </data>
@@ -23,6 +24,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,7 @@ class KXBAgentConfiguration {
   const std::vector<KXBLibraryLoader::Library>& libraries() const { return libraries_; }
   mode_t socketMode() const { return socketMode_; }
   gid_t socketGroup() const { return socketGroup_; }  // KXBUnixListener::kNoGroup when none
+  std::size_t maxConnections() const { return maxConnections_; }  // at least 1
   // True when the file holds a password and others than its owner may read it.
   bool passwordExposed() const { return passwordExposed_; }
   // The whole file as a message: its <data> sections configure the operators.
@@ -61,6 +64,7 @@ class KXBAgentConfiguration {
   std::vector<KXBLibraryLoader::Library> libraries_;
   mode_t socketMode_ = 0600;
   gid_t socketGroup_;
+  std::size_t maxConnections_;
   bool passwordExposed_ = false;
 };
 

@@ -11,6 +11,7 @@
 
 #include <sys/socket.h>
 
+#include <cstddef>
 #include <memory>
 
 #include "kxb/KXBFrameChannel.h"
@@ -24,6 +25,10 @@ class KXBClientSession {
   explicit KXBClientSession(KXBRequestGate& gate) : gate_(gate) {}
 
   void serve(const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) const;
+
+  // Tells a client over the connection limit why it is turned away (error answer, code 1), and
+  // logs who it was. Runs on the socket server's accept thread.
+  static void refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit);
 
  private:
   KXBRequestGate& gate_;

@@ -2,6 +2,13 @@
 // the handler, which reads frames and answers them until the client leaves. Local clients are few
 // and requests short, so a blocking thread per client is both the simplest and the fastest road.
 //
+// Since every connection holds a thread, at most maxConnections are served at once. A client
+// beyond that is refused on the accept thread (the refusal handler may send it one short answer)
+// and its connection closed at once; serving goes on, and a new client is accepted again once a
+// connection has ended. Idle connections count: there is no idle time-out, since a client may
+// keep its connection for many requests, so clients close when done. A client that dies frees its
+// slots with it (the kernel closes its end).
+//
 // Lifetime: channels are shared with the handler (and whatever it hands them to, e.g. reply sinks
 // on operator threads), so a late answer never writes to a closed or reused descriptor.
 // Thread-safety: start, stopAccepting and closeConnections are called by the owner's thread.
@@ -10,6 +17,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
@@ -28,8 +36,16 @@ class KXBSocketServer {
   using ConnectionHandler =
       std::function<void(const std::shared_ptr<KXBFrameChannel>&, const ucred& peer)>;
 
-  // REQUIRES: listener outlives the server.
-  KXBSocketServer(KXBUnixListener& listener, ConnectionHandler handler);
+  // Runs on the accept thread for a client over the limit, just before its connection is closed.
+  // A send there is bounded by kRefusalSendTimeoutMs, so a refusal never stalls the server.
+  using RefusalHandler = std::function<void(KXBFrameChannel&, const ucred& peer)>;
+
+  static constexpr std::size_t kDefaultMaxConnections = 256;
+
+  // REQUIRES: listener outlives the server; maxConnections >= 1. Without a refusal handler a
+  // client over the limit is closed without an answer.
+  KXBSocketServer(KXBUnixListener& listener, ConnectionHandler handler,
+                  std::size_t maxConnections = kDefaultMaxConnections, RefusalHandler refuse = {});
   // Stops accepting and closes every connection.
   ~KXBSocketServer();
   KXBSocketServer(const KXBSocketServer&) = delete;
@@ -44,6 +60,7 @@ class KXBSocketServer {
   // Send timeout of every connection: a client that stops reading must not hold an operator's
   // worker thread for longer than this.
   static constexpr int kSendTimeoutMs = 10000;
+  static constexpr int kRefusalSendTimeoutMs = 100;
 
  private:
   struct Connection {
@@ -53,10 +70,15 @@ class KXBSocketServer {
   };
 
   void acceptLoop();
+  // Starts the connection's thread unless the limit is reached. True when the channel was taken
+  // (or dropped for want of a thread); false when the client is over the limit.
+  bool admit(std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer);
   void reapFinished();  // REQUIRES: connectionsMutex_ held
 
   KXBUnixListener& listener_;
   const ConnectionHandler handler_;
+  const std::size_t maxConnections_;
+  const RefusalHandler refuse_;
   std::thread acceptThread_;
   std::mutex connectionsMutex_;
   std::list<Connection> connections_;  // guarded by connectionsMutex_
