@@ -1,7 +1,8 @@
 // KXBRequestSyncHandlerPrototype: the handler of a synchronous request. The outcome is
 // known when the call returns; this handler keeps it (result and error) and passes
-// progress reports on to onProgress, which the operator frame overrides to carry them to
-// the client. Not locked: used by the thread that runs the request.
+// progress reports on to onProgress for callers that want to see them. The client of the
+// running request already gets every report through the request context, so an override
+// must not forward them to it again. Not locked: used by the thread that runs the request.
 #pragma once
 
 #include "kxb/KXBRequestHandlerPrototype.h"

@@ -19,9 +19,6 @@ namespace {
 
 using Settings = std::map<std::string, std::string>;
 
-// The local object takes no access provider and the host's integer 60.
-constexpr int kLocalParameter = 60;
-
 }  // namespace
 
 KXBManagementNodeOperatorPrototype::KXBManagementNodeOperatorPrototype() {
@@ -55,7 +52,7 @@ void KXBManagementNodeOperatorPrototype::getHnSettings(KXBMessageIterator* reque
   Settings settings;
   int result;
   {
-    KXBManagementNodeLocal local(KXBAccessProviderSP(), kLocalParameter);
+    KXBManagementNodeLocal local(KXBAccessProviderSP(), KXBManagementNodeLocal::kHostParameter);
     result = local.getHnSettings(node, &settings);
   }
   if (result != 0) {
@@ -80,7 +77,7 @@ void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* reque
   }
   int result;
   {
-    KXBManagementNodeLocal local(KXBAccessProviderSP(), kLocalParameter);
+    KXBManagementNodeLocal local(KXBAccessProviderSP(), KXBManagementNodeLocal::kHostParameter);
     result = local.setHnSettings(node, settings);
   }
   if (result != 0) {

@@ -129,8 +129,7 @@ std::vector<Request> fetchRequests(const std::set<KXB::KXBGUID>& ids) {
   requests.reserve(ids.size());
   KXB::KXBRdbmsTran tran;
   for (const KXB::KXBGUID& id : ids) requests.push_back(fetchRequest(id, tran));
-  tran.commit();  // nothing written; a joined caller's transaction must not be marked failed
-  return requests;
+  return requests;  // only read: ending without commit leaves a joined caller's transaction usable
 }
 
 KXB::KXBGUID createRequest(Request& request) {
