@@ -11,11 +11,8 @@ namespace KXB {
 
 namespace {
 
-constexpr int kUnreadableRequest = 400;  // KXBErrors: unreadable request argument
-constexpr int kHostFailed = 1;           // KXBErrors: the operation failed
-
 // The wire text of an error answer the host gives itself, in the operators' error layout.
-std::string errorAnswerText(int code, const std::string& text) { return makeErrorAnswer(code, text)->toText(); }
+std::string errorAnswerText(int code, const std::string& text) { return makeGenericErrorAnswer(code, text)->toText(); }
 
 }  // namespace
 
@@ -32,7 +29,7 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
         KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: request frame above %zu bytes, closing",
                                  int(peer.pid), unsigned(peer.uid), KXBFrameChannel::kMaxPayload);
         channel->send(KXBFrameType::Answer,
-                      errorAnswerText(kUnreadableRequest,
+                      errorAnswerText(kErrorBadRequest,
                                       "request frame larger than " +
                                           std::to_string(KXBFrameChannel::kMaxPayload) + " bytes"));
         return;
@@ -42,7 +39,7 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
     }
     if (type != static_cast<char>(KXBFrameType::Request)) {
       channel->send(KXBFrameType::Answer,
-                    errorAnswerText(kUnreadableRequest, "expected a request frame"));
+                    errorAnswerText(kErrorBadRequest, "expected a request frame"));
       continue;
     }
     auto request = std::make_unique<KXBMessage>();
@@ -50,11 +47,11 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
       const std::string reason = std::string("malformed request: ") + getErrorMessage();
       KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: %s", int(peer.pid), unsigned(peer.uid),
                                reason.c_str());
-      channel->send(KXBFrameType::Answer, errorAnswerText(kUnreadableRequest, reason));
+      channel->send(KXBFrameType::Answer, errorAnswerText(kErrorBadRequest, reason));
       continue;
     }
     if (!gate_.enter()) {
-      channel->send(KXBFrameType::Answer, errorAnswerText(kHostFailed, "the host is shutting down"));
+      channel->send(KXBFrameType::Answer, errorAnswerText(kErrorFailed, "the host is shutting down"));
       return;
     }
     struct Admitted {  // leaves the gate however the request ends
@@ -71,7 +68,7 @@ void KXBClientSession::refuse(KXBFrameChannel& channel, const ucred& peer, std::
   KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: refused, %zu connections already served",
                            int(peer.pid), unsigned(peer.uid), limit);
   channel.send(KXBFrameType::Answer,
-               errorAnswerText(kHostFailed, "too many connections (limit " + std::to_string(limit) + ")"));
+               errorAnswerText(kErrorFailed, "too many connections (limit " + std::to_string(limit) + ")"));
 }
 
 }  // namespace KXB

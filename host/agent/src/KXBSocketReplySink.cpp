@@ -7,12 +7,6 @@
 
 namespace KXB {
 
-namespace {
-
-constexpr int kHostFailed = 1;  // KXBErrors: the operation failed
-
-}  // namespace
-
 KXBSocketReplySink::KXBSocketReplySink(std::shared_ptr<KXBFrameChannel> channel)
     : channel_(std::move(channel)) {}
 
@@ -29,7 +23,7 @@ void KXBSocketReplySink::answer(const KXBMessage& answer) {
     // client must not take it for the whole answer.
     const std::string reason = std::string("the answer could not be written: ") + getErrorMessage();
     KXB_LOG2("kxbagent").put(2, "%s", reason.c_str());
-    text = makeErrorAnswer(kHostFailed, reason)->toText();
+    text = makeGenericErrorAnswer(kErrorFailed, reason)->toText();
   }
   channel_->send(KXBFrameType::Answer, text);
   std::lock_guard<std::mutex> lock(mutex_);

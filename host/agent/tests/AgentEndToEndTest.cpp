@@ -207,7 +207,7 @@ TEST_F(AgentEndToEndTest, RequestsAndAnswersAreWellFormedXml) {
     SCOPED_TRACE(r.value);
     const KXBAnswerStatus status = statusOf(client.call(head + setting("bad", r.value) + "</set_hn_settings>"));
     EXPECT_EQ(status.code, 400);
-    EXPECT_THAT(status.text, HasSubstr("malformed request"));
+    EXPECT_THAT(status.text, HasSubstr("Invalid request: malformed request"));
     EXPECT_THAT(status.text, HasSubstr(r.said));
   }
   EXPECT_EQ(statusOf(client.call(head + setting("cr", "a&#13;\r\nb") + "</set_hn_settings>")).kind,
@@ -272,7 +272,7 @@ TEST_F(AgentEndToEndTest, ClientsOverTheConnectionLimitAreRefusedUntilOneLeaves)
   const KXBProgramRun refused = ctl("management_node", "get_hn_settings", nodeBody());
   EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
   EXPECT_THAT(refused.out, HasSubstr("<code>1</code>"));
-  EXPECT_THAT(refused.out, HasSubstr("too many connections (limit 2)"));
+  EXPECT_THAT(refused.out, HasSubstr("The operation failed: too many connections (limit 2)"));
   EXPECT_NE(statusOf(first->call(get)).kind, KXBAnswerStatus::Kind::Error);
 
   second.reset();

@@ -48,7 +48,7 @@ TEST(SocketReplySinkTest, AnAnswerWithARefusedValueGoesOutAsAnErrorNamingIt) {
   const KXBAnswerStatus status = inspectAnswer(got);
   EXPECT_EQ(status.kind, KXBAnswerStatus::Kind::Error);
   EXPECT_EQ(status.code, 1);
-  EXPECT_NE(status.text.find("the answer could not be written: element _1018"), std::string::npos) << status.text;
+  EXPECT_NE(status.text.find("The operation failed: the answer could not be written: element _1018"), std::string::npos) << status.text;
   EXPECT_NE(status.text.find("(U+0001)"), std::string::npos) << status.text;
 }
 

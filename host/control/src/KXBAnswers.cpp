@@ -38,4 +38,9 @@ std::unique_ptr<KXBMessage> makeErrorAnswer(int code, std::string_view text) {
   return answer;
 }
 
+std::unique_ptr<KXBMessage> makeGenericErrorAnswer(int code, std::string_view argument) {
+  const KXBFormatArg args[] = {KXBFormatArg(argument)};
+  return makeErrorAnswer(code, formatTableError(KXBErrors, code, args));
+}
+
 }  // namespace KXB

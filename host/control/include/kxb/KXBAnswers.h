@@ -38,4 +38,8 @@ std::string formatTableError(const KXBErrorTable& table, int code, std::span<con
 // A whole answer holding only an error element.
 std::unique_ptr<KXBMessage> makeErrorAnswer(int code, std::string_view text);
 
+// A whole answer holding only the error element for code, its text built from KXBErrors'
+// format and the one argument: the host's own refusals read like the operators' answers.
+std::unique_ptr<KXBMessage> makeGenericErrorAnswer(int code, std::string_view argument);
+
 }  // namespace KXB
