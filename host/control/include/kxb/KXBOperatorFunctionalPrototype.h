@@ -12,10 +12,11 @@
 // other exception answers kErrorFailed with its text. setErrorTable declares the table and
 // the database code once, in the constructor.
 //
-// Long commands report to the client, in this order on the wire: reportStart, the time-out
-// when the command has one in the time-out table (sent by the frame before the handler),
-// any number of reportProgress (and the request context's freportProgress of local
-// libraries), reportFinish, then the answer. Reports outside a request are dropped.
+// Reports reach the client in this order on the wire: the time-out when the command has
+// one in the time-out table (the frame sends it before the handler runs), then, from a
+// long command's handler, reportStart, any number of reportProgress (and the request
+// context's freportProgress of local libraries) and reportFinish; the answer comes last.
+// Reports outside a request are dropped.
 //
 // Every request starts with an empty last-error text, so an error answered without a
 // fresh text carries the table's text alone, never one left over from an earlier request
