@@ -3,6 +3,11 @@
 // reverse. Reached through KXBFunctionality<KXBLibFunctionality>::kit(); lifetime in
 // KXBFunctionality.h. The kinds are only named here: a multiplexer holds shared handles,
 // so a kind's interface need not be complete to keep its registry.
+//
+// Kind K is the class KXB::KXB<K> and its multiplexer is get<K>Multiplexer(): the local
+// libraries of this system register with getManagementNodeMultiplexer (KXBManagementNode),
+// getDiskImageLibraryMultiplexer (KXBDiskImageLibrary), getSampleMMultiplexer (KXBSampleM),
+// getIPPoolMMultiplexer (KXBIPPoolM) and getPolicyMMultiplexer (KXBPolicyM).
 #pragma once
 
 #include <boost/shared_ptr.hpp>
