@@ -1,0 +1,32 @@
+// The per-environment setting rows that the mirror writes for samples: network settings
+// (name servers, search domains, WINS servers) and offline services. Each refresh
+// replaces the environment's rows of one kind inside the caller's transaction; a list
+// that was not given clears the old rows and writes none. Every value is bound; throws
+// AException on a database failure.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBOptionalProperty.h"
+#include "sqbind/Guid.h"
+
+namespace KXB {
+
+class KXBRdbmsTran;
+
+// The kind column of NetworkSettings.
+enum NetworkSettingType { NameServerSetting = 0, SearchDomainSetting = 1, WinsServerSetting = 3 };
+
+// Deletes the environment's rows of that kind.
+void clearNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type);
+// clearNetworkSettings, then one row per value in order.
+void refreshNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type,
+                            const KXBOptionalProperty<std::vector<std::string>>& values);
+
+// Replaces the environment's offline services by the given names.
+void refreshOfflineServices(const KXBRdbmsTran& tran, const Guid& env,
+                            const KXBOptionalProperty<std::set<std::string>>& services);
+
+}  // namespace KXB
