@@ -1,0 +1,102 @@
+// KXBEnvCache: the host's current list of environments (nodes, containers, virtual
+// machines), and the one place that keeps the management node's mirror in step with it:
+// every change fed in calls the updater registered for the environment's type
+// (KXBEnvFactory) - insert for a new environment, update for a changed one, remove for a
+// removed one, sync when a whole report re-synchronises the list.
+//
+// Reading: getEnvList gives an immutable snapshot (an intrusive handle); getEnv a shared
+// handle to one environment; getEnvCopy an own copy. Snapshots and the environments in
+// them never change: a change makes a new snapshot.
+//
+// Feeding (the reports of the nodes; until nodes send events, a report file read by the
+// agent, and in tests the calls themselves): putEnv, removeEnv, replaceAll. Feeds are
+// serialised; updaters run on the feeding thread without blocking readers. An updater's
+// failure is logged and the environment is offered to it again at the next replaceAll,
+// even when unchanged.
+// Thread-safety: every member may be called on any thread at once.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "kxb/KXBEnv.h"
+#include "kxb/KXBRefCounter.h"
+
+namespace KXB {
+
+class KXBEnvFactory;
+
+class KXBEnvCache {
+ public:
+  using EnvSP = std::shared_ptr<const KXBEnv>;
+
+  // An immutable snapshot of the environments, by id.
+  class EnvValuesList : public KXBRefCounter {
+   public:
+    explicit EnvValuesList(std::map<KXBEID, EnvSP> envs) : m_envs(std::move(envs)) {}
+    // The environment with that id; null when the snapshot has none.
+    EnvSP getEnv(const KXBEID& eid) const;
+    const std::map<KXBEID, EnvSP>& getEnvs() const noexcept { return m_envs; }
+    std::size_t size() const noexcept { return m_envs.size(); }
+
+   private:
+    const std::map<KXBEID, EnvSP> m_envs;
+  };
+  using EnvValuesListPtr = boost::intrusive_ptr<const EnvValuesList>;
+
+  // A cache whose updaters come from factory (the process's one by default).
+  // REQUIRES: factory outlives the cache.
+  explicit KXBEnvCache(const KXBEnvFactory* factory = nullptr);
+  KXBEnvCache(const KXBEnvCache&) = delete;
+  KXBEnvCache& operator=(const KXBEnvCache&) = delete;
+
+  // The current snapshot; null until something was fed.
+  EnvValuesListPtr getEnvList() const;
+  EnvSP getEnv(const KXBEID& eid) const;
+  // A copy the caller owns; null when the cache has no such environment.
+  std::unique_ptr<KXBEnv> getEnvCopy(const KXBEID& eid) const;
+
+  // Adds or changes one environment. A new one goes to its updater's insert, a changed
+  // one to update; an unchanged one is not passed on. An environment the updater's check
+  // refuses is kept but not passed on. Returns the updater's result (0 when none was
+  // called or none is registered).
+  int putEnv(const KXBEnv& env);
+  // Removes one environment and passes it to its updater's remove. Returns that result;
+  // -1 when the cache has no such environment.
+  int removeEnv(const KXBEID& eid);
+  // Re-synchronises with a whole report: the environments become exactly envs. First
+  // each type's updater learns the new sets (sync with the invalid id and the
+  // environments without a parent, then sync with each of those and the environments
+  // below it), then new and changed environments go to insert or update, those without
+  // a parent first. Returns 0 when every updater call gave 0, else the first other result.
+  // Environments with a repeated id after the first are ignored.
+  int replaceAll(const std::vector<KXBEnv>& envs);
+
+  // How many updater calls failed since the cache was made (for tests and diagnostics).
+  std::size_t failedUpdates() const;
+
+ private:
+  const KXBEnvFactory& factory() const;
+  // REQUIRES: m_feedMutex held.
+  int offer(const EnvSP& env, const EnvSP& previous);
+  void publish(std::map<KXBEID, EnvSP> envs);
+  void noteResult(const char* what, const KXBEnv& env, int rc);
+
+  const KXBEnvFactory* m_factory;       // not owned; null: the process's one
+  std::mutex m_feedMutex;               // serialises feeds and updater calls
+  std::set<KXBEID> m_unmirrored;        // last updater call failed; guarded by m_feedMutex
+  mutable std::mutex m_snapshotMutex;   // guards m_snapshot and m_failed only
+  EnvValuesListPtr m_snapshot;
+  std::size_t m_failed = 0;
+};
+
+// The host's environment cache; never null.
+KXBEnvCache* envCache();
+
+}  // namespace KXB

@@ -1,0 +1,192 @@
+#include "kxb/KXBEnvCache.h"
+
+#include <algorithm>
+
+#include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/Log2.h"
+
+namespace KXB {
+
+namespace {
+
+bool sameConfig(const KXBEnvConfig& a, const KXBEnvConfig& b) {
+  const KXBMessage* ma = a.getMessage();
+  const KXBMessage* mb = b.getMessage();
+  if (ma == mb) return true;
+  if (ma == nullptr || mb == nullptr) return false;
+  return ma->toText() == mb->toText();
+}
+
+bool sameEnv(const KXBEnv& a, const KXBEnv& b) {
+  return a.getType() == b.getType() && a.getEID() == b.getEID() && a.getParentEID() == b.getParentEID() &&
+         a.getEnvStatus() == b.getEnvStatus() && a.getMaxAlertType() == b.getMaxAlertType() &&
+         sameConfig(a.getConfig(), b.getConfig());
+}
+
+}  // namespace
+
+KXBEnvCache::EnvSP KXBEnvCache::EnvValuesList::getEnv(const KXBEID& eid) const {
+  const auto found = m_envs.find(eid);
+  return found == m_envs.end() ? nullptr : found->second;
+}
+
+KXBEnvCache::KXBEnvCache(const KXBEnvFactory* factory) : m_factory(factory) {}
+
+const KXBEnvFactory& KXBEnvCache::factory() const {
+  return m_factory != nullptr ? *m_factory : *KXBEnvFactory::getInstance();
+}
+
+KXBEnvCache::EnvValuesListPtr KXBEnvCache::getEnvList() const {
+  std::lock_guard<std::mutex> lock(m_snapshotMutex);
+  return m_snapshot;
+}
+
+KXBEnvCache::EnvSP KXBEnvCache::getEnv(const KXBEID& eid) const {
+  const EnvValuesListPtr list = getEnvList();
+  return list ? list->getEnv(eid) : nullptr;
+}
+
+std::unique_ptr<KXBEnv> KXBEnvCache::getEnvCopy(const KXBEID& eid) const {
+  const EnvSP env = getEnv(eid);
+  return env ? std::make_unique<KXBEnv>(*env) : nullptr;
+}
+
+std::size_t KXBEnvCache::failedUpdates() const {
+  std::lock_guard<std::mutex> lock(m_snapshotMutex);
+  return m_failed;
+}
+
+void KXBEnvCache::publish(std::map<KXBEID, EnvSP> envs) {
+  EnvValuesListPtr next(new EnvValuesList(std::move(envs)));
+  std::lock_guard<std::mutex> lock(m_snapshotMutex);
+  m_snapshot.swap(next);
+}
+
+void KXBEnvCache::noteResult(const char* what, const KXBEnv& env, int rc) {
+  if (rc == 0) {
+    m_unmirrored.erase(env.getEID());
+    return;
+  }
+  m_unmirrored.insert(env.getEID());
+  {
+    std::lock_guard<std::mutex> lock(m_snapshotMutex);
+    ++m_failed;
+  }
+  KXB_LOG2("KXBFunctionality")
+      .put(3, "[%s] %s of %s environment %s gave %d", __func__, what, env.getType().c_str(),
+           env.getEID().toString().c_str(), rc);
+}
+
+int KXBEnvCache::offer(const EnvSP& env, const EnvSP& previous) {
+  if (previous && !m_unmirrored.count(env->getEID()) && sameEnv(*previous, *env)) return 0;
+  const bool fresh = !previous;
+  const int rc = factory().callEnvUpdater(
+      env->getType(),
+      [&](const KXBEnvUpdater& updater) {
+        // A refused environment stays in the cache; the mirror just leaves it out.
+        if (updater.check(*env) != 0) return 0;
+        return fresh ? updater.insert(*env) : updater.update(*env);
+      },
+      0);
+  noteResult(fresh ? "insert" : "update", *env, rc);
+  return rc;
+}
+
+int KXBEnvCache::putEnv(const KXBEnv& env) {
+  std::lock_guard<std::mutex> feed(m_feedMutex);
+  const EnvValuesListPtr current = getEnvList();
+  std::map<KXBEID, EnvSP> envs = current ? current->getEnvs() : std::map<KXBEID, EnvSP>();
+  const EnvSP previous = current ? current->getEnv(env.getEID()) : nullptr;
+  const EnvSP next = std::make_shared<const KXBEnv>(env);
+  envs[env.getEID()] = next;
+  publish(std::move(envs));
+  return offer(next, previous);
+}
+
+int KXBEnvCache::removeEnv(const KXBEID& eid) {
+  std::lock_guard<std::mutex> feed(m_feedMutex);
+  const EnvValuesListPtr current = getEnvList();
+  const EnvSP previous = current ? current->getEnv(eid) : nullptr;
+  if (!previous) return -1;
+  std::map<KXBEID, EnvSP> envs = current->getEnvs();
+  envs.erase(eid);
+  publish(std::move(envs));
+  const int rc = factory().callEnvUpdater(
+      previous->getType(), [&](const KXBEnvUpdater& updater) { return updater.remove(eid); }, 0);
+  noteResult("remove", *previous, rc);
+  if (rc == 0) m_unmirrored.erase(eid);
+  return rc;
+}
+
+int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported) {
+  std::lock_guard<std::mutex> feed(m_feedMutex);
+  const EnvValuesListPtr current = getEnvList();
+
+  std::map<KXBEID, EnvSP> envs;
+  std::vector<EnvSP> order;  // the report's order, without repeated ids
+  for (const KXBEnv& env : reported) {
+    EnvSP& slot = envs[env.getEID()];
+    if (slot) continue;
+    slot = std::make_shared<const KXBEnv>(env);
+    order.push_back(slot);
+  }
+  // Parents before what sits below them: an environment is linked below its parent.
+  std::stable_partition(order.begin(), order.end(), [](const EnvSP& e) { return !e->getParentEID().isValid(); });
+
+  // The sets each type's updater learns: its roots, and below each root its children.
+  std::map<KXBEnvTypeName, KXBEIDList> rootsByType;
+  std::map<KXBEID, KXBEIDList> children;
+  for (const EnvSP& env : order) {
+    if (!env->getParentEID().isValid()) {
+      rootsByType[env->getType()].insert(env->getEID());
+      children[env->getEID()];
+    }
+  }
+  for (const EnvSP& env : order)
+    if (env->getParentEID().isValid()) children[env->getParentEID()].insert(env->getEID());
+  // A type that had roots before and has none now still learns that none are left.
+  if (current)
+    for (const auto& [eid, env] : current->getEnvs())
+      if (!env->getParentEID().isValid()) rootsByType[env->getType()];
+
+  publish(envs);
+
+  int result = 0;
+  const auto keep = [&result](int rc) {
+    if (result == 0) result = rc;
+  };
+  for (const auto& [typeName, roots] : rootsByType) {
+    const int rc = factory().callEnvUpdater(
+        typeName,
+        [&](const KXBEnvUpdater& updater) {
+          int first = updater.sync(EID_INVALID, roots);
+          for (const KXBEID& root : roots) {
+            const int below = updater.sync(root, children[root]);
+            if (first == 0) first = below;
+          }
+          return first;
+        },
+        0);
+    if (rc != 0) {
+      KXB_LOG2("KXBFunctionality").put(3, "[%s] sync of %s environments gave %d", __func__, typeName.c_str(), rc);
+      std::lock_guard<std::mutex> lock(m_snapshotMutex);
+      ++m_failed;
+    }
+    keep(rc);
+  }
+
+  for (const EnvSP& env : order) keep(offer(env, current ? current->getEnv(env->getEID()) : nullptr));
+  // Those gone from the report are the syncs' business; forget their failures.
+  for (auto it = m_unmirrored.begin(); it != m_unmirrored.end();)
+    it = envs.count(*it) ? std::next(it) : m_unmirrored.erase(it);
+  return result;
+}
+
+KXBEnvCache* envCache() {
+  // Never destroyed, like the factory whose updaters it calls.
+  static KXBEnvCache* const cache = new KXBEnvCache();
+  return cache;
+}
+
+}  // namespace KXB
