@@ -1,0 +1,62 @@
+// KXBIPPoolMLocal: the candidate pools of an allocation.
+#include <set>
+
+#include "PoolRows.h"
+#include "kxb/KXBIPPoolMLocal.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/ippools/IPPoolBinding.h"
+#include "schema/objects/BaseObject.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB {
+
+void KXBIPPoolMLocal::getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools,
+                                            const KXBAllocateIPParams& params, bool skipDisabled) {
+  if (params.poolId.isValid()) {
+    if (skipDisabled && checkIPPoolDisabled(tran, params.poolId))
+      KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
+    checkIPPoolExists(tran, params.poolId);
+    pools.push_back(params.poolId);
+    return;
+  }
+  if (params.deviceId.isValid()) KXB_THROW_ERROR(IPPoolCode::kNotImplemented, "selecting ip pool by network card");
+  const std::size_t before = pools.size();
+  for (const KXBGUID& object : params.objectIds) collectParentsBaseObject(tran, pools, object, skipDisabled);
+  if (pools.size() > before) return;
+  KXBIPPoolList all;
+  listIPPool(tran, all);
+  for (const KXBIPPool& pool : all) {
+    if (pool.bindings.isSpecified() && !pool.bindings->empty()) continue;
+    if (skipDisabled && pool.disabled.get()) continue;
+    pools.push_back(pool.id);
+  }
+}
+
+void KXBIPPoolMLocal::collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools,
+                                               const KXBGUID& object, bool skipDisabled) {
+  std::set<KXBGUID> seen;
+  KXBGUID current = object;
+  while (current.isValid() && seen.insert(current).second) {
+    std::vector<KXBGUID> bound;
+    {
+      IPPoolBinding binding;
+      ASCursor cursor(*tran);
+      cursor.Filter().Project({binding.Attr(binding.pool)}).Where(binding.Attr(binding.object) ==
+                                                                 guidToRDBMSGuid(current));
+      while (cursor.Fetch()) bound.push_back(rdbmsGuidToGuid(binding.pool.Get()));
+    }
+    for (const KXBGUID& pool : bound)
+      if (!skipDisabled || !checkIPPoolDisabled(tran, pool)) pools.push_back(pool);
+    BaseObject row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.parent)}).Where(row.Attr(row.id) == guidToRDBMSGuid(current));
+    current = cursor.Fetch() && row.parent.IsNotNull() ? rdbmsGuidToGuid(row.parent.Get()) : KXBGUID();
+  }
+}
+
+void KXBIPPoolMLocal::findIPPool(KXBRdbmsTran&, KXBGUID& pool, const KXBAllocateIPParams& params) {
+  if (!params.poolId.isValid()) KXB_THROW_ERROR(IPPoolCode::kNotImplemented, "automatic pool binding");
+  pool = params.poolId;
+}
+
+}  // namespace KXB

@@ -1,0 +1,144 @@
+// KXBIPPoolMLocal: temporary leases: allocation, release and the clean-up of ended leases.
+#include <chrono>
+#include <ctime>
+
+#include "PoolRows.h"
+#include "kxb/Clock.h"
+#include "kxb/Debug.h"
+#include "kxb/IPConvert.h"
+#include "kxb/KXBIPPoolMLocal.h"
+#include "schema/ippools/IPPoolTempLease.h"
+#include "schema/mirror/IPAddress.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
+#include "sqbind/ASTime.h"
+
+namespace KXB {
+
+namespace {
+
+std::time_t nowSeconds() { return Clock::clock::to_time_t(Clock::now()); }
+
+}  // namespace
+
+void KXBIPPoolMLocal::lockLeases(KXBRdbmsTran& tran) {
+  tran->Execute("UPDATE IPPoolLeaseLock SET id = id WHERE id = 1");
+}
+
+void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
+  // A lease ends once its very address is configured: both halves of one IPAddress row,
+  // never the low half of one address with the high half of another.
+  tran->Execute(
+      "DELETE l FROM IPPoolTempLease l JOIN IPAddress a ON a.low = l.ipLow AND a.high = l.ipHigh");
+  const ASTime now(nowSeconds());
+  tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+}
+
+void KXBIPPoolMLocal::allocateIP(KXBRdbmsTran& tran, const KXBIPv6& address, std::int64_t seconds) {
+  IPPoolTempLease lease;
+  ipToNumericPair(address, lease.ipLow, lease.ipHigh);
+  lease.endDate = static_cast<std::time_t>(nowSeconds() + seconds);
+  lease.ip = IPv6Format::IPv4Compatible::format(address);
+  tran->Insert(lease);
+}
+
+void KXBIPPoolMLocal::releaseIP(KXBRdbmsTran& tran, const KXBIPv6& address) {
+  IPPoolTempLease lease;
+  const IPv6Format::Numeric n(address);
+  const std::uint64_t deleted = ASDeleter(*tran, lease)
+                                    .Where(lease.Attr(lease.ipLow) == static_cast<long long>(n.low()) &&
+                                           lease.Attr(lease.ipHigh) == static_cast<long long>(n.high()))
+                                    .Execute();
+  if (deleted != 1) KXB_THROW_ERROR(IPPoolCode::kNoObject, "can't release ip address :" + address.toString());
+}
+
+void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const range& r) {
+  {
+    IPAddress row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.low), row.Attr(row.high)}).Where(
+        inRangeCondition(row.Attr(row.low), row.Attr(row.high), r));
+    while (cursor.Fetch())
+      if (row.low.IsNotNull()) used.insert(KXBIPv6Math(ipFromNumericPair(row.low, row.high)));
+  }
+  IPPoolTempLease lease;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(
+      inRangeCondition(lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh), r));
+  while (cursor.Fetch()) used.insert(KXBIPv6Math(ipFromNumericPair(lease.ipLow, lease.ipHigh)));
+}
+
+void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const KXBGUID& pool) {
+  compressed_set ranges;
+  loadInternalList(tran, ranges, pool);
+  for (const range& r : ranges.ranges()) loadUsedAddresses(tran, used, r);
+}
+
+void KXBIPPoolMLocal::findFreeIpAddressList(KXBRdbmsTran& tran, compressed_set& free, const KXBGUID& pool) {
+  compressed_set ranges;
+  loadInternalList(tran, ranges, pool);
+  compressed_set used;
+  for (const range& r : ranges.ranges()) loadUsedAddresses(tran, used, r);
+  addRange(free, ranges);
+  delRange(free, used);
+}
+
+int KXBIPPoolMLocal::releaseIP(const std::vector<std::string>& addresses) {
+  return runPublicOperation([&](KXBRdbmsTran& tran) {
+    lockLeases(tran);
+    cleanDeadAllocations(tran);
+    for (const std::string& text : addresses) {
+      KXBIPv6 address;
+      if (!KXBIPv6::parse(text, address))
+        KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "invalid ip address: " + text);
+      releaseIP(tran, address);
+    }
+  });
+}
+
+int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBAllocateIPParams& params) {
+  if (!KXB_CHECK("KXBIPPoolManagerLocal", allocations != nullptr)) return IPPoolCode::kInvalidParameters;
+  return runPublicOperation([&](KXBRdbmsTran& tran) {
+    lockLeases(tran);
+    const std::int64_t seconds =
+        params.leaseTime != 0 ? params.leaseTime : (defaultLeaseSeconds_ != 0 ? defaultLeaseSeconds_ : kDefaultLeaseSeconds);
+    if (params.count < 0 || params.count > IPPoolCode::kMaxAllocationCount) {
+      KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "count of requested IP addresses must lie between 0 and " +
+                                                          intToStr(IPPoolCode::kMaxAllocationCount));
+    }
+    if (seconds < 0 || seconds > IPPoolCode::kMaxLeaseSeconds) {
+      KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
+                      "lease time must lie between 1 and " + intToStr(IPPoolCode::kMaxLeaseSeconds) + " seconds");
+    }
+    cleanDeadAllocations(tran);
+    if (params.count != 0 && !params.addresses.empty() &&
+        params.addresses.size() != static_cast<std::size_t>(params.count)) {
+      KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
+                      "count of requested IP addresses does not equal of ip address list size");
+    }
+    compressed_set wanted;
+    rangesToInternalRangesList(wanted, params.addresses);
+    std::vector<KXBGUID> candidates;
+    getPoolsForAllocation(tran, candidates, params, true);
+    int remaining = std::max(params.count, 1);
+    for (const KXBGUID& pool : candidates) {
+      if (remaining == 0) break;
+      compressed_set free;
+      findFreeIpAddressList(tran, free, pool);
+      if (!wanted.empty()) free* wanted;
+      if (free.empty()) continue;
+      KXBIPPool record;
+      listIPPool(tran, record, pool);
+      for (auto it = free.begin_item(); it != free.end_item() && remaining > 0; ++it) {
+        KXBIPPoolAllocation allocation(record);
+        allocation.address = IPv6Format::IPv4Compatible::format(**it);
+        allocations->push_back(std::move(allocation));
+        allocateIP(tran, **it, seconds);
+        --remaining;
+      }
+    }
+    if (remaining > 0) KXB_THROW_ERROR(IPPoolCode::kNoFreeAddresses, "Can't allocate " + intToStr(remaining) + " IP address(es)");
+  });
+}
+
+}  // namespace KXB

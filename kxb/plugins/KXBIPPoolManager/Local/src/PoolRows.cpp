@@ -1,0 +1,35 @@
+#include "PoolRows.h"
+
+#include <limits>
+
+namespace KXB {
+
+namespace {
+
+constexpr std::uint64_t kSignBit = std::uint64_t(1) << 63;
+
+// column in [a, b], both unsigned (a <= b), over a signed column.
+ASComparison unsignedBetween(const ASAttribute& column, std::uint64_t a, std::uint64_t b) {
+  const long long sa = static_cast<long long>(a);
+  const long long sb = static_cast<long long>(b);
+  if ((a < kSignBit) == (b < kSignBit)) return column >= sa && column <= sb;
+  // a below 2^63, b at or above: [a, INT64_MAX] and [INT64_MIN, b] as signed numbers.
+  return column >= sa || column <= sb;
+}
+
+}  // namespace
+
+ASComparison inRangeCondition(const ASAttribute& low, const ASAttribute& high, const range& r) {
+  const IPv6Format::Numeric s(*r.start);
+  const IPv6Format::Numeric e(*r.end);
+  const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
+  if (s.high() == e.high()) return high == static_cast<long long>(s.high()) && unsignedBetween(low, s.low(), e.low());
+  ASComparison condition = (high == static_cast<long long>(s.high()) && unsignedBetween(low, s.low(), top)) ||
+                           (high == static_cast<long long>(e.high()) && unsignedBetween(low, 0, e.low()));
+  if (e.high() - s.high() >= 2) condition = condition || unsignedBetween(high, s.high() + 1, e.high() - 1);
+  return condition;
+}
+
+std::string rangeText(const KXBIPv6& start, const KXBIPv6& end) { return start.toString() + "-" + end.toString(); }
+
+}  // namespace KXB

@@ -1,0 +1,58 @@
+// Helpers every part of KXBIPPoolMLocal shares: addresses in two BIGINT halves, the
+// condition that selects the address rows of one range, and the frame of a public
+// operation. Internal to the library.
+#pragma once
+
+#include <cstdint>
+
+#include "kxb/IPv6Format.h"
+#include "kxb/KXBException.h"
+#include "kxb/KXBIPPoolMCodes.h"
+#include "kxb/KXBIPv6Math.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "sqbind/AException.h"
+#include "sqbind/ASAttribute.h"
+#include "sqbind/ASInt64.h"
+
+namespace KXB {
+
+// The halves' bit patterns go into the signed columns unchanged.
+inline void ipToNumericPair(const KXBIPv6& address, ASInt64& low, ASInt64& high) {
+  const IPv6Format::Numeric n(address);
+  low = static_cast<long long>(n.low());
+  high = static_cast<long long>(n.high());
+}
+
+inline KXBIPv6 ipFromNumericPair(const ASInt64& low, const ASInt64& high) {
+  return IPv6Format::Numeric(static_cast<std::uint64_t>(low.Get()), static_cast<std::uint64_t>(high.Get())).ip();
+}
+
+// Rows whose (high, low) columns hold an address of r, compared as one unsigned 128-bit
+// number. The columns are signed, so a half of 2^63 or more is negative there: a per-half
+// signed test would miss such addresses, and testing each half on its own would take
+// addresses outside the range whenever the bounds' high halves differ.
+ASComparison inRangeCondition(const ASAttribute& low, const ASAttribute& high, const range& r);
+
+// The start-end text of a range that error texts name.
+std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
+
+// Runs body(tran) in a transaction of its own and commits; the edge of every public
+// operation: a KXBException gives its code (text as the last error), a database failure
+// 10300.
+template <class Body>
+int runPublicOperation(Body&& body) {
+  try {
+    KXBRdbmsTran tran;
+    body(tran);
+    tran.commit();
+    return 0;
+  } catch (const KXBException& e) {
+    return processException(e);
+  } catch (const AException& e) {
+    onRdbmsError(e);
+    return IPPoolCode::kInternal;
+  }
+}
+
+}  // namespace KXB
