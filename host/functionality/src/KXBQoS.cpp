@@ -17,12 +17,12 @@ bool parse(std::string_view text, std::int64_t& value) {
 int KXBQoS::fromString(std::string_view text) {
   const std::size_t colon = text.find(':');
   const std::string_view first = text.substr(0, colon);
-  std::int64_t optional = 0, plainValue = plain.get();
+  std::int64_t optional = 0, plainValue = 0;
   const bool hasOptional = !first.empty();
   if (hasOptional && !parse(first, optional)) return -1;
   if (colon != std::string_view::npos && !parse(text.substr(colon + 1), plainValue)) return -1;
   if (!hasOptional && colon == std::string_view::npos) return -1;
-  if (hasOptional) value.set(optional);
+  value = hasOptional ? KXBOptionalProperty<std::int64_t>(optional) : KXBOptionalProperty<std::int64_t>();
   plain.set(plainValue);
   return 0;
 }

@@ -17,9 +17,9 @@ class KXBQoS {
   KXBQoS() = default;
   explicit KXBQoS(std::string name) : name(std::move(name)) {}
 
-  // Fills the values from their text form: "V" (the optional value), "V:P" (both) or
-  // ":P" (the plain value alone; the optional one stays unspecified). Decimal, signed.
-  // Returns 0; -1 and nothing changed for any other text.
+  // Sets both values from their text form: "V" (the optional value; the plain one 0),
+  // "V:P" (both) or ":P" (the plain value; the optional one unspecified). Decimal,
+  // signed. Returns 0; -1 and nothing changed for any other text.
   int fromString(std::string_view text);
   // The text form fromString reads.
   std::string toString() const;

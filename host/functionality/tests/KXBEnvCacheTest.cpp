@@ -1,0 +1,154 @@
+// The environment cache: what each feed passes to the updaters, in what order, and what
+// readers see.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBEnvFactory.h"
+#include "kxb/KXGEnv.h"
+#include "kxb/KXNEnv.h"
+
+namespace {
+
+using KXB::KXBEID;
+using KXB::KXBEnv;
+using KXB::KXBEnvCache;
+
+// Logs every call as "<updater>:<call> <id's last digits>"; results are settable.
+class LoggingUpdater : public KXB::KXBEnvUpdater {
+ public:
+  LoggingUpdater(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  int insert(const KXBEnv& env) const override { return note("insert", env.getEID(), insertResult); }
+  int update(const KXBEnv& env) const override { return note("update", env.getEID(), 0); }
+  int remove(const KXBEID& eid) const override { return note("remove", eid, 0); }
+  int sync(const KXBEID& eid, const std::set<KXBEID, KXB::KXBEnvIDComparator>& keep) const override {
+    std::string line = name_ + ":sync " + std::to_string(eid.second()) + " {";
+    for (const KXBEID& id : keep) line += " " + std::to_string(id.second());
+    log_.push_back(line + " }");
+    return 0;
+  }
+  int check(const KXBEnv& env) const override { return env.getEID().second() == refused ? -1 : 0; }
+
+  mutable int insertResult = 0;
+  std::uint64_t refused = 0;
+
+ private:
+  int note(const char* what, const KXBEID& eid, int rc) const {
+    log_.push_back(name_ + ":" + what + " " + std::to_string(eid.second()));
+    return rc;
+  }
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+KXB::KXBVEnvConfig configNamed(const std::string& name) {
+  KXB::KXBVEnvConfig config;
+  config.setName(name);
+  return config;
+}
+KXBEnv node(std::uint64_t id, const std::string& name = "node") {
+  return KXBEnv(KXBEnv::type, KXBEID(0, id), KXBEID(), KXB::KXBEnvStatus(6), configNamed(name));
+}
+KXBEnv container(std::uint64_t id, std::uint64_t parent, const std::string& name = "ct") {
+  return KXBEnv(KXG::KXGEnv::type, KXBEID(0, id), KXBEID(0, parent), KXB::KXBEnvStatus(6), configNamed(name));
+}
+
+class KXBEnvCacheTest : public ::testing::Test {
+ protected:
+  KXBEnvCacheTest() {
+    nodes = new LoggingUpdater("hw", log);
+    containers = new LoggingUpdater("ct", log);
+    factory.registerEnvUpdater(KXBEnv::type, KXB::KXBEnvUpdaterSP(nodes));
+    factory.registerEnvUpdater(KXG::KXGEnv::type, KXB::KXBEnvUpdaterSP(containers));
+  }
+  std::vector<std::string> takeLog() { return std::exchange(log, {}); }
+
+  std::vector<std::string> log;
+  KXB::KXBEnvFactory factory;
+  LoggingUpdater* nodes;       // owned by the factory
+  LoggingUpdater* containers;  // owned by the factory
+  KXBEnvCache cache{&factory};
+};
+
+TEST_F(KXBEnvCacheTest, PutInsertsNewUpdatesChangedAndPassesOnNothingUnchanged) {
+  EXPECT_FALSE(cache.getEnvList());
+  EXPECT_EQ(0, cache.putEnv(node(1)));
+  EXPECT_EQ(0, cache.putEnv(node(1)));                // the same again
+  EXPECT_EQ(0, cache.putEnv(node(1, "renamed")));     // the configuration changed
+  KXBEnv stopped = node(1, "renamed");
+  stopped.setStatus(KXB::KXBEnvStatus(6, 1));         // the status's second value changed
+  EXPECT_EQ(0, cache.putEnv(stopped));
+  EXPECT_EQ((std::vector<std::string>{"hw:insert 1", "hw:update 1", "hw:update 1"}), takeLog());
+
+  // No updater for the type: kept, nothing called.
+  EXPECT_EQ(0, cache.putEnv(KXBEnv(KXN::KXNEnv::type, KXBEID(0, 9), KXBEID(0, 1), KXB::KXBEnvStatus(3), {})));
+  EXPECT_TRUE(takeLog().empty());
+  EXPECT_TRUE(cache.getEnv(KXBEID(0, 9)));
+
+  EXPECT_EQ(0, cache.removeEnv(KXBEID(0, 1)));
+  EXPECT_EQ(-1, cache.removeEnv(KXBEID(0, 1)));
+  EXPECT_EQ((std::vector<std::string>{"hw:remove 1"}), takeLog());
+  EXPECT_FALSE(cache.getEnv(KXBEID(0, 1)));
+}
+
+TEST_F(KXBEnvCacheTest, RefusedEnvironmentsAreKeptButNotMirrored) {
+  containers->refused = 5;
+  EXPECT_EQ(0, cache.putEnv(container(5, 1)));
+  EXPECT_EQ(0, cache.putEnv(container(6, 1)));
+  EXPECT_EQ((std::vector<std::string>{"ct:insert 6"}), takeLog());
+  EXPECT_TRUE(cache.getEnv(KXBEID(0, 5)));
+}
+
+TEST_F(KXBEnvCacheTest, SnapshotsNeverChangeAndCopiesAreTheCallersOwn) {
+  cache.putEnv(node(1));
+  const KXBEnvCache::EnvValuesListPtr before = cache.getEnvList();
+  cache.putEnv(container(2, 1));
+  EXPECT_EQ(1u, before->size());
+  EXPECT_FALSE(before->getEnv(KXBEID(0, 2)));
+  EXPECT_EQ(2u, cache.getEnvList()->size());
+
+  std::unique_ptr<KXBEnv> copy = cache.getEnvCopy(KXBEID(0, 2));
+  ASSERT_TRUE(copy);
+  copy->getVirtualConfig().setName(std::string("changed"));
+  KXB::KXBOptionalProperty<std::string> name;
+  cache.getEnv(KXBEID(0, 2))->getConfig().getName(name);
+  EXPECT_EQ("ct", name.get());
+  EXPECT_FALSE(cache.getEnvCopy(KXBEID(0, 77)));
+}
+
+TEST_F(KXBEnvCacheTest, ReplaceAllSyncsFirstThenWritesParentsBeforeChildren) {
+  // Report order puts a container before its node; a repeated id counts once.
+  ASSERT_EQ(0, cache.replaceAll({container(11, 1), node(1), container(12, 1), node(2), container(11, 1, "dup")}));
+  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 2 }", "hw:sync 1 { 11 12 }", "hw:sync 2 { }",
+                                      "hw:insert 1", "hw:insert 2", "ct:insert 11", "ct:insert 12"}),
+            takeLog());
+  KXB::KXBOptionalProperty<std::string> name;
+  cache.getEnv(KXBEID(0, 11))->getConfig().getName(name);
+  EXPECT_EQ("ct", name.get());
+
+  // Node 2 and container 12 gone, 11 changed: the syncs remove, only the change is written.
+  ASSERT_EQ(0, cache.replaceAll({node(1), container(11, 1, "changed")}));
+  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }", "ct:update 11"}), takeLog());
+  EXPECT_FALSE(cache.getEnv(KXBEID(0, 2)));
+
+  // An empty report: the node type still learns that no node is left.
+  ASSERT_EQ(0, cache.replaceAll({}));
+  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { }"}), takeLog());
+  EXPECT_EQ(0u, cache.getEnvList()->size());
+}
+
+TEST_F(KXBEnvCacheTest, AFailedWriteIsOfferedAgainAtTheNextReplaceEvenUnchanged) {
+  containers->insertResult = 1;
+  EXPECT_EQ(1, cache.replaceAll({node(1), container(11, 1)}));
+  EXPECT_EQ(1u, cache.failedUpdates());
+  takeLog();
+  containers->insertResult = 0;
+  EXPECT_EQ(0, cache.replaceAll({node(1), container(11, 1)}));
+  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }", "ct:update 11"}), takeLog());
+  EXPECT_EQ(0, cache.replaceAll({node(1), container(11, 1)}));
+  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
+}
+
+}  // namespace
