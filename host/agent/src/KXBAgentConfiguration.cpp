@@ -124,6 +124,15 @@ std::unique_ptr<KXBAgentConfiguration> KXBAgentConfiguration::load(const std::st
         throw fail("socket max_connections is not a whole number of at least 1");
       config->maxConnections_ = static_cast<std::size_t>(max);
     }
+    it.toRoot();
+  }
+
+  if (it.seek("environments") == 0) {
+    std::string report;
+    if (it.getValue(report, "report") != 0 || report.empty())
+      throw fail("environments without a <report> file");
+    config->environmentReport_ = report.front() == '/' ? report : configFolder + "/" + report;
+    it.toRoot();
   }
   return config;
 }

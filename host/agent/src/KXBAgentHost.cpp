@@ -13,6 +13,8 @@
 #include "kxb/KXBAgentConfiguration.h"
 #include "kxb/KXBAgentDatabase.h"
 #include "kxb/KXBClientSession.h"
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBEnvReportFeed.h"
 #include "kxb/KXBLibraryLoader.h"
 #include "kxb/KXBRequestGate.h"
 #include "kxb/KXBRequestRouter.h"
@@ -82,12 +84,21 @@ int KXBAgentHost::run() {
     KXB_LOG2("kxbagent").put(4, "loaded %s", library.path.c_str());
   configureOperators(config->message());
 
+  // After the libraries: the updaters the feed drives are registered by their init exports.
+  std::unique_ptr<KXBEnvReportFeed> reportFeed;
+  if (!config->environmentReport().empty()) {
+    reportFeed = std::make_unique<KXBEnvReportFeed>(config->environmentReport(), *envCache());
+    reportFeed->poll();
+    reportFeed->start(kEnvironmentReportInterval);
+  }
+
   std::unique_ptr<KXBUnixListener> listener;
   try {
     listener = std::make_unique<KXBUnixListener>(stateFolder_ + "/" + kSocketName,
                                                  config->socketMode(), config->socketGroup());
   } catch (const std::exception& e) {
     reportFatal(e.what());
+    reportFeed.reset();
     shutdownOperators();
     return 1;
   }
@@ -111,6 +122,7 @@ int KXBAgentHost::run() {
   server.stopAccepting();
   gate.closeAndWait();
   drainRequests();
+  reportFeed.reset();  // its updaters live in the plug-ins about to be finished
   shutdownOperators();
   server.closeConnections();
   std::vector<std::string> finiFailures;

@@ -95,6 +95,16 @@ TEST_F(AgentConfigurationTest, APasswordOthersMayReadIsFlagged) {
   EXPECT_FALSE(load("<kxbagent><database><user>u</user></database></kxbagent>", 0644)->passwordExposed());
 }
 
+TEST_F(AgentConfigurationTest, TheEnvironmentReportIsOptionalAndResolvedLikeLibraries) {
+  EXPECT_EQ("", load("<kxbagent/>")->environmentReport());
+  EXPECT_EQ(dir_ + "/state/envs.xml",
+            load("<kxbagent><environments><report>state/envs.xml</report></environments></kxbagent>")
+                ->environmentReport());
+  EXPECT_EQ("/var/lib/envs.xml",
+            load("<kxbagent><environments><report>/var/lib/envs.xml</report></environments></kxbagent>")
+                ->environmentReport());
+}
+
 TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
   struct Case {
     const char* text;
@@ -115,6 +125,8 @@ TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
       {"<kxbagent><socket><max_connections>4.5</max_connections></socket></kxbagent>", "max_connections"},
       {"<kxbagent><socket><max_connections>99999999999</max_connections></socket></kxbagent>", "max_connections"},
       {"<kxbagent><socket><max_connections/></socket></kxbagent>", "max_connections"},
+      {"<kxbagent><environments/></kxbagent>", "environments without a <report>"},
+      {"<kxbagent><environments><report></report></environments></kxbagent>", "environments without a <report>"},
   };
   for (const Case& c : cases) {
     try {

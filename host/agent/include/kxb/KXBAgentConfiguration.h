@@ -11,6 +11,9 @@
 //     </libraries>
 //     <socket><mode>0660</mode><group>kxb</group></socket>   default: mode 0600, no group
 //     <socket><max_connections>256</max_connections></socket>  clients served at once (default 256)
+//     <environments><report>envs.xml</report></environments>   optional: a file of environment
+//                                      reports that feeds the environment cache (read at start
+//                                      and whenever it changes; relative to this file's folder)
 //     <data>                           operators' sections, handed to them unchanged
 //       <OPERATOR_ID><configuration>…</configuration></OPERATOR_ID>
 //     </data>
@@ -53,6 +56,8 @@ class KXBAgentConfiguration {
   std::size_t maxConnections() const { return maxConnections_; }  // at least 1
   // True when the file holds a password and others than its owner may read it.
   bool passwordExposed() const { return passwordExposed_; }
+  // The environment report file; empty when none is configured.
+  const std::string& environmentReport() const { return environmentReport_; }
   // The whole file as a message: its <data> sections configure the operators.
   const KXBMessage& message() const { return *message_; }
 
@@ -66,6 +71,7 @@ class KXBAgentConfiguration {
   gid_t socketGroup_;
   std::size_t maxConnections_;
   bool passwordExposed_ = false;
+  std::string environmentReport_;
 };
 
 }  // namespace KXB

@@ -13,6 +13,7 @@
 // Thread-safety: run() is called once, on the main thread.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace KXB {
@@ -32,6 +33,8 @@ class KXBAgentHost {
   static constexpr const char* kSocketName = "kxbagent.sock";
   static constexpr const char* kLogName = "kxbagent.log";
   static constexpr const char* kDatabaseFolderName = "mariadb";
+  // How often the environment report file is looked at for changes.
+  static constexpr std::chrono::milliseconds kEnvironmentReportInterval{1000};
 
  private:
   const std::string configPath_;

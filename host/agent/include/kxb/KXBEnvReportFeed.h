@@ -1,0 +1,70 @@
+// KXBEnvReportFeed: feeds the host's environment cache from a file of environment reports
+// (the layout of kxb/KXBEnvReport.h), until nodes report their environments themselves.
+// The file is read at start and again whenever it changes (another modification time,
+// size or file); each read re-synchronises the cache with the whole file, and the cache
+// passes the changes to the environment updaters.
+//
+// A file that is missing or is not a report is logged and changes nothing: the cache
+// keeps what it had, and the file is read again once it changes.
+//
+// Lifetime: the feed calls updaters that live in plug-ins; stop it (or destroy it) before
+// the plug-ins' fini exports run.
+// Thread-safety: poll may run on the watcher thread and on any other at once (reads are
+// serialised); start and stop belong to one owning thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace KXB {
+
+class KXBEnvCache;
+
+class KXBEnvReportFeed {
+ public:
+  // REQUIRES: cache outlives the feed.
+  KXBEnvReportFeed(std::string path, KXBEnvCache& cache);
+  ~KXBEnvReportFeed();  // stops the watcher
+  KXBEnvReportFeed(const KXBEnvReportFeed&) = delete;
+  KXBEnvReportFeed& operator=(const KXBEnvReportFeed&) = delete;
+
+  // Reads the file when it changed since the last read (always the first time).
+  // Returns 1 when it was read and fed, 0 when unchanged, -1 when it is missing or not a
+  // report (logged once per change).
+  int poll();
+
+  // Polls on a watcher thread of its own, every interval, until stop().
+  void start(std::chrono::milliseconds interval);
+  void stop();
+
+  const std::string& path() const noexcept { return m_path; }
+
+ private:
+  struct Stamp {
+    bool known = false;  // false: never looked, or the file was missing
+    unsigned long device = 0, inode = 0;
+    long long size = 0;
+    std::timespec modified{};
+    bool operator==(const Stamp& o) const noexcept {
+      return known == o.known && device == o.device && inode == o.inode && size == o.size &&
+             modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+  };
+
+  const std::string m_path;
+  KXBEnvCache& m_cache;
+  std::mutex m_pollMutex;  // serialises polls
+  Stamp m_last;            // what the last poll saw; guarded by m_pollMutex
+  bool m_polled = false;   // guarded by m_pollMutex
+
+  std::mutex m_stopMutex;
+  std::condition_variable m_stopped;
+  bool m_stop = false;  // guarded by m_stopMutex
+  std::thread m_watcher;
+};
+
+}  // namespace KXB

@@ -1,0 +1,82 @@
+#include "kxb/KXBEnvReportFeed.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBEnvReport.h"
+#include "kxb/Log2.h"
+
+namespace KXB {
+
+KXBEnvReportFeed::KXBEnvReportFeed(std::string path, KXBEnvCache& cache) : m_path(std::move(path)), m_cache(cache) {}
+
+KXBEnvReportFeed::~KXBEnvReportFeed() { stop(); }
+
+int KXBEnvReportFeed::poll() {
+  std::lock_guard<std::mutex> lock(m_pollMutex);
+  Stamp now;
+  struct stat info{};
+  const int statError = ::stat(m_path.c_str(), &info) == 0 ? 0 : errno;
+  if (statError == 0) {
+    now.known = true;
+    now.device = info.st_dev;
+    now.inode = info.st_ino;
+    now.size = info.st_size;
+    now.modified = info.st_mtim;
+  }
+  if (m_polled && now == m_last) return 0;
+  m_polled = true;
+  m_last = now;
+  if (!now.known) {
+    KXB_LOG2("kxbagent").put(3, "[%s] environment report %s: %s", __func__, m_path.c_str(), std::strerror(statError));
+    return -1;
+  }
+
+  std::ifstream file(m_path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  std::vector<KXBEnv> envs;
+  std::string error;
+  if (!file || KXBEnvReport::parse(text.str(), envs, error) != 0) {
+    KXB_LOG2("kxbagent").put(3, "[%s] environment report %s is not read: %s", __func__, m_path.c_str(),
+                             error.empty() ? "cannot read the file" : error.c_str());
+    return -1;
+  }
+  const int rc = m_cache.replaceAll(envs);
+  KXB_LOG2("kxbagent").put(rc == 0 ? 4 : 3, "[%s] environment report %s: %zu environments, updaters gave %d",
+                           __func__, m_path.c_str(), envs.size(), rc);
+  return 1;
+}
+
+void KXBEnvReportFeed::start(std::chrono::milliseconds interval) {
+  if (m_watcher.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_stop = false;
+  }
+  m_watcher = std::thread([this, interval] {
+    std::unique_lock<std::mutex> lock(m_stopMutex);
+    while (!m_stopped.wait_for(lock, interval, [this] { return m_stop; })) {
+      lock.unlock();
+      poll();
+      lock.lock();
+    }
+  });
+}
+
+void KXBEnvReportFeed::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_stop = true;
+  }
+  m_stopped.notify_all();
+  if (m_watcher.joinable()) m_watcher.join();
+}
+
+}  // namespace KXB

@@ -1,0 +1,101 @@
+// The report file feed: read at the first poll and again only when the file changes;
+// a missing or broken file changes nothing in the cache.
+#include "kxb/KXBEnvReportFeed.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fcntl.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBTempFolder.h"
+
+namespace KXB {
+namespace {
+
+class CountingUpdater : public KXBEnvUpdater {
+ public:
+  int insert(const KXBEnv&) const override { return ++inserts, 0; }
+  int update(const KXBEnv&) const override { return ++updates, 0; }
+  int remove(const KXBEID&) const override { return 0; }
+  int sync(const KXBEID&, const std::set<KXBEID, KXBEnvIDComparator>&) const override { return ++syncs, 0; }
+  int check(const KXBEnv&) const override { return 0; }
+  mutable int inserts = 0, updates = 0, syncs = 0;
+};
+
+std::string report(int nodes) {
+  std::string text = "<environments>";
+  for (int i = 1; i <= nodes; ++i)
+    text += "<environment><type>hwnode</type><eid>00000000-0000-0000-0000-00000000000" + std::to_string(i) +
+            "</eid><status>6</status></environment>";
+  return text + "</environments>";
+}
+
+class EnvReportFeedTest : public ::testing::Test {
+ protected:
+  EnvReportFeedTest() { factory.registerEnvUpdater(KXBEnv::type, KXBEnvUpdaterSP(updater)); }
+
+  // Writes the file with a modification time of its own, so a change is seen whatever the
+  // file system's time granularity.
+  void write(const std::string& text, long second) {
+    std::ofstream(path, std::ios::trunc) << text;
+    const timespec times[2] = {{second, 0}, {second, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+  }
+
+  KXBTempFolder folder{"kxbfeed"};
+  const std::string path = folder.file("envs.xml");
+  CountingUpdater* updater = new CountingUpdater;  // owned by the factory
+  KXBEnvFactory factory;
+  KXBEnvCache cache{&factory};
+  KXBEnvReportFeed feed{path, cache};
+};
+
+TEST_F(EnvReportFeedTest, ReadsAtFirstAndAgainOnlyWhenTheFileChanges) {
+  write(report(2), 1000);
+  EXPECT_EQ(1, feed.poll());
+  EXPECT_EQ(2, updater->inserts);
+  EXPECT_EQ(0, feed.poll());
+  EXPECT_EQ(3, updater->syncs);  // one re-synchronisation: the nodes, then each of the two
+
+  write(report(2), 2000);  // touched, same content: read, nothing to write
+  EXPECT_EQ(1, feed.poll());
+  EXPECT_EQ(2, updater->inserts);
+  EXPECT_EQ(0, updater->updates);
+
+  write(report(1), 3000);
+  EXPECT_EQ(1, feed.poll());
+  EXPECT_EQ(1u, cache.getEnvList()->size());
+}
+
+TEST_F(EnvReportFeedTest, AMissingOrBrokenFileKeepsWhatTheCacheHad) {
+  EXPECT_EQ(-1, feed.poll());  // not there yet
+  EXPECT_EQ(0, feed.poll());   // still not there: told once
+  EXPECT_FALSE(cache.getEnvList());
+
+  write(report(2), 1000);
+  EXPECT_EQ(1, feed.poll());
+  write("<environments><environment><type>hwnode</type></environment></environments>", 2000);
+  EXPECT_EQ(-1, feed.poll());
+  EXPECT_EQ(2u, cache.getEnvList()->size());
+  write("<environments", 3000);
+  EXPECT_EQ(-1, feed.poll());
+  EXPECT_EQ(2u, cache.getEnvList()->size());
+  EXPECT_EQ(2, updater->inserts);
+}
+
+TEST_F(EnvReportFeedTest, TheWatcherStopsAndCanBeStoppedTwice) {
+  write(report(1), 1000);
+  feed.start(std::chrono::milliseconds(1));
+  feed.stop();
+  feed.stop();
+  EXPECT_GE(1, updater->inserts);  // it may or may not have polled before stopping
+}
+
+}  // namespace
+}  // namespace KXB
