@@ -4,15 +4,18 @@
 // registered here and removed before the unload, since their code lives in this
 // plug-in (the factory waits out calls in flight when one is removed).
 #include "KXBHWNUpdaterSQL.h"
+#include "KXGEnvUpdaterSQL.h"
 
 #define KXB_EXPORT extern "C" __attribute__((visibility("default")))
 
 KXB_EXPORT int initKXBPlugIn() {
   KXB::registerHWNodeUpdater();
+  KXG::registerKXGEnvUpdater();
   return 0;
 }
 
 KXB_EXPORT int finiKXBPlugIn() {
+  KXG::removeKXGEnvUpdater();
   KXB::removeHWNodeUpdater();
   return 0;
 }

@@ -1,0 +1,90 @@
+// KXBDiskImageLibraryLocal: the local implementation of the disk image library: the
+// registry of SMB file shares (table FileShare), their status probe and synchronisation,
+// and the disk images found on them (table DiskImage).
+//
+// Every operation runs a sequence of short database transactions of its own, one per step;
+// a database failure is reported through onRdbmsError and returned as 10500. Shares are
+// reached only through KXBShareConnection (smbclient).
+//
+// Concurrency: an object belongs to the one request that built it and takes no lock.
+// Concurrent synchronisations of one share are fenced by the share's status 2 and its
+// time (the lease): a share whose status is 2 and whose time is less than the lease ago is
+// neither probed nor synchronised by anyone else. A scan renews the time while it runs and
+// writes back only what it owns (status, time, size), so a concurrent setFileShare stays.
+// Clients cannot set status 2 themselves. Times come from KXB::Clock.
+#pragma once
+
+#include "kxb/KXBDiskImageLibrary.h"
+#include "kxb/KXBRequestModificatorLocal.h"
+
+namespace KXB {
+
+class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageLibrary>,
+                                 public virtual KXBDiskImageLibrary {
+ public:
+  // Result codes besides 0. The texts clients see come from the operator's table.
+  static constexpr int kDatabaseError = 10500;   // also a failed sample-manager call
+  static constexpr int kNoFileShare = 10502;     // a share id without a row
+  static constexpr int kBadFileShare = 10503;    // missing id or path, refused values, duplicates
+  static constexpr int kShareFailure = 10505;    // smbclient failed, or the share refuses to sync
+  static constexpr int kNoDiskImage = 10506;     // an image or share URL that cannot be found
+  static constexpr int kBadDiskImage = 10507;    // wrong disk image parameters
+  static constexpr long kDefaultSyncLease = 240;
+
+  explicit KXBDiskImageLibraryLocal(const KXBAccessProviderSP& accessProvider);
+  ~KXBDiskImageLibraryLocal() override;
+  KXBDiskImageLibraryLocal(const KXBDiskImageLibraryLocal&) = delete;
+  KXBDiskImageLibraryLocal& operator=(const KXBDiskImageLibraryLocal&) = delete;
+
+  // The lease in seconds; chains to the modifiers.
+  KXBDiskImageLibraryLocal& setSyncTimeout(long seconds) noexcept {
+    m_syncLease = seconds;
+    return *this;
+  }
+  long syncTimeout() const noexcept { return m_syncLease; }
+
+  // Registry.
+  int addFileShare(KXBFileShareID* id, const KXBFileShare& share, bool sync) override;
+  int delFileShares(const KXBFileShareIDList& ids) override;
+  // Writes the specified fields. Refuses status 2 (only a synchronisation holds it) and a
+  // user without a password.
+  int setFileShare(const KXBFileShare& share, bool sync) override;
+  int getFileShare(KXBFileShare* share, const KXBFileShareID& id) override;
+  int listFileShares(KXBFileShareIDList* ids) override;
+  int setFileShareStatus(const KXBGUID& id, int status);
+  int updateFileShareTime(const KXBGUID& id);
+
+  // Probe and synchronisation.
+  int updateFileShareStatus(const KXBGUID& id, FileShareStatus* status) override;
+  int isFileShareAccessible(bool* accessible, const KXBGUID& id) override;
+  // Probes every share; goes on past a failing one (logged) and returns the first failure.
+  int checkFileShares();
+  int syncFileShares(const KXBFileShareIDList& ids) override;
+  int syncFileShare(const KXBGUID& id);
+  int syncFileShare(const KXBFileShare& share);
+  int syncFileShareImpl(const KXBFileShare& share);
+
+  // Disk images.
+  int setDiskImage(const KXBDiskImage& image) override;
+  int getDiskImage(KXBDiskImage* image, const KXBDiskImageID& id) override;
+  int getDiskImageFullPath(std::string* path, const KXBDiskImageID& id) override;
+  int listDiskImages(KXBDiskImageIDList* ids, const KXBFileShareIDList& shares) override;
+  int findDiskImages(KXBDiskImageList* images, const KXBStringList& urls) override;
+  int enableDiskImages(const KXBDiskImageIDList& ids, bool enable) override;
+  int identifyDiskImage(KXBImageInfo* info, const std::string& path, const std::string& user,
+                        const std::string& password) override;
+  int findDiskImage(KXBOptionalProperty<KXBDiskImage>* image, const std::string& path, const std::string& user,
+                    const std::string& password);
+
+ private:
+  // Writes the specified fields of the record into its row; the library's own writes
+  // (status, time, size) pass through here without the client's refusals.
+  int writeFileShare(const KXBFileShare& share, bool sync, bool fromClient);
+  // Calls the own node's sample manager; 0 on success.
+  int sampleManagerSyncFileShare();
+  void sampleManagerUpdateTemplatesStatus();
+
+  long m_syncLease = kDefaultSyncLease;  // seconds a status 2 holds after its time
+};
+
+}  // namespace KXB

@@ -1,0 +1,21 @@
+// Records <-> rows of the disk image library's tables. Reading sets every field whose
+// column is not NULL (and marks it specified); a NULL column leaves the field unspecified.
+// Writing assigns only the specified fields, so an update touches nothing else.
+#pragma once
+
+#include "kxb/KXBDiskImage.h"
+#include "kxb/KXBFileShare.h"
+#include "schema/diskimages/DiskImage.h"
+#include "schema/diskimages/FileShare.h"
+
+namespace KXB::DiskImageRows {
+
+void read(const FileShare& row, KXBFileShare& share);
+void write(const KXBFileShare& share, FileShare& row);
+void read(const DiskImage& row, KXBDiskImage& image);
+void write(const KXBDiskImage& image, DiskImage& row);
+
+// The current time in whole seconds, from KXB::Clock.
+long now();
+
+}  // namespace KXB::DiskImageRows

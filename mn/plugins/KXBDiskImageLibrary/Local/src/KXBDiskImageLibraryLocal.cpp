@@ -1,0 +1,205 @@
+// The share registry: add, set, get, list and delete shares, and the library's own writes
+// of a share's status and time.
+#include "kxb/KXBDiskImageLibraryLocal.h"
+
+#include "DiskImageRows.h"
+#include "SmbClientRun.h"
+#include "kxb/Debug.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/RdbmsGuid.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB {
+
+namespace {
+
+constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
+
+int databaseError(const AException& e) {
+  onRdbmsError(e);
+  return KXBDiskImageLibraryLocal::kDatabaseError;
+}
+
+template <typename T>
+bool sameOptional(const KXBOptionalProperty<T>& a, const KXBOptionalProperty<T>& b) {
+  if (a.isSpecified() != b.isSpecified()) return false;
+  return !a.isSpecified() || a.get() == b.get();
+}
+
+// The share values a client gives that no share may hold: a path smbclient could misread,
+// a user without a password (that would silently log in as a guest elsewhere).
+int refuseClientValues(const KXBFileShare& share) {
+  std::string service, folder;
+  if (share.path.isSpecified() && !SmbClient::splitSafeSharePath(share.path.get(), service, folder)) {
+    setErrorMessage("path of file share is not a UNC path with a safe host and share name: '%s'",
+                    share.path.get().c_str());
+    return KXBDiskImageLibraryLocal::kBadFileShare;
+  }
+  if (share.user.isSpecified() && !share.user.get().empty() && share.password.isSpecified() &&
+      share.password.get().empty()) {
+    setErrorMessage("password of file share should be specified with its user '%s'", share.user.get().c_str());
+    return KXBDiskImageLibraryLocal::kBadFileShare;
+  }
+  return 0;
+}
+
+}  // namespace
+
+KXBDiskImageLibraryLocal::KXBDiskImageLibraryLocal(const KXBAccessProviderSP& accessProvider)
+    : KXBRequestModificatorLocal<KXBDiskImageLibrary>(accessProvider) {}
+
+KXBDiskImageLibraryLocal::~KXBDiskImageLibraryLocal() = default;
+
+int KXBDiskImageLibraryLocal::getFileShare(KXBFileShare* share, const KXBFileShareID& id) {
+  if (!KXB_CHECK(kComponent, share != nullptr)) return kBadFileShare;
+  try {
+    KXBRdbmsTran tran;
+    FileShare row;
+    ASCursor cursor(*tran, row);
+    cursor.Filter().Where(row.Attr(row.id) == guidToRDBMSGuid(id));
+    if (!cursor.Fetch()) {
+      setErrorMessage("Can't find file share with specified ID");
+      return kNoFileShare;
+    }
+    DiskImageRows::read(row, *share);
+    return 0;
+  } catch (const AException& e) {
+    return databaseError(e);
+  }
+}
+
+int KXBDiskImageLibraryLocal::listFileShares(KXBFileShareIDList* ids) {
+  if (!KXB_CHECK(kComponent, ids != nullptr)) return kBadFileShare;
+  try {
+    KXBRdbmsTran tran;
+    FileShare row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id)});
+    while (cursor.Fetch()) ids->insert(rdbmsGuidToGuid(row.id.Get()));
+    return 0;
+  } catch (const AException& e) {
+    return databaseError(e);
+  }
+}
+
+int KXBDiskImageLibraryLocal::setFileShare(const KXBFileShare& share, bool sync) {
+  return writeFileShare(share, sync, true);
+}
+
+int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool sync, bool fromClient) {
+  if (!share.id.isSpecified()) {
+    setErrorMessage("ID of file share should be specified");
+    return kBadFileShare;
+  }
+  KXBFileShare copy = share;
+  if (copy.path.isSpecified()) KXBShareConnection::normalizePath(copy.path.get());
+  if (fromClient) {
+    if (copy.status.isSpecified() && copy.status.get() == FileShareSynchronizing) {
+      setErrorMessage("status of file share can't be set to synchronizing");
+      return kBadFileShare;
+    }
+    if (int rc = refuseClientValues(copy); rc != 0) return rc;
+  }
+  try {
+    KXBRdbmsTran tran;
+    FileShare row;
+    DiskImageRows::write(copy, row);
+    if (tran->Update(row) == 0) {
+      setErrorMessage("Can't set file share with specified ID");
+      return kNoFileShare;
+    }
+    tran.commit();
+  } catch (const AException& e) {
+    return databaseError(e);
+  }
+  return sync ? syncFileShare(copy.id.get()) : 0;
+}
+
+int KXBDiskImageLibraryLocal::setFileShareStatus(const KXBGUID& id, int status) {
+  KXBFileShare share;
+  share.id = id;
+  share.status = status;
+  return writeFileShare(share, false, false);
+}
+
+int KXBDiskImageLibraryLocal::updateFileShareTime(const KXBGUID& id) {
+  KXBFileShare share;
+  share.id = id;
+  share.time = DiskImageRows::now();
+  return writeFileShare(share, false, false);
+}
+
+int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShare& share, bool sync) {
+  if (!KXB_CHECK(kComponent, id != nullptr)) return kBadFileShare;
+  KXBFileShare copy = share;
+  KXBGUID newId;
+  if (newId.generate() != 0) {
+    setErrorMessage("can't generate ID for file share");
+    return kBadFileShare;
+  }
+  copy.id = newId;
+  copy.status = static_cast<int>(FileShareUnavailable);
+  if (copy.path.isSpecified()) KXBShareConnection::normalizePath(copy.path.get());
+  if (int rc = refuseClientValues(copy); rc != 0) return rc;
+  // Credentials come as a pair; without a user the share is reached as a guest.
+  if (!copy.user.isSpecified() || copy.user.get().empty() || !copy.password.isSpecified()) {
+    if (copy.user.isSpecified() && !copy.user.get().empty()) {
+      setErrorMessage("password of file share should be specified with its user '%s'", copy.user.get().c_str());
+      return kBadFileShare;
+    }
+    copy.user = std::string();
+    copy.password = std::string();
+  }
+  getContextLocal()->freportProgress("Adding file share '%s'", copy.name.get().c_str());
+
+  KXBFileShareIDList existing;
+  if (int rc = listFileShares(&existing); rc != 0) return rc;
+  for (const KXBGUID& other : existing) {
+    KXBFileShare known;
+    if (int rc = getFileShare(&known, other); rc != 0) return rc;
+    if (sameOptional(known.path, copy.path) && sameOptional(known.flags, copy.flags)) {
+      setErrorMessage("Share with specified path is already exist");
+      return kBadFileShare;
+    }
+  }
+  try {
+    KXBRdbmsTran tran;
+    FileShare row;
+    DiskImageRows::write(copy, row);
+    tran->Insert(row);
+    tran.commit();
+  } catch (const AException& e) {
+    return databaseError(e);
+  }
+  if (sync)
+    if (int rc = syncFileShare(copy); rc != 0) return rc;
+  *id = newId;
+  return 0;
+}
+
+int KXBDiskImageLibraryLocal::delFileShares(const KXBFileShareIDList& ids) {
+  bool templateStorage = false;
+  try {
+    KXBRdbmsTran tran;
+    for (const KXBGUID& id : ids) {
+      KXBFileShare share;
+      if (getFileShare(&share, id) == 0 && (share.flags.get() & FileShareTemplateStorage) != 0) templateStorage = true;
+      getContextLocal()->freportProgress("Unregistering file share '%s'", share.name.get().c_str());
+      FileShare row;
+      row.id = guidToRDBMSGuid(id);
+      if (tran->Delete(row) == 0) {
+        setErrorMessage("Can't find ID");
+        return kNoFileShare;
+      }
+    }
+    tran.commit();
+  } catch (const AException& e) {
+    return databaseError(e);
+  }
+  if (templateStorage && sampleManagerSyncFileShare() != 0) return kDatabaseError;
+  return 0;
+}
+
+}  // namespace KXB

@@ -1,0 +1,338 @@
+#include "kxb/KXBShareConnection.h"
+
+#include <atomic>
+#include <set>
+#include <string_view>
+
+#include "ShareListing.h"
+#include "ShareScratchFolder.h"
+#include "SmbClientRun.h"
+#include "kxb/Base64.h"
+#include "kxb/Debug.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/FileUtils.h"
+#include "kxb/StringUtils.h"
+
+namespace KXB {
+
+namespace {
+
+using SmbClient::fail;
+using SmbClient::format;
+
+constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
+constexpr int kFailure = KXBShareConnection::kFailure;
+
+std::atomic<int> gClientPort{0};
+
+// The last-error text, copied: the next set replaces what getErrorMessage points at.
+std::string lastError() { return getErrorMessage(); }
+
+// Refuses a value that would change the command string it is quoted into.
+bool refuseUnsafe(const char* function, const std::string& value) {
+  if (SmbClient::isSafeCommandValue(value)) return false;
+  fail(function, kFailure, format("Refused name '%s': it holds '\"', ';' or a line break", value.c_str()));
+  return true;
+}
+
+std::string quoted(const std::string& value) { return "\"" + value + "\""; }
+
+// The last component of a share-relative name: what a listing of the name shows.
+std::string lastComponent(const std::string& name) {
+  const std::size_t slash = name.find_last_of("\\/");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// SMB names compare without regard to case, as the server resolves them.
+bool sameEntryName(const std::string& entry, const std::string& wanted) { return compareNoCase(entry, wanted) == 0; }
+
+bool isMissingToken(const std::string& output) {
+  return output == "NT_STATUS_NO_SUCH_FILE" || output == "NT_STATUS_OBJECT_NAME_NOT_FOUND" ||
+         output == "NT_STATUS_OBJECT_PATH_NOT_FOUND";
+}
+
+template <typename Visit>
+void forEachEntry(const std::string& output, Visit visit) {
+  std::size_t start = 0;
+  while (start < output.size()) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    int isFolder = 0;
+    long long size = 0;
+    std::string name;
+    if (ShareListing::parseListingLine(std::string_view(output).substr(start, end - start), &isFolder, &size, name))
+      if (!visit(isFolder != 0, size, name)) return;
+    start = end + 1;
+  }
+}
+
+// Names of the sub-folders of a folder, in listing order.
+int listDirs(const std::string& folder, const std::string& user, const std::string& password, KXBStringList& dirs) {
+  std::string output;
+  if (!SmbClient::run(folder, user, password, "ls", output))
+    return fail("listDirs", kFailure, format("Can't list directories on share: %s", lastError().c_str()));
+  forEachEntry(output, [&](bool isFolder, long long, const std::string& name) {
+    if (isFolder) dirs.push_back(name);
+    return true;
+  });
+  return 0;
+}
+
+int removeAllFiles(const std::string& folder, const std::string& user, const std::string& password) {
+  std::string output;
+  if (SmbClient::run(folder, user, password, "del *", output) || output == "NT_STATUS_NO_SUCH_FILE") return 0;
+  return fail("removeAllFiles", kFailure,
+              format("Can't remove all files from directory '%s' on share: %s", folder.c_str(), lastError().c_str()));
+}
+
+int removeDir(const std::string& parent, const std::string& name, const std::string& user, const std::string& password) {
+  std::string output;
+  if (SmbClient::run(parent, user, password, "rmdir " + quoted(name), output)) return 0;
+  return fail("removeDir", kFailure,
+              format("Can't remove directory '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
+}
+
+int removeFile(const std::string& parent, const std::string& name, const std::string& user, const std::string& password) {
+  std::string output;
+  if (SmbClient::run(parent, user, password, "del " + quoted(name), output)) return 0;
+  return fail("removeFile", kFailure,
+              format("Can't remove file '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
+}
+
+int removeDirTree(const std::string& parent, const std::string& name, const std::string& user,
+                  const std::string& password) {
+  const std::string folder = parent + "\\" + name;
+  KXBStringList dirs;
+  if (int rc = listDirs(folder, user, password, dirs); rc != 0) return rc;
+  for (const std::string& dir : dirs)
+    if (int rc = removeDirTree(folder, dir, user, password); rc != 0) return rc;
+  if (int rc = removeAllFiles(folder, user, password); rc != 0) return rc;
+  return removeDir(parent, name, user, password);
+}
+
+int getFileListRecursiveImpl(const std::string& sharePath, const std::string& user, const std::string& password,
+                             KXBFileInfoList* files, const KXBStringList& masks,
+                             const KXBShareConnection::Progress& progress, const std::string& relative) {
+  const std::string folder = relative.empty() ? sharePath : sharePath + "\\" + relative;
+  std::string command;
+  for (const std::string& mask : masks) {
+    if (refuseUnsafe("getFileListRecursiveImpl", mask)) return kFailure;
+    command += "mask *" + mask + "; ls; ";
+  }
+  std::string output;
+  if (!SmbClient::run(folder, user, password, command, output))
+    return fail("getFileListRecursiveImpl", kFailure, format("Can't get files on share: %s", lastError().c_str()));
+  progress.visit(folder);
+  std::set<std::string> visited;
+  bool reported = false;
+  int result = 0;
+  forEachEntry(output, [&](bool isFolder, long long size, const std::string& name) {
+    const std::string entry = relative.empty() ? name : relative + "\\" + name;
+    if (isFolder) {
+      if (!visited.insert(entry).second) return true;
+      result = getFileListRecursiveImpl(sharePath, user, password, files, masks, progress, entry);
+      return result == 0;
+    }
+    files->emplace(entry, size);
+    if (!reported) {
+      progress.report(folder);
+      reported = true;
+    }
+    return true;
+  });
+  return result;
+}
+
+}  // namespace
+
+void KXBShareConnection::Progress::report(const std::string&) const {}
+void KXBShareConnection::Progress::visit(const std::string&) const {}
+
+void KXBShareConnection::setClientPort(int port) noexcept { gClientPort.store(port); }
+int KXBShareConnection::clientPort() noexcept { return gClientPort.load(); }
+
+int KXBShareConnection::connect(const std::string& sharePath, const std::string& user, const std::string& password) {
+  std::string output;
+  if (!SmbClient::run(sharePath, user, password, "ls *.", output))
+    return fail("connect", kFailure, format("Can't connect to share: %s", lastError().c_str()));
+  m_sharePath = sharePath;
+  m_user = user;
+  m_password = password;
+  return 0;
+}
+
+int KXBShareConnection::rename(const std::string& oldName, const std::string& newName) {
+  if (refuseUnsafe("rename", oldName) || refuseUnsafe("rename", newName)) return kFailure;
+  std::string output;
+  if (SmbClient::run(m_sharePath, m_user, m_password, "rename " + quoted(oldName) + " " + quoted(newName), output))
+    return 0;
+  return fail("rename", kFailure,
+              format("Can't rename '%s' on share '%s': %s", oldName.c_str(), m_sharePath.c_str(), lastError().c_str()));
+}
+
+int KXBShareConnection::checkExistence(bool* exists, const std::string& name) {
+  if (!KXB_CHECK(kComponent, exists != nullptr)) return kFailure;
+  if (refuseUnsafe("checkExistence", name)) return kFailure;
+  std::string output;
+  if (!SmbClient::run(m_sharePath, m_user, m_password, "ls " + quoted(name), output))
+    return fail("checkExistence", kFailure, format("Can't list files on share: %s", lastError().c_str()));
+  const std::string wanted = lastComponent(name);
+  *exists = false;
+  forEachEntry(output, [&](bool, long long, const std::string& entry) {
+    *exists = sameEntryName(entry, wanted);
+    return !*exists;
+  });
+  return 0;
+}
+
+int KXBShareConnection::changeDir(const std::string& name) {
+  bool exists = false;
+  if (int rc = checkExistence(&exists, name); rc != 0) return rc;
+  if (!exists)
+    return fail("changeDir", kFailure,
+                format("Can't change directory to '%s' on share '%s': directory is absent", name.c_str(),
+                       m_sharePath.c_str()));
+  m_sharePath += "\\" + name;
+  return 0;
+}
+
+int KXBShareConnection::createDir(const std::string& name) {
+  bool exists = false;
+  if (checkExistence(&exists, name) == 0 && exists) return 0;
+  if (refuseUnsafe("createDir", name)) return kFailure;
+  std::string output;
+  if (SmbClient::run(m_sharePath, m_user, m_password, "mkdir " + quoted(name), output)) return 0;
+  return fail("createDir", kFailure, format("Can't create directory '%s' on share: %s", name.c_str(), lastError().c_str()));
+}
+
+int KXBShareConnection::remove(const std::string& name) {
+  if (refuseUnsafe("remove", name)) return kFailure;
+  std::string output;
+  if (!SmbClient::run(m_sharePath, m_user, m_password, "ls " + quoted(name), output)) {
+    // Only a share that says the name is not there has nothing to remove.
+    if (isMissingToken(output)) return 0;
+    return fail("remove", kFailure,
+                format("Can't remove '%s' on share '%s': %s", name.c_str(), m_sharePath.c_str(), lastError().c_str()));
+  }
+  const std::string wanted = lastComponent(name);
+  int found = -1;  // -1 absent, else is-folder
+  forEachEntry(output, [&](bool isFolder, long long, const std::string& entry) {
+    if (sameEntryName(entry, wanted)) found = isFolder ? 1 : 0;
+    return found < 0;
+  });
+  if (found < 0) return 0;
+  const int rc = found == 1 ? removeDirTree(m_sharePath, name, m_user, m_password)
+                            : removeFile(m_sharePath, name, m_user, m_password);
+  if (rc == 0) return 0;
+  return fail("remove", rc,
+              format("Can't remove '%s' on share '%s': %s", name.c_str(), m_sharePath.c_str(), lastError().c_str()));
+}
+
+int KXBShareConnection::getFile(const std::string& remotePath, std::string& content) {
+  if (refuseUnsafe("getFile", remotePath)) return kFailure;
+  ShareScratchFolder scratch;
+  if (!scratch.ok()) return fail("getFile", kFailure, "Can't generate unique file name");
+  const std::string local = scratch.file("content");
+  std::string output;
+  if (!SmbClient::run(m_sharePath, m_user, m_password, "get " + quoted(remotePath) + " " + quoted(local), output))
+    return fail("getFile", kFailure,
+                format("Can't read file from share '%s': %s", remotePath.c_str(), lastError().c_str()));
+  std::string read;
+  if (file2str(local, read, false) != 0)
+    return fail("getFile", kFailure, format("Can't read file from share '%s'", remotePath.c_str()));
+  content.swap(read);
+  return 0;
+}
+
+int KXBShareConnection::putFile(const std::string& remotePath, const std::string& content) {
+  if (refuseUnsafe("putFile", remotePath)) return kFailure;
+  ShareScratchFolder scratch;
+  if (!scratch.ok()) return fail("putFile", kFailure, "Can't generate unique file name");
+  const std::string local = scratch.file("content");
+  if (scratch.writePrivateFile("content", content) != 0)
+    return fail("putFile", kFailure, format("Can't create temporary file '%s'", local.c_str()));
+  std::string output;
+  if (!SmbClient::run(m_sharePath, m_user, m_password, "put " + quoted(local) + " " + quoted(remotePath), output))
+    return fail("putFile", kFailure, format("Access fail to writable network share: %s", lastError().c_str()));
+  return 0;
+}
+
+int KXBShareConnection::getFileListRecursive(KXBFileInfoList* files, const KXBStringList& masks,
+                                             const Progress& progress) {
+  if (!KXB_CHECK(kComponent, files != nullptr)) return kFailure;
+  return getFileListRecursiveImpl(m_sharePath, m_user, m_password, files, masks, progress, std::string());
+}
+
+void KXBShareConnection::normalizePath(std::string& path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  std::string out;
+  out.reserve(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (i >= 2 && path[i] == '\\' && out.back() == '\\') continue;
+    out += path[i];
+  }
+  path.swap(out);
+}
+
+bool KXBShareConnection::isUNCPath(const std::string& path) {
+  return path.size() >= 3 && path[0] == '\\' && path[1] == '\\';
+}
+
+bool KXBShareConnection::splitSharePath(std::string path, std::string& service, std::string& folder) {
+  path += '\\';
+  const std::size_t first = path.find('\\', 3);
+  if (first == std::string::npos) return false;
+  const std::size_t second = path.find('\\', first + 1);
+  if (second == std::string::npos) return false;
+  service = path.substr(0, second);
+  folder = path.substr(second);
+  return true;
+}
+
+bool KXBShareConnection::parseSambaPath(const std::string& url, std::string* user, std::string* password,
+                                        std::string* path) {
+  if (!KXB_CHECK(kComponent, user != nullptr && password != nullptr && path != nullptr)) return false;
+  const std::size_t scheme = url.find("smb://");
+  if (scheme == std::string::npos) return false;
+  const std::size_t p = scheme + 6;
+  const std::size_t c = url.find(':', p);
+  if (c == std::string::npos) return false;
+  const std::size_t a = url.find('@', c + 1);
+  if (a == std::string::npos) return false;
+  *user = url.substr(p, c - p);
+  *password = url.substr(c + 1, a - c - 1);
+  *path = "//" + url.substr(a + 1);
+  for (char& ch : *path)
+    if (ch == '/') ch = '\\';
+  return Base64::decode(*user) == 0 && Base64::decode(*password) == 0;
+}
+
+std::string KXBShareConnection::getSambaPath(const std::string& path, const std::string& user,
+                                             const std::string& password) {
+  std::string rest = path.size() > 2 ? path.substr(2) : std::string();
+  for (char& ch : rest)
+    if (ch == '\\') ch = '/';
+  return "smb://" + Base64::encode(user) + ":" + Base64::encode(password) + "@" + rest;
+}
+
+std::string KXBShareConnection::maskSambaPath(const std::string& url) {
+  const std::size_t scheme = url.find("smb://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t c = url.find(':', scheme + 6);
+  if (c == std::string::npos) return url;
+  const std::size_t a = url.find('@', c + 1);
+  return url.substr(0, c + 1) + "***" + (a == std::string::npos ? std::string() : url.substr(a));
+}
+
+bool KXBShareConnection::checkExtension(const std::string& path, const std::string& extension) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = last.find_last_of('.');
+  // "." and ".." have no extension, as a file-system path sees them.
+  const std::string ext = dot == std::string::npos || last == "." || last == ".." ? std::string() : last.substr(dot);
+  return toLower(ext) == extension;
+}
+
+}  // namespace KXB

@@ -1,0 +1,116 @@
+#include "SmbClientRun.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "ShareListing.h"
+#include "ShareScratchFolder.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/HWExec.h"
+#include "kxb/KXBShareConnection.h"
+#include "kxb/Log2.h"
+
+namespace KXB::SmbClient {
+
+namespace {
+
+constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
+constexpr int kTimeoutMs = 80000;
+
+bool hasLineBreakOrNul(const std::string& value) { return value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+// Host names, IP addresses and share names as an administrator writes them; never a
+// leading '-', never a quote, blank or control character.
+bool isSafeName(const std::string& name, bool share) {
+  if (name.empty() || name.front() == '-') return false;
+  for (char c : name) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_';
+    if (!plain && !(share && c == '$')) return false;
+  }
+  return true;
+}
+
+// Reports a failure of the run; always false.
+bool refused(const std::string& text) {
+  fail("smbclientApi", 0, text);
+  return false;
+}
+
+}  // namespace
+
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, fmt, args);
+  va_end(args);
+  return text;
+}
+
+int fail(const char* function, int code, const std::string& text) {
+  setErrorMessageText(text);
+  KXB_LOG2(kComponent).put(1, "[%s] %s", function, text.c_str());
+  return code;
+}
+
+bool isSafeCommandValue(const std::string& value) {
+  return value.find_first_of(std::string("\";\r\n\0", 5)) == std::string::npos;
+}
+
+bool splitSafeSharePath(const std::string& sharePath, std::string& service, std::string& folder) {
+  if (!KXBShareConnection::isUNCPath(sharePath) || hasLineBreakOrNul(sharePath)) return false;
+  std::string s, f;
+  if (!KXBShareConnection::splitSharePath(sharePath, s, f)) return false;
+  const std::size_t hostEnd = s.find('\\', 2);
+  if (!isSafeName(s.substr(2, hostEnd - 2), false) || !isSafeName(s.substr(hostEnd + 1), true)) return false;
+  service = s;
+  folder = f;
+  return true;
+}
+
+bool run(const std::string& sharePath, const std::string& user, const std::string& password,
+         const std::string& command, std::string& output) {
+  std::string service, folder;
+  if (!splitSafeSharePath(sharePath, service, folder))
+    return refused(format("Error share path: %s", sharePath.c_str()));
+  if (hasLineBreakOrNul(user)) return refused("Refused user name: it holds a line break or NUL");
+  if (hasLineBreakOrNul(password)) return refused("Refused password: it holds a line break or NUL");
+  if (hasLineBreakOrNul(command))
+    return refused(format("Refused command '%s': it holds a line break", command.c_str()));
+
+  ShareScratchFolder scratch;
+  if (!scratch.ok()) return refused(getErrorMessage());
+  // The password line comes last: smbclient reads a '%' in the user line as the start of a
+  // password, and the later line wins.
+  const std::string credentials = "username = " + (user.empty() ? std::string("guest") : user) + "\npassword = " + password + "\n";
+  if (scratch.writePrivateFile("credentials", credentials) != 0) return refused(getErrorMessage());
+
+  std::vector<std::string> argv{"smbclient", service, "-A", scratch.folder() + "/credentials", "-D", folder, "-c", command};
+  if (const int port = KXBShareConnection::clientPort(); port > 0) {
+    argv.push_back("-p");
+    argv.push_back(std::to_string(port));
+  }
+  HWExec exec;
+  const int result = exec.execWithOutputError(argv, nullptr, kTimeoutMs);
+  output = exec.getOutput();
+  KXB_LOG2(kComponent).put(3, "[%s] path '%s', output '%s'", "smbclientApi", sharePath.c_str(), output.c_str());
+
+  const std::string token = ShareListing::findStatusToken(output);
+  if (!token.empty()) {
+    output = token;
+    return refused(format("Failed to connect to network share '%s' as user '%s': %s", sharePath.c_str(),
+                          user.c_str(), ShareListing::statusText(token).c_str()));
+  }
+  if (result != 0) {
+    return refused(format("Failed to execute command '%s' on share '%s'", command.c_str(), sharePath.c_str()));
+  }
+  return true;
+}
+
+}  // namespace KXB::SmbClient

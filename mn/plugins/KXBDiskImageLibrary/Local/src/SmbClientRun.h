@@ -1,0 +1,31 @@
+// One run of smbclient against one share path: the shared step of every share operation.
+// What the child gets: argv "smbclient" <service> -A <credentials file> -D <folder>
+// -c <command> [-p <port>]; the credentials file (user or "guest", password) is 0600 in a
+// private folder and gone when the child has ended.
+#pragma once
+
+#include <string>
+
+namespace KXB::SmbClient {
+
+// Runs the command. True when the child succeeded and printed no status line; output
+// then holds what it printed. False otherwise, with the last-error text set and one
+// level-1 log line: a refused share path, user or password (no child runs), a status token
+// (output then holds just the token), or a failed run (output keeps what it printed).
+bool run(const std::string& sharePath, const std::string& user, const std::string& password,
+         const std::string& command, std::string& output);
+
+// Splits a share path into the service (\\host\share) and the folder (\...\), refusing a
+// path whose host or share could be read as anything but a name.
+bool splitSafeSharePath(const std::string& sharePath, std::string& service, std::string& folder);
+
+// A value that may stand quoted in a command string: no '"', ';', CR, LF or NUL.
+bool isSafeCommandValue(const std::string& value);
+
+// Sets the last-error text to text and writes "[function] text" at level 1; returns code.
+int fail(const char* function, int code, const std::string& text);
+
+// printf into a std::string (the arguments are never read as formats).
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace KXB::SmbClient

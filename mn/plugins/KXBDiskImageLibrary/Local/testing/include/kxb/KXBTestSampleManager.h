@@ -1,0 +1,67 @@
+// KXBTestSampleManager: a stand-in for the own node's sample manager while no sample manager
+// library is loaded. Construction registers a local factory in the kit's sample-manager
+// multiplexer under the empty name (where KXBSampleMAgent looks for the own node);
+// destruction removes it. It counts the calls the disk image library makes and answers
+// them with the results the test sets. One per test, on the test's main thread.
+#pragma once
+
+#include <atomic>
+
+#include <boost/shared_ptr.hpp>
+
+#include "kxb/KXBFunctionalFactoryLocal.h"
+#include "kxb/KXBLibFunctionality.h"
+#include "kxb/KXBRequestModificatorLocal.h"
+#include "kxb/KXBSampleMBase.h"
+
+namespace KXB {
+
+class KXBTestSampleManager {
+ public:
+  struct Counters {
+    std::atomic<int> syncFileShare{0};
+    std::atomic<int> updateTemplatesStatus{0};
+    std::atomic<int> syncResult{0};
+  };
+
+  KXBTestSampleManager() {
+    counters().syncFileShare = 0;
+    counters().updateTemplatesStatus = 0;
+    counters().syncResult = 0;
+    multiplexer().registerLocalFactory(boost::shared_ptr<KXBFunctionalFactoryLocal<boost::shared_ptr<KXBSampleM>>>(
+                                           new KXBFunctionalFactoryLocalImpl<boost::shared_ptr<KXBSampleM>, Local>),
+                                       "");
+  }
+  ~KXBTestSampleManager() { multiplexer().unregisterLocalFactory(""); }
+  KXBTestSampleManager(const KXBTestSampleManager&) = delete;
+  KXBTestSampleManager& operator=(const KXBTestSampleManager&) = delete;
+
+  int syncCalls() const { return counters().syncFileShare.load(); }
+  int statusCalls() const { return counters().updateTemplatesStatus.load(); }
+  // What syncFileShare answers from now on (0 by default).
+  void setSyncResult(int result) { counters().syncResult = result; }
+
+ private:
+  class Local : public KXBRequestModificatorLocal<KXBSampleM>, public virtual KXBSampleM {
+   public:
+    explicit Local(const KXBAccessProviderSP& provider) : KXBRequestModificatorLocal<KXBSampleM>(provider) {}
+    int syncFileShare() override {
+      ++counters().syncFileShare;
+      return counters().syncResult.load();
+    }
+    int updateTemplatesStatus() override {
+      ++counters().updateTemplatesStatus;
+      return 0;
+    }
+  };
+
+  static Counters& counters() {
+    static Counters c;
+    return c;
+  }
+  static KXBFunctionalMultiplexer<boost::shared_ptr<KXBSampleM>>& multiplexer() {
+    return KXBFunctionality<KXBLibFunctionality>::kit().getSampleMMultiplexer();
+  }
+};
+
+}  // namespace KXB

@@ -1,0 +1,79 @@
+// KXBTestShares: the private smbd of the test run (scripts/kxb-test-smbd, started by the
+// kxb_shares CTest fixture; its folder in $KXB_TEST_SMB_DIR). Construction points
+// KXBShareConnection at the server's port and makes a fresh folder for this test in the
+// guest share and in the user share, so tests that run at once never see each other's
+// files. The folders are left behind; the fixture removes everything at the end of the run.
+// One per test, made on the test's main thread.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "kxb/KXBGUID.h"
+#include "kxb/KXBShareConnection.h"
+
+namespace KXB {
+
+class KXBTestShares {
+ public:
+  KXBTestShares() {
+    const char* dir = std::getenv("KXB_TEST_SMB_DIR");
+    if (dir == nullptr) throw std::runtime_error("KXB_TEST_SMB_DIR is not set: run the test through ctest");
+    m_dir = dir;
+    KXBShareConnection::setClientPort(std::stoi(line("port")));
+    m_user = line("user");
+    m_password = line("password");
+    KXBGUID unique;
+    unique.generate();
+    m_folder = "t" + unique.toString();
+    m_guest = makeFolder("\\\\127.0.0.1\\guest", "", "");
+    m_private = makeFolder("\\\\127.0.0.1\\user", m_user, m_password);
+  }
+
+  // The server's folder, as the fixture made it.
+  const std::string& dir() const noexcept { return m_dir; }
+  // UNC paths of this test's folders in the guest share and the user share.
+  const std::string& guestPath() const noexcept { return m_guest; }
+  const std::string& userPath() const noexcept { return m_private; }
+  // The read-only guest share's root.
+  static std::string readOnlyPath() { return "\\\\127.0.0.1\\ro"; }
+  const std::string& user() const noexcept { return m_user; }
+  const std::string& password() const noexcept { return m_password; }
+  // The local folder that backs this test's guest folder (to look at what a test wrote).
+  std::string guestFolderOnDisk() const { return m_dir + "/shares/guest/" + m_folder; }
+
+  // Writes a file below a share path, making the folders of relative (separated by '\').
+  static void put(const std::string& sharePath, const std::string& user, const std::string& password,
+                  const std::string& relative, const std::string& content) {
+    KXBShareConnection c;
+    if (c.connect(sharePath, user, password) != 0) throw std::runtime_error("can't connect to " + sharePath);
+    for (std::size_t at = relative.find('\\'); at != std::string::npos; at = relative.find('\\', at + 1))
+      if (c.createDir(relative.substr(0, at)) != 0) throw std::runtime_error("can't make folder for " + relative);
+    if (c.putFile(relative, content) != 0) throw std::runtime_error("can't put " + relative);
+  }
+
+ private:
+  std::string line(const char* name) const {
+    std::ifstream in(m_dir + "/" + name);
+    std::string value;
+    if (!std::getline(in, value)) throw std::runtime_error(std::string("no ") + name + " in " + m_dir);
+    return value;
+  }
+  std::string makeFolder(const std::string& share, const std::string& user, const std::string& password) const {
+    KXBShareConnection c;
+    if (c.connect(share, user, password) != 0 || c.createDir(m_folder) != 0)
+      throw std::runtime_error("can't make the test's folder in " + share);
+    return share + "\\" + m_folder;
+  }
+
+  std::string m_dir;
+  std::string m_user;
+  std::string m_password;
+  std::string m_folder;
+  std::string m_guest;
+  std::string m_private;
+};
+
+}  // namespace KXB

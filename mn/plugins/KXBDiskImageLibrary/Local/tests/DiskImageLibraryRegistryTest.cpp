@@ -1,0 +1,210 @@
+// The share registry on a real database: what addFileShare stores and refuses, what
+// setFileShare writes, deletions that are all or nothing, and the library's exports.
+#include <gtest/gtest.h>
+
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBDiskImageLibraryLocal.h"
+#include "kxb/KXBLibFunctionality.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBTestSampleManager.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/diskimages/DiskImage.h"
+#include "sqbind/ASCursor.h"
+
+extern "C" int initKXBDiskImageLibraryLocal();
+extern "C" int finiKXBDiskImageLibraryLocal();
+
+namespace KXB {
+namespace {
+
+KXBFileShare share(const std::string& name, const std::string& path, int flags = 0x4) {
+  KXBFileShare s;
+  s.name = name;
+  s.path = path;
+  s.flags = flags;
+  return s;
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  KXBGUID add(const KXBFileShare& s) {
+    KXBGUID id;
+    EXPECT_EQ(library.addFileShare(&id, s, false), 0) << getErrorMessage();
+    return id;
+  }
+  KXBFileShare get(const KXBGUID& id) {
+    KXBFileShare s;
+    EXPECT_EQ(library.getFileShare(&s, id), 0) << getErrorMessage();
+    return s;
+  }
+
+  KXBTestDatabase db;
+  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+};
+
+TEST_F(RegistryTest, AddStoresANewUnavailableShareWithCredentialsOnlyAsAPair) {
+  KXBFileShare both = share("both", "//srv/share/dir/");
+  both.user = "alice";
+  both.password = "pw";
+  both.text = "free text";
+  const KXBFileShare stored = get(add(both));
+  EXPECT_EQ(stored.path.get(), "\\\\srv\\share\\dir");
+  EXPECT_EQ(stored.user.get(), "alice");
+  EXPECT_EQ(stored.password.get(), "pw");
+  EXPECT_EQ(stored.text.get(), "free text");
+  EXPECT_EQ(stored.status.get(), FileShareUnavailable);
+  EXPECT_FALSE(stored.time.isSpecified());
+  EXPECT_FALSE(stored.size.isSpecified());
+
+  KXBFileShare passwordOnly = share("p", "\\\\srv\\other");
+  passwordOnly.password = "lonely";
+  const KXBFileShare guest = get(add(passwordOnly));
+  EXPECT_TRUE(guest.user.isSpecified());
+  EXPECT_EQ(guest.user.get(), "");
+  EXPECT_EQ(guest.password.get(), "");
+
+  // A user with an empty or missing password is refused, not turned into a guest.
+  KXBFileShare emptyPassword = share("e", "\\\\srv\\third");
+  emptyPassword.user = "bob";
+  emptyPassword.password = std::string();
+  KXBFileShare noPassword = share("n", "\\\\srv\\third");
+  noPassword.user = "bob";
+  for (const KXBFileShare& refused : {emptyPassword, noPassword}) {
+    KXBGUID id;
+    EXPECT_EQ(library.addFileShare(&id, refused, false), 10503);
+    EXPECT_FALSE(id.isValid());
+  }
+  KXBFileShareIDList ids;
+  ASSERT_EQ(library.listFileShares(&ids), 0);
+  EXPECT_EQ(ids.size(), 2u);
+}
+
+TEST_F(RegistryTest, DuplicatesAreFoundAfterNormalisationAndOnlyWithEqualFlags) {
+  add(share("a", "\\\\srv\\share\\dir", 0x4));
+  KXBGUID id;
+  EXPECT_EQ(library.addFileShare(&id, share("b", "//srv/share//dir/", 0x4), false), 10503);
+  EXPECT_STREQ(getErrorMessage(), "Share with specified path is already exist");
+  EXPECT_EQ(library.addFileShare(&id, share("c", "//srv/share/dir", 0x8), false), 0) << "other flags";
+  KXBFileShare noFlags = share("d", "\\\\srv\\share\\dir");
+  noFlags.flags = KXBOptionalProperty<int>();
+  EXPECT_EQ(library.addFileShare(&id, noFlags, false), 0) << "unspecified flags differ from 0x4";
+}
+
+TEST_F(RegistryTest, PathsThatSmbclientCouldMisreadAreRefused) {
+  for (const std::string path : {"-U\\srv\\share", "\\\\srv", "\\\\-o\\share", "\\\\srv\\sh\"are", "\\\\srv\\sh;are"}) {
+    KXBGUID id;
+    EXPECT_EQ(library.addFileShare(&id, share("x", path), false), 10503) << path;
+  }
+  const KXBGUID id = add(share("ok", "\\\\srv\\share"));
+  KXBFileShare change;
+  change.id = id;
+  change.path = "\\\\srv\\bad share";
+  EXPECT_EQ(library.setFileShare(change, false), 10503);
+  EXPECT_EQ(get(id).path.get(), "\\\\srv\\share");
+}
+
+TEST_F(RegistryTest, SetWritesTheSpecifiedFieldsOnly) {
+  KXBFileShare original = share("old name", "\\\\srv\\share");
+  original.user = "u";
+  original.password = "p";
+  const KXBGUID id = add(original);
+
+  KXBFileShare rename;
+  rename.id = id;
+  rename.name = "new name";
+  ASSERT_EQ(library.setFileShare(rename, false), 0);
+  KXBFileShare stored = get(id);
+  EXPECT_EQ(stored.name.get(), "new name");
+  EXPECT_EQ(stored.path.get(), "\\\\srv\\share");
+  EXPECT_EQ(stored.user.get(), "u");
+  EXPECT_EQ(stored.password.get(), "p");
+  EXPECT_EQ(stored.flags.get(), 0x4);
+
+  KXBFileShare move;
+  move.id = id;
+  move.path = "//srv/share/sub/";
+  ASSERT_EQ(library.setFileShare(move, false), 0);
+  EXPECT_EQ(get(id).path.get(), "\\\\srv\\share\\sub");
+
+  KXBFileShare sync;
+  sync.id = id;
+  sync.status = static_cast<int>(FileShareSynchronizing);
+  EXPECT_EQ(library.setFileShare(sync, false), 10503) << "only a synchronisation holds status 2";
+  EXPECT_EQ(get(id).status.get(), FileShareUnavailable);
+
+  KXBFileShare noId;
+  noId.name = "x";
+  EXPECT_EQ(library.setFileShare(noId, false), 10503);
+  KXBFileShare unknown;
+  unknown.id = KXBGUID(7, 7);
+  unknown.name = "x";
+  EXPECT_EQ(library.setFileShare(unknown, false), 10502);
+  KXBFileShare out;
+  EXPECT_EQ(library.getFileShare(&out, KXBGUID(7, 7)), 10502);
+  EXPECT_STREQ(getErrorMessage(), "Can't find file share with specified ID");
+}
+
+TEST_F(RegistryTest, ListingAddsToWhatTheSetHeld) {
+  const KXBGUID a = add(share("a", "\\\\srv\\a"));
+  KXBFileShareIDList ids{KXBGUID(1, 2)};
+  ASSERT_EQ(library.listFileShares(&ids), 0);
+  EXPECT_EQ(ids, (KXBFileShareIDList{KXBGUID(1, 2), a}));
+}
+
+TEST_F(RegistryTest, DeletionIsAllOrNothingAndTakesTheImagesWithIt) {
+  const KXBGUID a = add(share("a", "\\\\srv\\a"));
+  const KXBGUID b = add(share("b", "\\\\srv\\b"));
+  {
+    KXBRdbmsTran tran;
+    DiskImage image;
+    image.id = guidToRDBMSGuid(KXBGUID(9, 9));
+    image.fileShareId = guidToRDBMSGuid(a);
+    image.relativePath = "x.iso";
+    tran->Insert(image);
+    tran.commit();
+  }
+  EXPECT_EQ(library.delFileShares({a, KXBGUID(5, 5), b}), 10502);
+  EXPECT_STREQ(getErrorMessage(), "Can't find ID");
+  KXBFileShareIDList ids;
+  ASSERT_EQ(library.listFileShares(&ids), 0);
+  EXPECT_EQ(ids, (KXBFileShareIDList{a, b}));
+  EXPECT_EQ(library.delFileShares({}), 0);
+
+  ASSERT_EQ(library.delFileShares({a}), 0);
+  KXBDiskImageIDList images;
+  ASSERT_EQ(library.listDiskImages(&images, {}), 0);
+  EXPECT_TRUE(images.empty());
+}
+
+TEST_F(RegistryTest, DeletingTheTemplateStorageTellsTheSampleManager) {
+  KXBTestSampleManager sampleManager;
+  const KXBGUID plain = add(share("plain", "\\\\srv\\a", 0x4));
+  const KXBGUID storage = add(share("storage", "\\\\srv\\b", 0x8));
+  ASSERT_EQ(library.delFileShares({plain}), 0);
+  EXPECT_EQ(sampleManager.syncCalls(), 0);
+  sampleManager.setSyncResult(-1);
+  EXPECT_EQ(library.delFileShares({storage}), 10500);
+  EXPECT_EQ(sampleManager.syncCalls(), 1);
+  KXBFileShareIDList ids;
+  ASSERT_EQ(library.listFileShares(&ids), 0);
+  EXPECT_TRUE(ids.empty()) << "the deletion stays committed";
+}
+
+// The library stays loaded for the whole program: one test walks the whole sequence.
+TEST(DiskImageLibraryExports, InitOnceFiniAndNoSecondRegistration) {
+  auto& multiplexer = KXBFunctionality<KXBLibFunctionality>::kit().getDiskImageLibraryMultiplexer();
+  EXPECT_EQ(initKXBDiskImageLibraryLocal(), 0);
+  EXPECT_EQ(initKXBDiskImageLibraryLocal(), 0);
+  EXPECT_EQ(multiplexer.localFactoryCount(), 1u);
+  boost::shared_ptr<KXBDiskImageLibrary> local = multiplexer.createLocal("", KXBAccessProviderSP());
+  ASSERT_NE(dynamic_cast<KXBDiskImageLibraryLocal*>(local.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<KXBDiskImageLibraryLocal*>(local.get())->syncTimeout(), 240);
+  local.reset();
+  EXPECT_EQ(finiKXBDiskImageLibraryLocal(), 0);
+  EXPECT_EQ(initKXBDiskImageLibraryLocal(), 0);
+  EXPECT_EQ(multiplexer.findLocalFactory(""), nullptr);
+}
+
+}  // namespace
+}  // namespace KXB

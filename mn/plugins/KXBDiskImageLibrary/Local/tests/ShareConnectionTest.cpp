@@ -1,0 +1,242 @@
+// KXBShareConnection against the run's private smbd: transfers, folders, removal, the
+// recursive listing, the failure texts of smbclient's statuses, and what never reaches the
+// child (refused values) or outlives it (credentials and temporary files).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBShareConnection.h"
+#include "kxb/KXBTestShares.h"
+
+namespace KXB {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingProgress : public KXBShareConnection::Progress {
+ public:
+  void report(const std::string& folder) const override { reports.push_back(folder); }
+  void visit(const std::string& folder) const override { visits.push_back(folder); }
+  mutable std::vector<std::string> reports;
+  mutable std::vector<std::string> visits;
+};
+
+// Each test gets its own TMPDIR, so "nothing left behind" is checked on this test alone.
+class ShareConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp = fs::temp_directory_path() / ("kxb-share-test-" + std::to_string(::getpid()));
+    fs::remove_all(tmp);
+    fs::create_directories(tmp);
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("TMPDIR");
+    fs::remove_all(tmp);
+  }
+  bool tmpIsEmpty() const { return fs::is_empty(tmp); }
+
+  KXBTestShares shares;
+  fs::path tmp;
+};
+
+TEST_F(ShareConnectionTest, PutThenGetRoundTripsAnyBytesOnGuestAndUserShares) {
+  const std::string content("line 1\r\nline 2\n\0binary\xff", 24);
+  for (const auto& [path, user, password] :
+       {std::tuple{shares.guestPath(), std::string(), std::string()},
+        std::tuple{shares.userPath(), shares.user(), shares.password()}}) {
+    KXBShareConnection c;
+    ASSERT_EQ(c.connect(path, user, password), 0) << getErrorMessage();
+    ASSERT_EQ(c.putFile("file one.bin", content), 0) << getErrorMessage();
+    ASSERT_EQ(c.putFile("file one.bin", "replaced " + content), 0) << getErrorMessage();
+    std::string back;
+    ASSERT_EQ(c.getFile("file one.bin", back), 0) << getErrorMessage();
+    EXPECT_EQ(back, "replaced " + content);
+  }
+  std::string missing = "kept";
+  KXBShareConnection c;
+  ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
+  EXPECT_EQ(c.getFile("no such file", missing), 10505);
+  EXPECT_EQ(missing, "kept");
+  EXPECT_TRUE(tmpIsEmpty()) << "credentials or copies were left in TMPDIR";
+}
+
+TEST_F(ShareConnectionTest, FoldersAreCreatedOnceEnteredAndRemovedWithEverythingBelow) {
+  KXBShareConnection c;
+  ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
+  ASSERT_EQ(c.createDir("tree"), 0) << getErrorMessage();
+  EXPECT_EQ(c.createDir("tree"), 0) << getErrorMessage();
+  EXPECT_EQ(c.createDir("TREE"), 0) << "names compare as the server does";
+  KXBTestShares::put(shares.guestPath(), "", "", "tree\\a.iso", "a");
+  KXBTestShares::put(shares.guestPath(), "", "", "tree\\sub\\deeper\\b.iso", "b");
+  KXBTestShares::put(shares.guestPath(), "", "", "tree\\sub\\c.txt", "c");
+
+  bool exists = false;
+  ASSERT_EQ(c.checkExistence(&exists, "tree\\sub"), 0);
+  EXPECT_TRUE(exists);
+  ASSERT_EQ(c.checkExistence(&exists, "tree\\a.is?"), 0);
+  EXPECT_FALSE(exists) << "a wildcard that lists a.iso is not the name a.iso";
+  EXPECT_EQ(c.checkExistence(&exists, "tree\\absent"), 10505) << "a missing name fails the listing";
+
+  KXBShareConnection inner;
+  ASSERT_EQ(inner.connect(shares.guestPath(), "", ""), 0);
+  ASSERT_EQ(inner.changeDir("tree"), 0);
+  EXPECT_EQ(inner.sharePath(), shares.guestPath() + "\\tree");
+  ASSERT_EQ(inner.checkExistence(&exists, "a.iso"), 0);
+  EXPECT_TRUE(exists);
+
+  ASSERT_EQ(c.remove("tree"), 0) << getErrorMessage();
+  EXPECT_FALSE(fs::exists(shares.guestFolderOnDisk() + "/tree"));
+  EXPECT_EQ(c.remove("tree"), 0) << "a name the share does not know is removed already";
+  EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ShareConnectionTest, RemoveFailsWhenTheShareCannotBeListed) {
+  KXBShareConnection c;
+  ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
+  KXBTestShares::put(shares.guestPath(), "", "", "keep.iso", "k");
+  const int port = KXBShareConnection::clientPort();
+  KXBShareConnection::setClientPort(1);  // nothing listens there
+  const int rc = c.remove("keep.iso");
+  const std::string text = getErrorMessage();
+  KXBShareConnection::setClientPort(port);
+  EXPECT_EQ(rc, 10505);
+  EXPECT_NE(text.find("Can't remove 'keep.iso'"), std::string::npos) << text;
+  EXPECT_TRUE(fs::exists(shares.guestFolderOnDisk() + "/keep.iso"));
+}
+
+TEST_F(ShareConnectionTest, RecursiveListingFindsMaskedFilesAndReportsEachFolderWithOneOnce) {
+  for (const char* file : {"a.iso", "readme.txt", "sub\\b.dmg", "sub\\C.ISO", "sub\\deeper\\d.iso",
+                           "empty\\nothing.txt"})
+    KXBTestShares::put(shares.guestPath(), "", "", file, std::string(7, 'x'));
+  KXBShareConnection c;
+  ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
+  KXBFileInfoList files{{"already", 1}};
+  RecordingProgress progress;
+  ASSERT_EQ(c.getFileListRecursive(&files, {".iso", ".dmg"}, progress), 0) << getErrorMessage();
+  EXPECT_EQ(files, (KXBFileInfoList{{"a.iso", 7}, {"already", 1}, {"sub\\C.ISO", 7}, {"sub\\b.dmg", 7},
+                                    {"sub\\deeper\\d.iso", 7}}));
+  const std::string root = shares.guestPath();
+  EXPECT_EQ(progress.reports, (std::vector<std::string>{root, root + "\\sub", root + "\\sub\\deeper"}));
+  EXPECT_EQ(progress.visits.size(), 4u) << "root, empty, sub and sub\\deeper are each listed once";
+}
+
+TEST_F(ShareConnectionTest, StatusesOfTheServerBecomeReadableFailures) {
+  KXBShareConnection c;
+  EXPECT_EQ(c.connect("\\\\127.0.0.1\\user", shares.user(), "wrong password"), 10505);
+  EXPECT_EQ(std::string(getErrorMessage()),
+            "Can't connect to share: Failed to connect to network share '\\\\127.0.0.1\\user' as user '" +
+                shares.user() + "': Logon failure: unknown user name or bad password");
+  EXPECT_EQ(c.connect("\\\\127.0.0.1\\nosuchshare", "", ""), 10505);
+  EXPECT_EQ(std::string(getErrorMessage()),
+            "Can't connect to share: Failed to connect to network share '\\\\127.0.0.1\\nosuchshare' as user '': "
+            "Bad network name");
+  EXPECT_TRUE(c.sharePath().empty()) << "a failed connect keeps nothing";
+
+  KXBShareConnection ro;
+  ASSERT_EQ(ro.connect(KXBTestShares::readOnlyPath(), "", ""), 0);
+  EXPECT_EQ(ro.putFile("x.iso", "x"), 10505);
+  EXPECT_NE(std::string(getErrorMessage()).find("Access is denied"), std::string::npos) << getErrorMessage();
+  EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ShareConnectionTest, UnsafeValuesAreRefusedBeforeAnyChildRuns) {
+  KXBShareConnection c;
+  for (const std::string path : {"\\\\127.0.0.1", "-U\\x\\y", "\\\\-oops\\guest", "\\\\127.0.0.1\\gu\"est",
+                                 "\\\\127.0.0.1\\guest x", "\\\\127.0.0.1\\guest\\a\nb"}) {
+    EXPECT_EQ(c.connect(path, "", ""), 10505) << path;
+    EXPECT_NE(std::string(getErrorMessage()).find("Error share path"), std::string::npos) << getErrorMessage();
+  }
+  for (const std::string& secret : {std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)}) {
+    EXPECT_EQ(c.connect(shares.guestPath(), secret, "pw"), 10505);
+    EXPECT_EQ(c.connect(shares.guestPath(), "user", secret), 10505);
+    EXPECT_EQ(std::string(getErrorMessage()).find(secret), std::string::npos) << "the text names no secret";
+  }
+  ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
+  for (const std::string name : {"a\"b", "a;b", "a\nb"}) {
+    EXPECT_EQ(c.createDir(name), 10505) << name;
+    EXPECT_EQ(c.putFile(name, "x"), 10505) << name;
+    EXPECT_EQ(c.rename("ok", name), 10505) << name;
+    EXPECT_EQ(c.remove(name), 10505) << name;
+  }
+  EXPECT_NE(std::string(getErrorMessage()).find("Refused name"), std::string::npos);
+  EXPECT_TRUE(tmpIsEmpty());
+}
+
+// A stand-in for smbclient that records what it was given, for what no server can show:
+// argv, the environment, the credentials file's mode, an unknown status, a plain failure.
+class FakeClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("kxb-fake-smbclient-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "tmp");
+    const fs::path script = dir / "bin" / "smbclient";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "log=" << (dir / "log").string() << "\n"
+                          << "printf '%s\\n' \"$@\" > \"$log.argv\"\n"
+                          << "env > \"$log.env\"\n"
+                          << "stat -c %a \"$3\" > \"$log.mode\"; cat \"$3\" > \"$log.credentials\"\n"
+                          << "stat -c %a \"$(dirname \"$3\")\" > \"$log.foldermode\"\n"
+                          << "echo \"$3\" > \"$log.path\"\n"
+                          << "exec sh -c \"$FAKE_SMBCLIENT\"\n";
+    fs::permissions(script, fs::perms::owner_all);
+    oldPath = std::getenv("PATH");
+    ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    KXBShareConnection::setClientPort(0);
+  }
+  void TearDown() override {
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ::unsetenv("TMPDIR");
+    ::unsetenv("FAKE_SMBCLIENT");
+    fs::remove_all(dir);
+  }
+  std::string logged(const char* what) const {
+    std::ifstream in((dir / ("log." + std::string(what))).string());
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir;
+  std::string oldPath;
+};
+
+TEST_F(FakeClientTest, ThePasswordTravelsOnlyInAPrivateCredentialsFileThatIsGoneAfterwards) {
+  ::setenv("FAKE_SMBCLIENT", "exit 0", 1);
+  KXBShareConnection c;
+  ASSERT_EQ(c.connect("\\\\host\\share\\dir", "alice", "s3cret-pw"), 0) << getErrorMessage();
+  EXPECT_EQ(logged("argv"), "\\\\host\\share\n-A\n" + logged("path").substr(0, logged("path").size() - 1) +
+                                "\n-D\n\\dir\\\n-c\nls *.\n");
+  EXPECT_EQ(logged("env").find("s3cret-pw"), std::string::npos);
+  EXPECT_EQ(logged("mode"), "600\n");
+  EXPECT_EQ(logged("foldermode"), "700\n");
+  EXPECT_EQ(logged("credentials"), "username = alice\npassword = s3cret-pw\n");
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the credentials file and its folder are gone";
+
+  ASSERT_EQ(c.connect("\\\\host\\share", "", ""), 0);
+  EXPECT_EQ(logged("credentials"), "username = guest\npassword = \n") << "no user logs in as guest";
+}
+
+TEST_F(FakeClientTest, UnknownTokensAndPlainFailuresHaveTheirTexts) {
+  KXBShareConnection c;
+  ::setenv("FAKE_SMBCLIENT", "echo 'tree connect failed: NT_STATUS_IO_TIMEOUT'; exit 0", 1);
+  EXPECT_EQ(c.connect("\\\\host\\share", "bob", "pw"), 10505);
+  EXPECT_EQ(std::string(getErrorMessage()),
+            "Can't connect to share: Failed to connect to network share '\\\\host\\share' as user 'bob': "
+            "Unknown error: NT_STATUS_IO_TIMEOUT");
+  ::setenv("FAKE_SMBCLIENT", "echo 'something odd'; exit 3", 1);
+  EXPECT_EQ(c.connect("\\\\host\\share", "bob", "pw"), 10505);
+  EXPECT_EQ(std::string(getErrorMessage()),
+            "Can't connect to share: Failed to execute command 'ls *.' on share '\\\\host\\share'");
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+}  // namespace
+}  // namespace KXB

@@ -1,0 +1,208 @@
+#include "KXGEnvUpdaterSQL.h"
+
+#include <map>
+#include <string>
+
+#include "Mirror/KXBCfgGetter.h"
+#include "Mirror/KXBMirrorRows.h"
+#include "Mirror/KXBMirrorSettings.h"
+#include "Mirror/KXBNetworkRows.h"
+#include "Mirror/KXGTemplateUsage.h"
+#include "kxb/AssignVStr.h"
+#include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXGEnv.h"
+#include "kxb/Log2.h"
+#include "kxb/RdbmsGuid.h"
+#include "kxb/mirror/MirrorColumns.h"
+#include "kxb/mirror/MirrorDictionary.h"
+#include "kxb/mirror/MirrorObjects.h"
+#include "kxb/mirror/MirrorSettings.h"
+#include "schema/mirror/Capabilities.h"
+#include "schema/mirror/Environment.h"
+#include "schema/mirror/KX_Container.h"
+#include "schema/mirror/KX_ContainerFeature.h"
+#include "schema/mirror/KX_NetDevice.h"
+#include "schema/mirror/NetDevice.h"
+#include "schema/objects/BaseObject.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
+
+namespace KXG {
+namespace {
+
+using KXB::cfgGetter;
+using KXB::KXBRdbmsTran;
+
+constexpr const char* kComponent = "MNRelay";
+constexpr int kFeatureKind = 37;
+constexpr int kDevNodeKind = 38;
+
+void fillContainerRow(KX_Container& row, const Guid& id, const KXGEnvConfig& config) {
+  row.id = id;
+  KXB::assignBool(row.offlineManagement, cfgGetter(config, &KXGEnvConfig::getOfflineManagement));
+  KXB::assignBool(row.onBoot, cfgGetter(config, &KXGEnvConfig::getOnBoot));
+  KXB::assignVStr(row.originSample, cfgGetter(config, &KXGEnvConfig::getOriginSample));
+  KXB::assignVStr(row.veRoot, cfgGetter(config, &KXGEnvConfig::getVERootVar));
+  KXB::assignVStr(row.vePrivate, cfgGetter(config, &KXGEnvConfig::getVEPrivateVar));
+  KXN::cfgGetterSafe(row.veid, config, &KXGEnvConfig::getVeid);
+  KXB::assignBool(row.allowReboot, cfgGetter(config, &KXGEnvConfig::getAllowReboot));
+  KXB::assignVStr(row.slmMode, cfgGetter(config, &KXGEnvConfig::getSLMMode));
+  KXB::assignVStr(row.netfilterMode, cfgGetter(config, &KXGEnvConfig::getNetfilterMode));
+  row.osTemplateVersionId.SetNull();  // the template step sets it when it finds the OS template
+}
+
+// Updates the row; a row that went missing is inserted, never silently lost.
+template <typename Record>
+void updateOrInsert(const KXBRdbmsTran& tran, Record& row) {
+  Record copy = row;
+  if (tran->Update(row) == 0) tran->Insert(copy);
+}
+
+void writeInterfaces(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config) {
+  NetDevice old;
+  // Their addresses and container settings go with them (ON DELETE CASCADE).
+  ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+  const KXGEnvConfig::NetVEthList interfaces = cfgGetter(config, &KXGEnvConfig::getNetVEths);
+  if (!interfaces.isSpecified()) return;
+  for (const KXGNetVEth& veth : interfaces.get()) {
+    NetDevice device;
+    device.owner = id;
+    device.name = veth.name;
+    device.flag1 = veth.firstFlag ? 1 : 0;
+    device.flag2 = veth.secondFlag ? 1 : 0;
+    device.number = veth.number;
+    device.text2 = veth.secondText;
+    tran->Insert(device);
+    const int deviceId = static_cast<int>(tran->GetInsertId());
+    for (const KXB::KXBIPAddress& address : veth.addresses) KXB::insertIPAddress(tran, deviceId, address);
+    for (const std::string& text : veth.ipv4Addresses) KXB::insertServerIPAddress(tran, deviceId, text, true);
+    for (const std::string& text : veth.ipv6Addresses) KXB::insertServerIPAddress(tran, deviceId, text, false);
+    // A row of its own per interface: nothing of the previous interface carries over.
+    KX_NetDevice settings;
+    settings.netDevice = deviceId;
+    settings.text1 = veth.firstText;
+    settings.flag = veth.lastFlag ? 1 : 0;
+    tran->Insert(settings);
+  }
+}
+
+void writeFeatures(const KXBRdbmsTran& tran, const Guid& id, int kind, const KXGEnvConfig::StringMap& features) {
+  KX_ContainerFeature old;
+  ASDeleter(*tran, old).Where(old.Attr(old.container) == id && old.Attr(old.kind) == kind).Execute();
+  if (!features.isSpecified()) return;
+  for (const auto& [name, value] : features.get()) {
+    KX_ContainerFeature row;
+    row.container = id;
+    row.kind = kind;
+    row.name = name;
+    row.value = value;
+    tran->Insert(row);
+  }
+}
+
+void writeCapabilities(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config) {
+  Capabilities old;
+  ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+  const KXGEnvConfig::CapabilitySet capabilities = cfgGetter(config, &KXGEnvConfig::getCapabilities);
+  if (!capabilities.isSpecified()) return;
+  for (const KXGEnvCapability& c : capabilities.get()) {
+    Capabilities row;
+    row.owner = id;
+    row.name = c.name;
+    row.isOn = c.on ? 1 : 0;
+    tran->Insert(row);
+  }
+}
+
+}  // namespace
+
+bool isServiceVPS(int veid) { return veid == 1; }
+
+int KXGEnvUpdaterSQL::insert(const KXB::KXBEnv& env) const { return refreshKXGEnv(env); }
+int KXGEnvUpdaterSQL::update(const KXB::KXBEnv& env) const { return refreshKXGEnv(env); }
+int KXGEnvUpdaterSQL::remove(const KXB::KXBEID& eid) const { return KXB::removeBaseObject(eid); }
+int KXGEnvUpdaterSQL::sync(const KXB::KXBEID&, const std::set<KXB::KXBEID, KXB::KXBEnvIDComparator>&) const {
+  return 0;
+}
+
+int KXGEnvUpdaterSQL::check(const KXB::KXBEnv& env) const {
+  if (!KXB_CHECK(kComponent, env.getType() == KXGEnv::type)) return 0;
+  int veid = 0;
+  const KXGEnvConfig config(env.getVirtualConfig());
+  return config.getVeid(veid) == 0 && isServiceVPS(veid) ? -1 : 0;
+}
+
+int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
+  if (!KXB_CHECK(kComponent, env.getType() == KXGEnv::type)) return -1;
+  try {
+    const KXGEnvConfig config(env.getVirtualConfig());
+    const KXGEnvConfig::OptBool sampleFlag = cfgGetter(config, &KXGEnvConfig::getSample);
+    const bool sample = sampleFlag.isSpecified() && sampleFlag.get();
+
+    KXBRdbmsTran tran;
+    BaseObject object;
+    KXB::assignBaseObjectAttributes(sample ? 10 : 2, object, env);
+    const Guid id = object.id.Get();
+    Environment row;
+    KXB::assignEnvironmentAttributes(2, row, env);
+    KXN::cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
+    row.vtTypeId = KXB::gainVtTypeId(tran, KXGEnv::type.c_str());
+    row.osInfoId = KXB::gainOSInfoId(tran, config);
+    KX_Container container;
+    fillContainerRow(container, id, config);
+
+    BaseObject stored;
+    bool found = false;
+    {
+      ASCursor cursor(*tran, stored);
+      cursor.Filter().Where(stored.Attr(stored.id) == id);
+      found = cursor.Fetch();
+    }
+    bool link = !found;
+    if (found) {
+      tran->Update(object);
+      updateOrInsert(tran, row);
+      updateOrInsert(tran, container);
+      if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
+        KXB::unlinkEnv(stored, *tran);
+        link = true;
+      }
+    } else {
+      // A stale Environment or KX_Container row cannot outlive its object row (ON DELETE
+      // CASCADE), so there is nothing to clear first.
+      tran->Insert(object);
+      tran->Insert(row);
+      tran->Insert(container);
+    }
+    if (link && KXB::linkEnv(object, *tran) != 0) {
+      KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
+      return -1;
+    }
+    writeInterfaces(tran, id, config);
+    writeFeatures(tran, id, kFeatureKind, cfgGetter(config, &KXGEnvConfig::getFeatures));
+    writeFeatures(tran, id, kDevNodeKind, cfgGetter(config, &KXGEnvConfig::getDevNodes));
+    refreshTemplateUsage(config, tran, container);
+    if (sample) {
+      refreshWinsServers(tran, id, config);
+      KXB::refreshNameServers(tran, id, config);
+      KXB::refreshSearchDomains(tran, id, config);
+      KXB::refreshQoSes(tran, id, config);
+      writeCapabilities(tran, id, config);
+      KXB::refreshOfflineServices(tran, id, cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices));
+    }
+    tran.commit();
+    return 0;
+  } catch (const AException& e) {
+    return KXB::onRdbmsError(e);
+  }
+}
+
+void registerKXGEnvUpdater() {
+  KXB::KXBEnvFactory::getInstance()->registerEnvUpdater(KXGEnv::type, KXB::KXBEnvUpdaterSP(new KXGEnvUpdaterSQL()));
+}
+
+void removeKXGEnvUpdater() { KXB::KXBEnvFactory::getInstance()->unregisterEnvUpdater(KXGEnv::type); }
+
+}  // namespace KXG

@@ -1,0 +1,24 @@
+// The setting rows the container and virtual machine updaters write for samples, taken
+// from the sample's configuration: name servers, search domains, QoS entries, and for
+// containers WINS servers. Each replaces the environment's rows of its kind in the
+// caller's transaction; a list the configuration does not give (or cannot read) clears
+// them. Throws AException on a database failure.
+#pragma once
+
+#include "sqbind/Guid.h"
+
+namespace KXB {
+class KXBEnvConfig;
+class KXBVEnvConfig;
+class KXBRdbmsTran;
+
+void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config);
+void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config);
+void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config);
+}  // namespace KXB
+
+namespace KXG {
+class KXGEnvConfig;
+
+void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config);
+}  // namespace KXG

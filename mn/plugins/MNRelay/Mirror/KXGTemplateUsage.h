@@ -1,0 +1,26 @@
+// KXG::refreshTemplateUsage: records which template versions a container uses (its OS
+// template's and its application templates'), adding to the catalogue the templates and
+// versions it does not know yet, and points the container's KX_Container row at its OS
+// template version. Runs in the container refresh's transaction.
+//
+// An OS template that the package lists left as a placeholder (complete 0) is found and
+// completed, not doubled. Versions are found before they are added, so refreshing the
+// same container again adds no catalogue rows. Names and versions are matched byte by
+// byte, as the catalogue's binary collation orders them.
+#pragma once
+
+class KX_Container;
+
+namespace KXB {
+class KXBRdbmsTran;
+}
+
+namespace KXG {
+class KXGEnvConfig;
+
+// 0; -1 when the configuration lacks its OS description, architecture or OS template,
+// which leaves the container without usage rows and its OS version column as it was.
+// Throws AException on a database failure.
+int refreshTemplateUsage(const KXGEnvConfig& config, const KXB::KXBRdbmsTran& tran, KX_Container& container);
+
+}  // namespace KXG

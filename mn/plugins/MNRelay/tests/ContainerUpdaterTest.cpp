@@ -1,0 +1,273 @@
+// The container updater: the rows of a container and of a sample, its interfaces with
+// their address halves, relinking, the service container, NULL for values not given,
+// all-or-nothing on a database error, and the template usage against the catalogue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "KXGEnvUpdaterSQL.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBSchema.h"
+#include "kxb/KXBTestDatabase.h"
+#include "kxb/KXGEnv.h"
+#include "kxb/RdbmsGuid.h"
+#include "kxb/mirror/MirrorDictionary.h"
+#include "schema/mirror/Capabilities.h"
+#include "schema/mirror/Environment.h"
+#include "schema/mirror/IPAddress.h"
+#include "schema/mirror/KX_ApplicationTemplate.h"
+#include "schema/mirror/KX_Container.h"
+#include "schema/mirror/KX_ContainerFeature.h"
+#include "schema/mirror/KX_NetDevice.h"
+#include "schema/mirror/KX_OSTemplate.h"
+#include "schema/mirror/KX_Template.h"
+#include "schema/mirror/KX_TemplateContainerUsage.h"
+#include "schema/mirror/KX_TemplateVersion.h"
+#include "schema/mirror/NetDevice.h"
+#include "schema/mirror/NetworkSettings.h"
+#include "schema/mirror/OfflineService.h"
+#include "schema/mirror/Qos.h"
+#include "schema/mirror/ServerIPAddress.h"
+#include "schema/objects/BaseObject.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXG {
+namespace {
+
+using namespace KXB;
+
+template <typename Record>
+std::vector<Record> rows() {
+  KXBRdbmsTran tran;
+  Record r;
+  ASCursor cursor(*tran, r);
+  std::vector<Record> out;
+  while (cursor.Fetch()) out.push_back(r);
+  return out;
+}
+
+template <typename Record>
+int count() {
+  return static_cast<int>(rows<Record>().size());
+}
+
+void addNode(const KXBEID& id) {
+  KXBRdbmsTran tran;
+  BaseObject o;
+  o.id = guidToRDBMSGuid(id);
+  o.type = 1;
+  o.parent = guidToRDBMSGuid(KXBSchema::physicalRootId());
+  tran->Insert(o);
+  tran.commit();
+}
+
+class ContainerUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    addNode(node);
+    addNode(otherNode);
+  }
+
+  // A container with the OS template centos-7/20240101 on linux x86_64.
+  KXGEnvConfig baseConfig(int veid = 101) {
+    KXGEnvConfig c;
+    c.setVeid(veid);
+    c.setName(KXBOptionalProperty<std::string>("ct"));
+    c.setOS(KXBOS("Linux", "centos-7", nullptr, nullptr));
+    c.setArchitecture(KXBOptionalProperty<std::string>("X86_64"));
+    c.setOsTemplate(KXBOptionalProperty<KXGTemplate>(KXGTemplate("centos-7", "20240101")));
+    return c;
+  }
+  KXGEnv makeContainer(KXGEnvConfig config, const KXBEID& parent) {
+    return KXGEnv(container, parent, KXBEnvStatus(6), std::move(config));
+  }
+  void makeSample(KXGEnvConfig& c) {
+    c.setSample(KXBOptionalProperty<bool>(true));
+    c.setNameServers(KXBEnvConfig::StringList({"10.0.0.53"}));
+    c.setSearchDomains(KXBEnvConfig::StringList({"example.org"}));
+    c.setWinsServers(KXBEnvConfig::StringList({"10.0.0.9"}));
+    KXBQoS q("diskspace");
+    q.value = 100;
+    q.plain.set(200);
+    c.setQoSes(KXBVEnvConfig::QoSSet(std::set<KXBQoS>{q}));
+    c.setCapabilities(KXGEnvConfig::CapabilitySet(std::set<KXGEnvCapability>{{"NET_ADMIN", true}}));
+    c.setOfflineServices(KXBEnvConfig::StringSet(std::set<std::string>{"vzpp"}));
+  }
+  BaseObject object() {
+    for (const BaseObject& o : rows<BaseObject>())
+      if (o.id.Get() == guidToRDBMSGuid(container)) return o;
+    ADD_FAILURE() << "no object row";
+    return BaseObject();
+  }
+
+  KXBTestDatabase db;
+  KXGEnvUpdaterSQL updater;
+  const KXBEID node{0x70, 1}, otherNode{0x70, 2}, container{0x70, 10};
+};
+
+TEST_F(ContainerUpdaterTest, AnInterfaceGivesItsRowsWithTheRightHalvesAndTheNextStartsAfresh) {
+  KXGEnvConfig c = baseConfig();
+  KXGNetVEth first;
+  first.name = "venet0";
+  first.addresses = {KXBIPAddress("10.0.0.1", "255.255.255.0"), KXBIPAddress("2001:db8::1", "64")};
+  first.firstText = "bridge0";
+  first.ipv4Addresses = {"10.0.0.254"};
+  first.ipv6Addresses = {"2001:db8::fe", "::1"};
+  KXGNetVEth second;
+  second.name = "eth1";
+  c.setNetVEths(KXGEnvConfig::NetVEthList({first, second}));
+  ASSERT_EQ(updater.insert(makeContainer(std::move(c), node)), 0);
+
+  const auto devices = rows<NetDevice>();
+  ASSERT_EQ(devices.size(), 2u);
+  const int id = devices[0].name.Get() == "venet0" ? devices[0].id.Get() : devices[1].id.Get();
+  const auto addresses = rows<IPAddress>();
+  ASSERT_EQ(addresses.size(), 2u);
+  for (const IPAddress& a : addresses) EXPECT_EQ(a.netDevice.Get(), id);
+  EXPECT_EQ(addresses[0].low.Get(), 0x0A000001LL);
+  EXPECT_EQ(addresses[0].high.Get(), 0);
+  EXPECT_EQ(addresses[0].mask.Get(), 0xFFFFFF00LL);
+  EXPECT_EQ(addresses[0].address.Get(), "10.0.0.1");
+  EXPECT_EQ(addresses[1].low.Get(), 1);
+  EXPECT_EQ(static_cast<unsigned long long>(addresses[1].high.Get()), 0x20010DB800000000ULL);
+  EXPECT_EQ(addresses[1].mask.Get(), 64);
+  const auto servers = rows<ServerIPAddress>();
+  ASSERT_EQ(servers.size(), 3u);
+  EXPECT_EQ(servers[0].kind.Get(), 1);
+  EXPECT_EQ(servers[0].low.Get(), 0x0A0000FELL);
+  EXPECT_EQ(servers[0].high.Get(), 0);
+  EXPECT_EQ(servers[1].kind.Get(), 0);
+  EXPECT_EQ(servers[1].low.Get(), 0xFE);
+  EXPECT_EQ(servers[2].low.Get(), 1);
+  for (const ServerIPAddress& s : servers) EXPECT_EQ(s.netDevice.Get(), id);
+  const auto settings = rows<KX_NetDevice>();
+  ASSERT_EQ(settings.size(), 2u);
+  for (const KX_NetDevice& s : settings)
+    EXPECT_EQ(s.text1.Get(), s.netDevice.Get() == id ? "bridge0" : "");  // not the previous one's
+
+  // Without interfaces the old ones go, with everything that hung off them.
+  ASSERT_EQ(updater.update(makeContainer(baseConfig(), node)), 0);
+  EXPECT_EQ(count<NetDevice>(), 0);
+  EXPECT_EQ(count<IPAddress>(), 0);
+  EXPECT_EQ(count<ServerIPAddress>(), 0);
+  EXPECT_EQ(count<KX_NetDevice>(), 0);
+}
+
+TEST_F(ContainerUpdaterTest, OnlyASampleGetsItsSettingRowsAndAContainerLeavesExistingOnesAlone) {
+  KXGEnvConfig sample = baseConfig();
+  makeSample(sample);
+  ASSERT_EQ(updater.insert(makeContainer(sample, node)), 0);
+  EXPECT_EQ(object().type.Get(), 10);
+  EXPECT_EQ(rows<Environment>().at(0).envType.Get(), 2);
+  EXPECT_EQ(count<NetworkSettings>(), 3);
+  EXPECT_EQ(count<Qos>(), 1);
+  EXPECT_EQ(rows<Qos>().at(0).value.Get(), 200);
+  EXPECT_EQ(rows<Qos>().at(0).limitValue.Get(), 100);
+  EXPECT_EQ(count<Capabilities>(), 1);
+  EXPECT_EQ(count<OfflineService>(), 1);
+
+  ASSERT_EQ(updater.update(makeContainer(baseConfig(), node)), 0);  // no longer a sample
+  EXPECT_EQ(object().type.Get(), 2);
+  EXPECT_EQ(count<NetworkSettings>(), 3);
+  EXPECT_EQ(count<Qos>(), 1);
+  EXPECT_EQ(count<Capabilities>(), 1);
+  EXPECT_EQ(count<OfflineService>(), 1);
+}
+
+TEST_F(ContainerUpdaterTest, AParentChangeRelinksAndAMissingParentWritesNothing) {
+  ASSERT_EQ(updater.insert(makeContainer(baseConfig(), node)), 0);
+  EXPECT_EQ(rdbmsGuidToGuid(object().parent.Get()), node.toGUID());
+  ASSERT_EQ(updater.update(makeContainer(baseConfig(), otherNode)), 0);
+  EXPECT_EQ(rdbmsGuidToGuid(object().parent.Get()), otherNode.toGUID());
+
+  KXGEnv orphan(KXBEID(0x70, 11), KXBEID(0x70, 99), KXBEnvStatus(6), baseConfig());
+  EXPECT_EQ(updater.insert(orphan), -1);
+  EXPECT_EQ(count<KX_Container>(), 1);
+  EXPECT_EQ(count<Environment>(), 1);
+}
+
+TEST_F(ContainerUpdaterTest, ValuesNotGivenAreNullAndTheServiceContainerIsRefused) {
+  KXGEnvConfig c = baseConfig();
+  c.setOnBoot(KXBOptionalProperty<bool>(false));
+  ASSERT_EQ(updater.insert(makeContainer(std::move(c), node)), 0);
+  const KX_Container row = rows<KX_Container>().at(0);
+  EXPECT_TRUE(row.onBoot.IsNotNull());
+  EXPECT_EQ(row.onBoot.Get(), 0);
+  EXPECT_TRUE(row.allowReboot.IsNull());
+  EXPECT_TRUE(row.slmMode.IsNull());
+  EXPECT_EQ(row.veid.Get(), 101);
+  EXPECT_TRUE(rows<Environment>().at(0).disabled.IsNull());  // the getter had nothing to give
+
+  EXPECT_EQ(updater.check(makeContainer(baseConfig(1), node)), -1);
+  EXPECT_EQ(updater.check(makeContainer(baseConfig(2), node)), 0);
+  EXPECT_EQ(updater.check(KXGEnv(container, node, KXBEnvStatus(6), KXGEnvConfig())), 0);  // veid unreadable
+}
+
+TEST_F(ContainerUpdaterTest, ADatabaseErrorPartWayRollsEverythingBack) {
+  KXGEnvConfig c = baseConfig();
+  c.setFeatures(KXGEnvConfig::StringMap(std::map<std::string, std::string>{{std::string(300, 'f'), "on"}}));
+  EXPECT_EQ(updater.insert(makeContainer(std::move(c), node)), -1);  // the name does not fit its column
+  EXPECT_EQ(count<Environment>(), 0);
+  EXPECT_EQ(count<KX_Container>(), 0);
+  EXPECT_EQ(count<KX_TemplateContainerUsage>(), 0);
+}
+
+TEST_F(ContainerUpdaterTest, TemplateUsageAddsWhatTheCatalogueLacksOnceAndFindsItAfterwards) {
+  KXGEnvConfig c = baseConfig();
+  c.setTemplates(KXGEnvConfig::TemplateList(std::vector<KXGTemplate>{
+      {"mysql", "5.7"}, {"centos-7", ""}, {"php", "8.1"}, {"mysql", "5.7"}}));
+  ASSERT_EQ(updater.insert(makeContainer(c, node)), 0);
+  EXPECT_EQ(count<KX_Template>(), 3);  // centos-7, mysql, php
+  EXPECT_EQ(count<KX_OSTemplate>(), 1);
+  EXPECT_EQ(rows<KX_OSTemplate>().at(0).complete.Get(), 1);
+  EXPECT_EQ(count<KX_ApplicationTemplate>(), 2);
+  EXPECT_EQ(count<KX_TemplateVersion>(), 4);  // 20240101, "" of centos-7, 5.7, 8.1
+  EXPECT_EQ(count<KX_TemplateContainerUsage>(), 4);
+  const KX_Container row = rows<KX_Container>().at(0);
+  ASSERT_TRUE(row.osTemplateVersionId.IsNotNull());
+
+  for (int refresh = 0; refresh < 2; ++refresh) ASSERT_EQ(updater.update(makeContainer(c, node)), 0);
+  EXPECT_EQ(count<KX_Template>(), 3);
+  EXPECT_EQ(count<KX_TemplateVersion>(), 4);
+  EXPECT_EQ(count<KX_TemplateContainerUsage>(), 4);
+  EXPECT_EQ(rows<KX_Container>().at(0).osTemplateVersionId.Get(), row.osTemplateVersionId.Get());
+
+  // A known name with a new version is 0 in column 6; a new name's version is 1.
+  c.setTemplates(KXGEnvConfig::TemplateList(std::vector<KXGTemplate>{{"mysql", "8.0"}, {"redis", "7"}}));
+  ASSERT_EQ(updater.update(makeContainer(c, node)), 0);
+  std::map<std::string, int> standard;
+  for (const KX_TemplateVersion& v : rows<KX_TemplateVersion>()) standard[v.version.Get()] = v.standard.Get();
+  EXPECT_EQ(standard["8.0"], 0);
+  EXPECT_EQ(standard["7"], 1);
+  EXPECT_EQ(count<KX_TemplateContainerUsage>(), 3);
+}
+
+TEST_F(ContainerUpdaterTest, APlaceholderOSTemplateIsCompletedAndAMissingArchitectureWritesNoUsage) {
+  {
+    KXBRdbmsTran tran;
+    KX_Template t;
+    t.name = "centos-7";
+    tran->Insert(t);
+    KX_OSTemplate o;
+    o.templateId = static_cast<int>(tran->GetInsertId());
+    o.platformId = gainPlatformId(tran, "linux");
+    o.cpuArchitectureId = gainCpuArchitectureId(tran, "i386");
+    o.complete = 0;
+    tran->Insert(o);
+    tran.commit();
+  }
+  ASSERT_EQ(updater.insert(makeContainer(baseConfig(), node)), 0);
+  EXPECT_EQ(count<KX_Template>(), 1);
+  ASSERT_EQ(count<KX_OSTemplate>(), 1);
+  EXPECT_EQ(rows<KX_OSTemplate>().at(0).complete.Get(), 1);
+
+  KXGEnvConfig noArch = baseConfig();
+  noArch.setArchitecture(KXBOptionalProperty<std::string>());
+  ASSERT_EQ(updater.update(makeContainer(noArch, node)), 0);
+  EXPECT_EQ(count<KX_TemplateContainerUsage>(), 0);
+  EXPECT_TRUE(rows<KX_Container>().at(0).osTemplateVersionId.IsNull());
+}
+
+}  // namespace
+}  // namespace KXG
