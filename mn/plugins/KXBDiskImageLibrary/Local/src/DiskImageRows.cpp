@@ -1,6 +1,7 @@
 #include "DiskImageRows.h"
 
 #include "kxb/Clock.h"
+#include "kxb/KXBRdbmsError.h"
 #include "kxb/RdbmsGuid.h"
 
 namespace KXB::DiskImageRows {
@@ -79,5 +80,10 @@ void write(const KXBDiskImage& image, DiskImage& row) {
 }
 
 long now() { return static_cast<long>(Clock::clock::to_time_t(Clock::now())); }
+
+int databaseError(const AException& error) {
+  onRdbmsError(error);
+  return 10500;
+}
 
 }  // namespace KXB::DiskImageRows

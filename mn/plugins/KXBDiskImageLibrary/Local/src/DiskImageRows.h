@@ -8,6 +8,8 @@
 #include "schema/diskimages/DiskImage.h"
 #include "schema/diskimages/FileShare.h"
 
+class AException;
+
 namespace KXB::DiskImageRows {
 
 void read(const FileShare& row, KXBFileShare& share);
@@ -17,5 +19,8 @@ void write(const KXBDiskImage& image, DiskImage& row);
 
 // The current time in whole seconds, from KXB::Clock.
 long now();
+
+// Reports a database failure (onRdbmsError) and gives the library's code for it, 10500.
+int databaseError(const AException& error);
 
 }  // namespace KXB::DiskImageRows

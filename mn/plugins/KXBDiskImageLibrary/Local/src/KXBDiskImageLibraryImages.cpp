@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 
-int databaseError(const AException& e) {
-  onRdbmsError(e);
-  return KXBDiskImageLibraryLocal::kDatabaseError;
-}
-
 int noImage() {
   setErrorMessage("Can't find disk image with specified ID");
   return KXBDiskImageLibraryLocal::kNoDiskImage;
@@ -37,7 +32,7 @@ int KXBDiskImageLibraryLocal::getDiskImage(KXBDiskImage* image, const KXBDiskIma
     DiskImageRows::read(row, *image);
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -59,7 +54,7 @@ int KXBDiskImageLibraryLocal::setDiskImage(const KXBDiskImage& image) {
     tran.commit();
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -83,7 +78,7 @@ int KXBDiskImageLibraryLocal::getDiskImageFullPath(std::string* path, const KXBD
     *path = share.path.Get() + "\\" + image.relativePath.Get();
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -114,7 +109,7 @@ int KXBDiskImageLibraryLocal::listDiskImages(KXBDiskImageIDList* ids, const KXBF
     }
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -155,7 +150,7 @@ int KXBDiskImageLibraryLocal::findDiskImages(KXBDiskImageList* images, const KXB
     }
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -172,7 +167,7 @@ int KXBDiskImageLibraryLocal::enableDiskImages(const KXBDiskImageIDList& ids, bo
     tran.commit();
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -205,7 +200,7 @@ int KXBDiskImageLibraryLocal::findDiskImage(KXBOptionalProperty<KXBDiskImage>* i
     if (!cursor.Fetch()) return 0;
     DiskImageRows::read(row, found);
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
   KXBFileShare share;
   if (int rc = getFileShare(&share, found.fileShareId.get()); rc != 0) return rc;

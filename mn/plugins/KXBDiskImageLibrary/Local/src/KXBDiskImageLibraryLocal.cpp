@@ -17,11 +17,6 @@ namespace {
 
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 
-int databaseError(const AException& e) {
-  onRdbmsError(e);
-  return KXBDiskImageLibraryLocal::kDatabaseError;
-}
-
 template <typename T>
 bool sameOptional(const KXBOptionalProperty<T>& a, const KXBOptionalProperty<T>& b) {
   if (a.isSpecified() != b.isSpecified()) return false;
@@ -66,7 +61,7 @@ int KXBDiskImageLibraryLocal::getFileShare(KXBFileShare* share, const KXBFileSha
     DiskImageRows::read(row, *share);
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -80,7 +75,7 @@ int KXBDiskImageLibraryLocal::listFileShares(KXBFileShareIDList* ids) {
     while (cursor.Fetch()) ids->insert(rdbmsGuidToGuid(row.id.Get()));
     return 0;
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
 }
 
@@ -112,7 +107,7 @@ int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool syn
     }
     tran.commit();
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
   return sync ? syncFileShare(copy.id.get()) : 0;
 }
@@ -171,7 +166,7 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
     tran->Insert(row);
     tran.commit();
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
   if (sync)
     if (int rc = syncFileShare(copy); rc != 0) return rc;
@@ -196,7 +191,7 @@ int KXBDiskImageLibraryLocal::delFileShares(const KXBFileShareIDList& ids) {
     }
     tran.commit();
   } catch (const AException& e) {
-    return databaseError(e);
+    return DiskImageRows::databaseError(e);
   }
   if (templateStorage && sampleManagerSyncFileShare() != 0) return kDatabaseError;
   return 0;

@@ -232,8 +232,7 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
     }
     tran.commit();
   } catch (const AException& e) {
-    onRdbmsError(e);
-    return kDatabaseError;
+    return DiskImageRows::databaseError(e);
   }
   // Only the size: every other field may have been changed by a client meanwhile.
   KXBFileShare sized;
