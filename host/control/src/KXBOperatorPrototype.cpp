@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "kxb/KXBAccesserPrototype.h"
+#include "kxb/KXBEventLoop.h"
 #include "kxb/KXBGUIDReader.h"
+#include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBMessageObjects.h"
@@ -57,11 +59,30 @@ void KXBOperatorPrototype::updateEID(bool resetWhenAbsent) {
 }
 
 void KXBOperatorPrototype::detach(const AccesserHandle& accesser) {
-  std::unique_lock lock(m_configurationLock);
-  if (m_detached) return;
-  m_detached = true;
-  disconnect(accesser);
+  {
+    std::unique_lock lock(m_configurationLock);
+    if (m_detached) return;
+    m_detached = true;
+    disconnect(accesser);
+  }
+  // Whatever the override left running stops here, so nothing calls in afterwards. The
+  // access stays (closed) for callers that still hold a handle.
+  std::lock_guard lock(m_accessMutex);
+  m_accessClosed = true;
+  if (m_localAccess) m_localAccess->close();
 }
+
+boost::intrusive_ptr<KXBAccessPrototype> KXBOperatorPrototype::getLocalAccess() {
+  std::lock_guard lock(m_accessMutex);
+  if (!m_localAccess) {
+    m_localAccess = new KXBLocalAccess(hostEventLoop());
+    // Made after detach: born closed, so nothing can start in the operator's name.
+    if (m_accessClosed) m_localAccess->close();
+  }
+  return m_localAccess;
+}
+
+KXBEventLoopPrototype& KXBOperatorPrototype::getEventLoop() { return getLocalAccess()->getEventLoop(); }
 
 void KXBOperatorPrototype::setNamespace(int namespaceId) {
   m_namespaceId = namespaceId;

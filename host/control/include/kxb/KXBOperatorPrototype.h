@@ -17,6 +17,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 
@@ -29,6 +30,9 @@ namespace KXB {
 
 class KXBMessage;
 class KXBAccesserPrototype;
+class KXBAccessPrototype;
+class KXBEventLoopPrototype;
+class KXBLocalAccess;
 
 class KXBOperatorPrototype : public virtual KXBRefCounter {
  public:
@@ -84,6 +88,14 @@ class KXBOperatorPrototype : public virtual KXBRefCounter {
   // REQUIRES: configurationLock() held (shared suffices).
   bool isDetached() const noexcept { return m_detached; }
 
+  // The operator's access to the host (timers, event connections, the provider of its
+  // requests to other nodes), made on first use on the host's event loop. detach closes
+  // it after disconnect: its timers, queued callbacks and subscriptions end, and
+  // getAccess() of it gives null from then on. Thread-safe.
+  boost::intrusive_ptr<KXBAccessPrototype> getLocalAccess();
+  // The event loop of the local access.
+  KXBEventLoopPrototype& getEventLoop();
+
   // Namespace of the operator's answers: a number or a URI (empty: none).
   void setNamespace(int namespaceId);
   void setNamespace(const std::string& namespaceUri);
@@ -115,6 +127,9 @@ class KXBOperatorPrototype : public virtual KXBRefCounter {
   unsigned m_eidUpdates = 0;  // guarded by m_configurationLock
   bool m_detached = false;    // guarded by m_configurationLock
   mutable std::shared_mutex m_configurationLock;
+  std::mutex m_accessMutex;
+  boost::intrusive_ptr<KXBLocalAccess> m_localAccess;  // guarded by m_accessMutex; made on first use
+  bool m_accessClosed = false;                          // guarded by m_accessMutex; set by detach
 };
 
 using KXBOperatorHandle = boost::intrusive_ptr<KXBOperatorPrototype>;

@@ -1,0 +1,65 @@
+// KXBUnixNodeTransport: a node of the group reached over its host's Unix socket, speaking
+// the host's frame protocol (KXBFrameChannel): one connection per request, the request
+// frame, then progress frames and the answer frame. Outcomes (KXBNodeTransport):
+//   nobody listens at the path -> kNodeUnreachable (-4), at once;
+//   no answer within the time-out -> kNodeTimeout (-2);
+//   closed before or in the middle of the answer, a frame above the limit or of another
+//   type -> kNodeBroken (-5);
+//   cancel, or shutdown while in flight -> kNodeCancelled (-3).
+// Whether the answer's text is a message is for the caller to judge.
+//
+// Event streams: connectEvents sends the request "events" to the operator "kxbevents";
+// every progress frame of its answer is one event message whose root names its
+// subscription in the attribute "subscription"; the end of the stream breaks every
+// subscription with kNodeBroken. (This host itself serves no such stream.)
+//
+// Each request and stream runs on a thread of its own; shutdown joins them all. Only Unix
+// socket paths are supported; a network form would be another transport.
+// Thread-safety: all members are thread-safe.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "kxb/KXBNodeTransport.h"
+
+namespace KXB {
+
+class KXBUnixNodeTransport : public KXBNodeTransport {
+ public:
+  explicit KXBUnixNodeTransport(std::string socketPath);
+  ~KXBUnixNodeTransport() override;
+
+  int send(const std::string& requestText, int timeoutSeconds, const KXBNodeReplySP& reply,
+           KXBNodeCallSP* call) override;
+  boost::intrusive_ptr<KXBEventConnection> connectEvents(KXBEventLoopPrototype& loop) override;
+  void shutdown() override;
+
+  const std::string& socketPath() const noexcept { return socketPath_; }
+
+  static constexpr const char* kEventsOperator = "kxbevents";
+  static constexpr const char* kEventsCommand = "events";
+  static constexpr const char* kSubscriptionAttribute = "subscription";
+
+ private:
+  class Call;
+  class EventStream;
+  // Runs body on a tracked thread; false when shut down (body not run).
+  bool spawn(std::function<void()> body);
+  void reapFinished();
+
+  const std::string socketPath_;
+  std::mutex mutex_;
+  bool shutDown_ = false;                                   // guarded by mutex_
+  std::list<boost::intrusive_ptr<Call>> calls_;             // in flight; guarded by mutex_
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<bool> done;  // set (under mutex_) when the body returned
+  };
+  std::list<Worker> workers_;                                // guarded by mutex_
+};
+
+}  // namespace KXB

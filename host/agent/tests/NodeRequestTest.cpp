@@ -1,0 +1,239 @@
+// Requests to other nodes end to end: a raw agent request through the node directory and
+// the Unix transport to a scripted node, with the handler's one outcome for every way the
+// node can behave.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBEventLoop.h"
+#include "kxb/KXBLocalAccess.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBRawRequestAgent.h"
+#include "kxb/KXBRequestHandlerAgentPrototype.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBToken.h"
+#include "kxb/KXBUnixNodeTransport.h"
+
+namespace KXB {
+namespace {
+
+const KXBEID kSlave{0x51, 0xA7E};
+const KXBEID kUnknown{0x51, 0xBAD};
+
+// Records every outcome; waits for the first.
+class RecordingHandler : public KXBRequestHandlerAgentPrototype {
+ public:
+  void handleOk() override { record(0, ""); }
+  void handleError(const KXBRequestErrorData& error) override { record(error.code, error.message); }
+
+  // The first outcome's code (throws when none came in time).
+  int waitForOutcome() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !codes_.empty(); }))
+      throw std::runtime_error("no outcome");
+    return codes_.front();
+  }
+  std::vector<int> codes() {
+    std::lock_guard lock(mutex_);
+    return codes_;
+  }
+  std::string message() {
+    std::lock_guard lock(mutex_);
+    return message_;
+  }
+
+ private:
+  void record(int code, const std::string& message) {
+    std::lock_guard lock(mutex_);
+    codes_.push_back(code);
+    message_ = message;
+    changed_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int> codes_;
+  std::string message_;
+};
+
+// Reads the text of element "value" of the answer; fails with 77 when it is absent.
+class ValueReader : public KXBMsgReader {
+ public:
+  explicit ValueReader(std::string* out) : out_(out) {}
+  int read(KXBMessageIterator& answer) override { return answer.getValue(*out_, "value") == 0 ? 0 : 77; }
+
+ private:
+  std::string* out_;
+};
+
+class NodeRequestTest : public ::testing::Test {
+ protected:
+  NodeRequestTest() : node_(folder_.file("node.sock")), access_(new KXBLocalAccess(loop_)) {
+    transport_ = new KXBUnixNodeTransport(node_.socketPath());
+    KXBNodeDirectory::instance().addSlave(kSlave, transport_);
+    loop_.start();
+  }
+  ~NodeRequestTest() override {
+    KXBNodeDirectory::instance().shutdown();
+    access_->close();
+    loop_.stop();
+  }
+
+  // Sends "probe" of "kxgprobe" to node asynchronously; returns endCommandWithAnswer's result.
+  int sendProbe(const KXBEID& node, const boost::intrusive_ptr<RecordingHandler>& handler, int timeout = 0,
+                KXBMsgReader* reader = nullptr) {
+    KXBRawRequestAgent agent(node, access_);
+    std::unique_ptr<KXBMessageIterator> body(agent.beginCommand("probe", 0, "kxgprobe"));
+    body->putValue("what", "argument");
+    body.reset();
+    if (timeout > 0) agent.timeout(timeout, true);
+    agent.async(handler, "");
+    return agent.endCommandWithAnswer(reader);
+  }
+
+  KXBTempFolder folder_{"kxbnode"};
+  KXBScriptedNode node_;
+  KXBEventLoop loop_;
+  boost::intrusive_ptr<KXBLocalAccess> access_;
+  KXBNodeTransportSP transport_;
+};
+
+TEST_F(NodeRequestTest, EveryWayANodeBehavesEndsInExactlyOneOutcome) {
+  using B = KXBScriptedNode::Behaviour;
+  const std::string busy = "<answer><error><code>312</code><text>busy</text></error></answer>";
+  const struct Case {
+    const char* what;
+    B behaviour;
+    std::string answer;
+    int outcome;
+  } cases[] = {
+      {"ok answer", B::Answer, "<answer><ok/></answer>", 0},
+      {"error answer", B::Answer, busy, 312},
+      {"error answer of code 0", B::Answer, "<answer><error><code>0</code><text>x</text></error></answer>", 1},
+      {"silent", B::Silent, "", kNodeTimeout},
+      {"garbage", B::Garbage, "", kNodeBroken},
+      {"closes mid-answer", B::CloseMidAnswer, "", kNodeBroken},
+      {"closes without answer", B::CloseWithoutAnswer, "", kNodeBroken},
+      {"frame of another type", B::WrongFrameType, "<answer><ok/></answer>", kNodeBroken},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    node_.script("kxgprobe", "probe", {c.behaviour, c.answer, {"<progress><text>1</text></progress>"}});
+    boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+    EXPECT_EQ(sendProbe(kSlave, handler, 1), 0);  // sent
+    EXPECT_EQ(handler->waitForOutcome(), c.outcome);
+  }
+  // Every request has ended: no second outcome can follow any of them.
+  KXBNodeDirectory::instance().shutdown();
+  EXPECT_EQ(node_.calls().size(), std::size(cases));
+}
+
+TEST_F(NodeRequestTest, ANodeNobodyServesIsADisconnectAlsoWhenTheRequestCannotLeave) {
+  const struct Case {
+    const char* what;
+    KXBEID node;
+  } cases[] = {{"no socket at the path", kSlave}, {"not in the group", kUnknown}};
+  KXBTempFolder empty{"kxbnone"};
+  KXBNodeDirectory::instance().addSlave(kSlave, new KXBUnixNodeTransport(empty.file("none.sock")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+    EXPECT_EQ(sendProbe(c.node, handler), kNodeUnreachable);
+    EXPECT_EQ(handler->waitForOutcome(), kNodeUnreachable);
+  }
+}
+
+TEST_F(NodeRequestTest, TheRequestCarriesItsCommandAndTheReaderReadsTheAnswerBeforeOk) {
+  node_.script("kxgprobe", "probe", {KXBScriptedNode::Behaviour::Answer, "<answer><value>42</value></answer>", {}});
+  std::string value;
+  boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+  ASSERT_EQ(sendProbe(kSlave, handler, 0, new ValueReader(&value)), 0);
+  EXPECT_EQ(handler->waitForOutcome(), 0);
+  EXPECT_EQ(value, "42");
+  ASSERT_EQ(node_.calls().size(), 1u);
+  EXPECT_EQ(node_.calls()[0], "<probe operator=\"kxgprobe\"><argument>what</argument></probe>");
+
+  // An answer the reader cannot read is an error, never an ok.
+  node_.script("kxgprobe", "probe", {KXBScriptedNode::Behaviour::Answer, "<answer><other/></answer>", {}});
+  boost::intrusive_ptr<RecordingHandler> unread(new RecordingHandler);
+  ASSERT_EQ(sendProbe(kSlave, unread, 0, new ValueReader(&value)), 0);
+  EXPECT_EQ(unread->waitForOutcome(), 77);
+  EXPECT_NE(unread->message().find("could not be read"), std::string::npos);
+}
+
+TEST_F(NodeRequestTest, CancelAndShutdownEndARequestInFlight) {
+  node_.script("kxgprobe", "probe", {KXBScriptedNode::Behaviour::Silent, "", {}});
+  boost::intrusive_ptr<RecordingHandler> cancelled(new RecordingHandler);
+  ASSERT_EQ(sendProbe(kSlave, cancelled), 0);
+  ASSERT_TRUE(node_.waitForCalls(1));
+  EXPECT_EQ(cancelled->cancel(), 0);
+  EXPECT_EQ(cancelled->waitForOutcome(), kNodeCancelled);
+
+  boost::intrusive_ptr<RecordingHandler> cutOff(new RecordingHandler);
+  ASSERT_EQ(sendProbe(kSlave, cutOff), 0);
+  ASSERT_TRUE(node_.waitForCalls(2));
+  transport_->shutdown();
+  EXPECT_EQ(cutOff->waitForOutcome(), kNodeCancelled);
+  // After shutdown nothing leaves, and the caller still hears it.
+  boost::intrusive_ptr<RecordingHandler> late(new RecordingHandler);
+  EXPECT_EQ(sendProbe(kSlave, late), kNodeUnreachable);
+  EXPECT_EQ(late->waitForOutcome(), kNodeUnreachable);
+  EXPECT_EQ(cancelled->codes().size(), 1u);
+}
+
+TEST_F(NodeRequestTest, WithoutAsyncTheCallWaitsAndReturnsTheOutcome) {
+  node_.script("kxgprobe", "probe",
+               {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>312</code><text>busy</text></error></answer>", {}});
+  const auto call = [](const KXBEID& node, KXBRequestHandlerSP handler) {
+    KXBRawRequestAgent agent(node, nullptr);
+    delete agent.beginCommand("probe", 0, "kxgprobe");
+    if (handler) agent.sync(handler, "probe");
+    return agent.endCommandWithAnswer(nullptr);
+  };
+  EXPECT_EQ(call(kSlave, nullptr), 312);
+  EXPECT_EQ(call(kUnknown, nullptr), kNodeUnreachable);
+  boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+  EXPECT_EQ(call(kSlave, handler), 312);
+  EXPECT_EQ(handler->codes(), std::vector<int>{312});  // delivered before the call returned
+}
+
+TEST(RequestAgentModifiersTest, ModifiersChainOnOneRequestAndStoreTheirValues) {
+  KXBRawRequestAgent agent(kSlave, nullptr);
+  boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+  KXBRawRequestAgent& same = agent.timeout(30, true).remote("node-7", false).priority(3).progress(true).async(handler, "");
+  EXPECT_EQ(&same, &agent);
+  KXBRequestContextSP context = agent.getContext();
+  EXPECT_EQ(context->timeoutSeconds, 30);
+  EXPECT_TRUE(context->timeoutFlag);
+  EXPECT_EQ(context->remoteAddress, "node-7");
+  EXPECT_FALSE(context->remoteFlag);
+  EXPECT_EQ(context->priority, 3);
+  EXPECT_TRUE(context->progress);
+  EXPECT_FALSE(context->synchronous);
+  EXPECT_TRUE(context->name.empty());  // an empty name sets none
+  agent.sync(handler, "named");
+  EXPECT_TRUE(context->synchronous);
+  EXPECT_EQ(context->name, "named");
+  // A command name that is no element name gives no body, and nothing is sent.
+  EXPECT_EQ(agent.beginCommand("not a name", 0, "kxgprobe"), nullptr);
+}
+
+TEST(TokenHolderTest, RestoresThePreviousIdentityOnEveryWayOut) {
+  const KXBToken before = KXBToken::getCurrent();
+  try {
+    KXBTokenHolder asAgent(KXBToken::getAgentToken());
+    EXPECT_EQ(static_cast<const KXBSID&>(KXBToken::getCurrent()), static_cast<const KXBSID&>(KXBToken::getAgentToken()));
+    throw std::runtime_error("leaves the scope");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(static_cast<const KXBSID&>(KXBToken::getCurrent()), static_cast<const KXBSID&>(before));
+  EXPECT_FALSE(KXBToken::getAgentToken().empty());
+}
+
+}  // namespace
+}  // namespace KXB

@@ -1,0 +1,67 @@
+#include "kxb/KXBNodeDirectory.h"
+
+#include "kxb/KXBEventConnection.h"
+#include "kxb/KXBLocalNodeTransport.h"
+
+namespace KXB {
+
+boost::intrusive_ptr<KXBEventConnection> KXBNodeTransport::connectEvents(KXBEventLoopPrototype&) { return {}; }
+
+KXBNodeDirectory& KXBNodeDirectory::instance() {
+  static KXBNodeDirectory* directory = new KXBNodeDirectory;  // never destroyed
+  return *directory;
+}
+
+KXBNodeDirectory::KXBNodeDirectory() = default;
+KXBNodeDirectory::~KXBNodeDirectory() = default;
+
+void KXBNodeDirectory::setLocalEID(const KXBEID& eid) {
+  std::lock_guard lock(mutex_);
+  local_ = eid;
+}
+
+KXBEID KXBNodeDirectory::localEID() const {
+  std::lock_guard lock(mutex_);
+  return local_;
+}
+
+bool KXBNodeDirectory::isLocal(const KXBEID& eid) const {
+  std::lock_guard lock(mutex_);
+  return !eid.isValid() || eid == EID_LOCAL || eid == local_;
+}
+
+bool KXBNodeDirectory::addSlave(const KXBEID& eid, KXBNodeTransportSP transport) {
+  if (!transport || isLocal(eid)) return false;
+  std::lock_guard lock(mutex_);
+  slaves_[eid] = std::move(transport);
+  return true;
+}
+
+std::vector<KXBEID> KXBNodeDirectory::slaves() const {
+  std::lock_guard lock(mutex_);
+  std::vector<KXBEID> ids;
+  for (const auto& [eid, transport] : slaves_) ids.push_back(eid);
+  return ids;
+}
+
+KXBNodeTransportSP KXBNodeDirectory::transportFor(const KXBEID& eid) const {
+  if (isLocal(eid)) {
+    std::lock_guard lock(mutex_);
+    if (!own_) own_ = new KXBLocalNodeTransport;
+    return own_;
+  }
+  std::lock_guard lock(mutex_);
+  const auto found = slaves_.find(eid);
+  return found == slaves_.end() ? nullptr : found->second;
+}
+
+void KXBNodeDirectory::shutdown() {
+  std::map<KXBEID, KXBNodeTransportSP> slaves;
+  {
+    std::lock_guard lock(mutex_);
+    slaves.swap(slaves_);
+  }
+  for (auto& [eid, transport] : slaves) transport->shutdown();
+}
+
+}  // namespace KXB
