@@ -1,0 +1,243 @@
+// Allocation, release, clean-up and usage on a real database: the lowest free addresses
+// pool after pool, lease times and limits, leases ended by time or by configuration,
+// addresses beyond 2^63 in a half, counts of big pools, and parallel allocations.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "kxb/IPPoolTestFixture.h"
+#include "kxb/KXBIPPoolMCodes.h"
+#include "kxb/KXBRdbmsPool.h"
+
+namespace KXB {
+namespace {
+
+namespace Code = IPPoolCode;
+using Strings = std::vector<std::string>;
+
+class LeasesTest : public testing::IPPoolTestFixture {
+ protected:
+  static KXBAllocateIPParams fromPool(const KXBGUID& pool, int count = 0) {
+    KXBAllocateIPParams p;
+    p.poolId = pool;
+    p.count = count;
+    return p;
+  }
+  Strings leased() {
+    Strings out;
+    for (const auto& [ip, end] : leases()) out.push_back(ip);
+    return out;
+  }
+  KXBIPPoolUsage usageOf(const KXBGUID& pool, bool details) {
+    KXBIPPoolUsageList list;
+    EXPECT_EQ(local.getIPPoolUsage(&list, {pool}, KXBIPRange(), details), 0) << getErrorMessage();
+    return list.empty() ? KXBIPPoolUsage() : list.front();
+  }
+};
+
+TEST_F(LeasesTest, TakesTheLowestFreeAddressesAroundConfiguredAndLeasedOnes) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.5"});
+  configure("10.0.0.2");
+  EXPECT_EQ(allocate(fromPool(pool, 0)), Strings{"10.0.0.1"});
+  ASSERT_EQ(local.releaseIP({"10.0.0.1"}), 0);
+  KXBAllocateIPParams wanted = fromPool(pool);
+  wanted.addresses = {"10.0.0.3"};
+  ASSERT_EQ(allocate(wanted), Strings{"10.0.0.3"});
+  EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"10.0.0.1", "10.0.0.4"}));
+  EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
+
+  wanted.addresses = {"10.0.0.5"};  // the last free address of a range
+  EXPECT_EQ(allocate(wanted), Strings{"10.0.0.5"});
+  EXPECT_EQ(allocate(fromPool(pool), Code::kNoFreeAddresses), Strings{}) << "pool full";
+  EXPECT_STREQ(getErrorMessage(), "Can't allocate 1 IP address(es)");
+}
+
+TEST_F(LeasesTest, SpillsIntoTheNextPoolAndAFailureLeavesNoLease) {
+  const KXBGUID node = makeObject(1);
+  makePool("first", {"10.0.0.1-10.0.0.2"}, {node});
+  KXBAllocateIPParams byNode;
+  byNode.objectIds = {node};
+  byNode.count = 3;
+  EXPECT_EQ(allocate(byNode, Code::kNoFreeAddresses).size(), 2u) << "records appended before the failure stay";
+  EXPECT_STREQ(getErrorMessage(), "Can't allocate 1 IP address(es)");
+  EXPECT_TRUE(leases().empty());
+
+  const KXBGUID parent = makeObject(6);
+  {
+    KXBRdbmsTran tran;
+    BaseObject row;
+    row.id = guidToRDBMSGuid(node);
+    row.parent = guidToRDBMSGuid(parent);
+    tran->Update(row);
+    tran.commit();
+  }
+  makePool("second", {"10.0.1.1-10.0.1.9"}, {parent});
+  EXPECT_EQ(allocate(byNode), (Strings{"10.0.0.1", "10.0.0.2", "10.0.1.1"}));
+
+  KXBAllocateIPParams none;
+  none.objectIds = {makeObject(1)};
+  none.count = 4;
+  allocate(none, Code::kNoFreeAddresses);
+  EXPECT_STREQ(getErrorMessage(), "Can't allocate 4 IP address(es)");
+}
+
+TEST_F(LeasesTest, RequestsAreCheckedBeforeAnyPoolIsLookedAt) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
+  struct Case {
+    int count;
+    Strings addresses;
+    long long leaseTime;
+    int code;
+  } cases[] = {
+      {2, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, 0, Code::kInvalidParameters},
+      {-1, {}, 0, Code::kInvalidParameters},
+      {Code::kMaxAllocationCount + 1, {}, 0, Code::kInvalidParameters},
+      {1, {}, -5, Code::kInvalidParameters},
+      {1, {}, Code::kMaxLeaseSeconds + 1, Code::kInvalidParameters},
+      {1, {"10.0.0.x"}, 0, Code::kInvalidParameters},
+      {3, {"10.0.0.1", "10.0.0.2", "10.0.0.3"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    KXBAllocateIPParams p = fromPool(pool, c.count);
+    p.addresses = c.addresses;
+    p.leaseTime = c.leaseTime;
+    allocate(p, c.code);
+  }
+  EXPECT_EQ(leased().size(), 3u);
+  KXBAllocateIPParams three = fromPool(pool);
+  three.addresses = {"10.0.0.9", "10.0.0.7", "10.0.0.8"};
+  EXPECT_EQ(allocate(three), Strings{"10.0.0.7"}) << "no count: the lowest of the wanted addresses";
+}
+
+TEST_F(LeasesTest, LeaseTimeComesFromTheRequestTheDefaultOrThirtySeconds) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
+  KXBAllocateIPParams p = fromPool(pool);
+  allocate(p);
+  p.leaseTime = 120;
+  allocate(p);
+  KXBIPPoolMLocal configured(45, KXBAccessProviderSP());
+  KXBIPPoolAllocationList list;
+  ASSERT_EQ(configured.allocateIP(&list, fromPool(pool)), 0);
+  ASSERT_EQ(configured.allocateIP(&list, p), 0);
+  std::vector<long long> seconds;
+  for (const auto& [ip, end] : leases()) seconds.push_back(end - now());
+  EXPECT_EQ(seconds, (std::vector<long long>{30, 120, 45, 120}));
+  EXPECT_EQ(KXBIPPoolMLocal(KXBAccessProviderSP()).defaultLeaseSeconds(), 30);
+}
+
+TEST_F(LeasesTest, LeasesEndByReleaseByTimeAndByConfiguration) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
+  allocate(fromPool(pool, 3));
+  EXPECT_EQ(local.releaseIP({"10.0.0.2"}), 0);
+  EXPECT_EQ(local.releaseIP({"10.0.0.2"}), Code::kNoObject);
+  EXPECT_EQ(std::string(getErrorMessage()), "can't release ip address :" + KXBIPv6("10.0.0.2").toString());
+  EXPECT_EQ(local.releaseIP({}), 0);
+
+  configure("10.0.0.3");
+  EXPECT_EQ(usageOf(pool, false).free, 7u);  // the clean-up ran: .3 counts once
+  EXPECT_EQ(leased(), Strings{"10.0.0.1"});
+
+  Clock::advance(std::chrono::seconds(31));
+  EXPECT_EQ(local.releaseIP({"10.0.0.1"}), Code::kNoObject) << "an expired lease is gone";
+  EXPECT_EQ(leased(), Strings{"10.0.0.1"}) << "a failed release commits nothing, its clean-up neither";
+  EXPECT_EQ(usageOf(pool, false).free, 8u);
+  EXPECT_TRUE(leases().empty());
+}
+
+TEST_F(LeasesTest, CleanUpPairsTheHalvesOfOneConfiguredAddress) {
+  // Configured: (low A, high 1) and (low B, high 2). A lease of (low A, high 2) shares a
+  // half with each but is neither address.
+  const KXBGUID pool = makePool("p", {"2001:db8:0:1::-2001:db8:0:2::ffff"});
+  configure("2001:db8:0:1::a");
+  configure("2001:db8:0:2::b");
+  KXBAllocateIPParams p = fromPool(pool);
+  p.addresses = {"2001:db8:0:2::a"};
+  ASSERT_EQ(allocate(p), Strings{"2001:db8:0:2::a"});
+  EXPECT_EQ(local.releaseIP({"2001:db8:0:2::a"}), 0) << "the lease survived the clean-up";
+}
+
+TEST_F(LeasesTest, AddressesWithAHalfAbove2To63AndRangesAcross2To64AreSeenAsUsed) {
+  // The low halves of these addresses are >= 2^63: negative in the signed columns.
+  const KXBGUID high = makePool("high", {"2001:db8::8000:0:0:0-2001:db8::8000:0:0:3"});
+  configure("2001:db8::8000:0:0:0");
+  EXPECT_EQ(allocate(fromPool(high, 2)), (Strings{"2001:db8::8000:0:0:1", "2001:db8::8000:0:0:2"}));
+  EXPECT_EQ(allocate(fromPool(high)), Strings{"2001:db8::8000:0:0:3"});
+  EXPECT_EQ(usageOf(high, false).free, 0u);
+
+  // Low halves on both sides of 2^63: no signed interval holds them.
+  const KXBGUID straddle = makePool("straddle", {"2001:db8:0:9:7fff:ffff:ffff:fffe-2001:db8:0:9:8000::1"});
+  configure("2001:db8:0:9:8000::");
+  EXPECT_EQ(allocate(fromPool(straddle, 3)),
+            (Strings{"2001:db8:0:9:7fff:ffff:ffff:fffe", "2001:db8:0:9:7fff:ffff:ffff:ffff", "2001:db8:0:9:8000::1"}));
+
+  // A range across a 2^64 boundary: used addresses on both sides count, none beyond.
+  const KXBGUID across = makePool("across", {"2001:db8:0:4:ffff:ffff:ffff:fffe-2001:db8:0:5::1"});
+  configure("2001:db8:0:4:ffff:ffff:ffff:fffe");
+  configure("2001:db8:0:5::1");
+  configure("2001:db8:0:5::2");  // outside the range
+  configure("2001:db8:0:6::");   // outside, same low half as an address inside
+  const KXBIPPoolUsage usage = usageOf(across, true);
+  EXPECT_EQ(usage.total, 4u);
+  EXPECT_EQ(usage.free, 2u);
+  EXPECT_EQ(usage.items.size(), 2u);
+  EXPECT_EQ(allocate(fromPool(across, 2)), (Strings{"2001:db8:0:4:ffff:ffff:ffff:ffff", "2001:db8:0:5::"}));
+}
+
+TEST_F(LeasesTest, UsageCountsEachUsedAddressOnceAndBigPoolsWithoutOverflow) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.10"});
+  configure("10.0.0.4");
+  configure("10.0.0.6");
+  configure("10.0.0.6");  // on a second device: still one address
+  KXBAllocateIPParams p = fromPool(pool);
+  p.addresses = {"10.0.0.8"};
+  allocate(p);
+  Clock::advance(std::chrono::seconds(10));
+  KXBIPPoolUsage usage = usageOf(pool, true);
+  EXPECT_EQ(usage.total, 10u);
+  EXPECT_EQ(usage.free, 7u);
+  ASSERT_EQ(usage.items.size(), 3u);
+  EXPECT_EQ(usage.items[0].address, KXBIPv6("10.0.0.4"));
+  EXPECT_EQ(usage.items[0].secondsLeft, 0);
+  EXPECT_EQ(usage.items[2].address, KXBIPv6("10.0.0.8"));
+  EXPECT_EQ(usage.items[2].secondsLeft, 20);
+  EXPECT_TRUE(usageOf(pool, false).items.empty());
+
+  const KXBGUID big = makePool("big", {"2001:db8:1::-2001:db8:1:0:7fff:ffff:ffff:ffff"});  // a /65
+  EXPECT_EQ(usageOf(big, false).total, AddressCount(1) << 63);
+  const KXBGUID huge = makePool("huge", {"2001:db8:0:2::-2001:db8:0:3:ffff:ffff:ffff:ffff"});  // two /64
+  EXPECT_EQ(usageOf(huge, false).free, AddressCount(1) << 65);
+  EXPECT_EQ(usageOf(KXBGUID(3, 3), true), (KXBIPPoolUsage{KXBGUID(3, 3), 0, 0, {}}));
+
+  KXBIPPoolUsageList all;
+  ASSERT_EQ(local.getIPPoolUsage(&all, {}, KXBIPRange(), false), 0);
+  EXPECT_EQ(all.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](auto& a, auto& b) { return a.id < b.id; }));
+}
+
+TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.200"});
+  const KXBRdbmsSettings settings = db.settings();
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  Strings all;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < 64; ++t) {
+    threads.emplace_back([&] {
+      KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+      KXBIPPoolAllocationList list;
+      if (mine.allocateIP(&list, fromPool(pool, 2)) != 0) ++failures;
+      std::lock_guard<std::mutex> lock(mutex);
+      for (const auto& a : list) all.push_back(a.address);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(all.size(), 128u);
+  EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 128u);
+  EXPECT_EQ(leases().size(), 128u);
+}
+
+}  // namespace
+}  // namespace KXB
