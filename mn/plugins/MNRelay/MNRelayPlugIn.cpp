@@ -5,17 +5,20 @@
 // plug-in (the factory waits out calls in flight when one is removed).
 #include "KXBHWNUpdaterSQL.h"
 #include "KXGEnvUpdaterSQL.h"
+#include "KXNEnvUpdaterSQL.h"
 
 #define KXB_EXPORT extern "C" __attribute__((visibility("default")))
 
 KXB_EXPORT int initKXBPlugIn() {
   KXB::registerHWNodeUpdater();
   KXG::registerKXGEnvUpdater();
+  KXN::registerKXNEnvUpdater();
   return 0;
 }
 
 KXB_EXPORT int finiKXBPlugIn() {
   KXG::removeKXGEnvUpdater();
+  KXN::removeKXNEnvUpdater();
   KXB::removeHWNodeUpdater();
   return 0;
 }

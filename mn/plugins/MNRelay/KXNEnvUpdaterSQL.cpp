@@ -1,0 +1,123 @@
+#include "KXNEnvUpdaterSQL.h"
+
+#include "Mirror/KXBCfgGetter.h"
+#include "Mirror/KXBMirrorRows.h"
+#include "Mirror/KXBMirrorSettings.h"
+#include "Mirror/KXNVMRows.h"
+#include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXNEnv.h"
+#include "kxb/KXNEnvConfig.h"
+#include "kxb/Log2.h"
+#include "kxb/mirror/MirrorDictionary.h"
+#include "kxb/mirror/MirrorObjects.h"
+#include "kxb/mirror/MirrorSettings.h"
+#include "schema/mirror/Environment.h"
+#include "schema/mirror/HM_VMDevice.h"
+#include "schema/mirror/HM_VirtualMachine.h"
+#include "schema/mirror/NetDevice.h"
+#include "schema/objects/BaseObject.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
+
+namespace KXN {
+namespace {
+
+using KXB::KXBRdbmsTran;
+
+constexpr const char* kComponent = "MNRelay";
+
+// Updates the row; a row that went missing is inserted, never silently lost.
+template <typename Record>
+void updateOrInsert(const KXBRdbmsTran& tran, Record& row) {
+  Record copy = row;
+  if (tran->Update(row) == 0) tran->Insert(copy);
+}
+
+}  // namespace
+
+int KXNEnvUpdaterSQL::insert(const KXB::KXBEnv& env) const { return refreshKXNEnv(env); }
+int KXNEnvUpdaterSQL::update(const KXB::KXBEnv& env) const { return refreshKXNEnv(env); }
+int KXNEnvUpdaterSQL::remove(const KXB::KXBEID& eid) const { return KXB::removeBaseObject(eid); }
+int KXNEnvUpdaterSQL::sync(const KXB::KXBEID&, const std::set<KXB::KXBEID, KXB::KXBEnvIDComparator>&) const {
+  return 0;
+}
+int KXNEnvUpdaterSQL::check(const KXB::KXBEnv&) const { return 0; }
+
+int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
+  if (!KXB_CHECK(kComponent, env.getType() == KXNEnv::type)) return -1;
+  try {
+    const KXNEnvConfig config(env.getVirtualConfig());
+    bool sample = false;
+    if (config.getTemplate(sample) != 0) sample = false;
+
+    KXBRdbmsTran tran;
+    BaseObject object;
+    KXB::assignBaseObjectAttributes(sample ? 10 : 3, object, env);
+    const Guid id = object.id.Get();
+    Environment row;
+    KXB::assignEnvironmentAttributes(3, row, env);
+    cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
+    row.vtTypeId = KXB::gainVtTypeId(tran, KXNEnv::type.c_str());
+    row.osInfoId = KXB::gainOSInfoId(tran, config);
+    HM_VirtualMachine vm;
+    fillVirtualMachineRow(vm, id, config);
+
+    BaseObject stored;
+    bool found = false;
+    {
+      ASCursor cursor(*tran, stored);
+      cursor.Filter().Where(stored.Attr(stored.id) == id);
+      found = cursor.Fetch();
+    }
+    bool link = !found;
+    if (found) {
+      tran->Update(object);
+      updateOrInsert(tran, row);
+      updateOrInsert(tran, vm);
+      if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
+        KXB::unlinkEnv(stored, *tran);
+        link = true;
+      }
+    } else {
+      // Rows of an earlier object of this id went with it (ON DELETE CASCADE).
+      tran->Insert(object);
+      tran->Insert(row);
+      tran->Insert(vm);
+    }
+    if (link && KXB::linkEnv(object, *tran) != 0) {
+      KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
+      return -1;
+    }
+
+    // The class, adapter and address rows go with their devices (ON DELETE CASCADE).
+    HM_VMDevice oldDevice;
+    ASDeleter(*tran, oldDevice).Where(oldDevice.Attr(oldDevice.vm) == id).Execute();
+    NetDevice oldNet;
+    ASDeleter(*tran, oldNet).Where(oldNet.Attr(oldNet.owner) == id).Execute();
+    KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
+    if (config.getDevices(devices) == 0 && devices.isSpecified())
+      for (const KXNVMDeviceSP& device : devices.get())
+        if (device) insertDevice(tran, id, *device);
+
+    if (sample) {
+      KXB::refreshNameServers(tran, id, config);
+      KXB::refreshSearchDomains(tran, id, config);
+      KXB::refreshQoSes(tran, id, config);
+      KXB::refreshOfflineServices(tran, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices));
+    }
+    tran.commit();
+    return 0;
+  } catch (const AException& e) {
+    return KXB::onRdbmsError(e);
+  }
+}
+
+void registerKXNEnvUpdater() {
+  KXB::KXBEnvFactory::getInstance()->registerEnvUpdater(KXNEnv::type, KXB::KXBEnvUpdaterSP(new KXNEnvUpdaterSQL()));
+}
+
+void removeKXNEnvUpdater() { KXB::KXBEnvFactory::getInstance()->unregisterEnvUpdater(KXNEnv::type); }
+
+}  // namespace KXN
