@@ -2,7 +2,9 @@
 // readers see.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxb/KXBEnvCache.h"
@@ -149,6 +151,36 @@ TEST_F(KXBEnvCacheTest, AFailedWriteIsOfferedAgainAtTheNextReplaceEvenUnchanged)
   EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }", "ct:update 11"}), takeLog());
   EXPECT_EQ(0, cache.replaceAll({node(1), container(11, 1)}));
   EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
+}
+
+TEST_F(KXBEnvCacheTest, AnUnregisteredUpdaterIsNotCalled) {
+  factory.unregisterEnvUpdater(KXG::KXGEnv::type);  // ends it: a call now would be fatal
+  EXPECT_EQ(0, cache.putEnv(container(5, 1)));
+  EXPECT_EQ(0, cache.replaceAll({node(1), container(5, 1, "changed")}));
+  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 5 }", "hw:insert 1"}), takeLog());
+}
+
+TEST_F(KXBEnvCacheTest, ReadersSeeWholeSnapshotsWhileReportsReplaceEachOther) {
+  const std::vector<KXBEnv> small = {node(1), container(11, 1)};
+  const std::vector<KXBEnv> large = {node(1), container(11, 1), container(12, 1), node(2)};
+  cache.replaceAll(small);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i)
+    readers.emplace_back([&] {
+      while (!done) {
+        const KXBEnvCache::EnvValuesListPtr list = cache.getEnvList();
+        const std::size_t size = list->size();
+        // A snapshot is one report or the other, never a mix, and never changes.
+        if ((size != 2 && size != 4) || (size == 4) != bool(list->getEnv(KXBEID(0, 12))) || list->size() != size)
+          ++torn;
+      }
+    });
+  for (int round = 0; round < 200; ++round) cache.replaceAll(round % 2 ? small : large);
+  done = true;
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(0, torn);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 // failure is logged and the environment is offered to it again at the next replaceAll,
 // even when unchanged.
 // Thread-safety: every member may be called on any thread at once.
+// REQUIRES: an updater never feeds the cache from inside a call the cache made (the feed
+// it runs in holds the feed lock); reading it there is fine.
 #pragma once
 
 #include <cstddef>
