@@ -1,0 +1,74 @@
+// KXBIPPoolMOperatorPrototype: the "ip_poolm" operator (namespace 306, pooled accesser
+// 10/20/4): ten commands over KXBIPPoolMLocal, one library call each.
+//   create_ip_pool      1657 pool                       -> 1010 the pool's id
+//   list_ip_pool        1010 ids, 2183 object ids       -> 1657 pools
+//   destroy_ip_pool     1010 ids (at least one)         -> ok
+//   set_ip_pool         1657 pool                       -> ok
+//   add/del_ip_pool_range   1010 id, 1662 ranges        -> ok
+//   slice_ip_pool_range 1010 id, 2170 destination, 1662 ranges -> ok
+//   allocate_ip         the command element's own children (KXBAllocateIPParams) -> 2178 allocations
+//   release_ip          1262 addresses (at least one)   -> ok
+//   get_ip_pool_usage   1010 ids, 1253 range, 2178 present = details -> 1138 usages
+// An unreadable argument answers 400 with what could not be read; a failed call answers
+// its code through KXBIPPoolMErrors with the library's last-error text.
+//
+// Threads: handlers run on the pooled accesser's workers, each with a KXBIPPoolMLocal of
+// its own on its stack. The one shared value, default_allocation_timeout, is written by
+// reconfigure while handlers may read it, so it is atomic.
+#pragma once
+
+#include <atomic>
+
+#include "kxb/KXBOpFactory.h"
+#include "kxb/KXBOperatorAsyncPrototype.h"
+
+namespace KXB {
+
+class KXBMessageIterator;
+
+class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : public KXBOperatorAsyncPrototype {
+ public:
+  static constexpr int kNamespace = 306;
+  static constexpr int kPoolElement = 1657;
+  static constexpr int kIdElement = 1010;
+  static constexpr int kObjectElement = 2183;
+  static constexpr int kDestinationElement = 2170;
+  static constexpr int kRangeElement = 1662;
+  static constexpr int kUsageRangeElement = 1253;
+  static constexpr int kAddressElement = 1262;
+  static constexpr int kAllocationElement = 2178;
+  static constexpr int kUsageElement = 1138;
+
+  KXBIPPoolMOperatorPrototype();
+  ~KXBIPPoolMOperatorPrototype() override;
+
+  // Reads "default_allocation_timeout" of the section data/ip_poolm/configuration: no
+  // section keeps the value, a section without a readable key sets 0.
+  int reconfigure() override;
+  int defaultAllocationTimeout() const noexcept { return default_allocation_timeout.load(); }
+
+  // Answers code: 0 the ok element, otherwise the error with the last-error text.
+  void addReply(KXBMessageIterator* answer, int code);
+
+  void createIPPool(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void listIPPool(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void destroyIPPool(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void setIPPool(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void addIPPoolRange(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void delIPPoolRange(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void sliceIPPoolRange(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void allocateIP(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void releaseIP(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void getIPPoolUsage(KXBMessageIterator* request, KXBMessageIterator* answer);
+
+ private:
+  // Answers 400 with text and returns false.
+  bool refuse(KXBMessageIterator* answer, const char* text);
+
+  std::atomic<int> default_allocation_timeout{0};  // seconds; 0: the library's default
+};
+
+// Registers "ip_poolm" with the host from the plug-in's load to its unload.
+extern __attribute__((visibility("default"))) KXBOpFactoryHandle factoryKXBIPPoolMOperatorPrototype;
+
+}  // namespace KXB
