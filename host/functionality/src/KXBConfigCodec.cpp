@@ -26,6 +26,9 @@ int read(const KXBMessageIterator& it, KXBEnvTypeName& value) {
   return 0;
 }
 
+int read(const KXBMessageIterator& it, KXBGUID& value) { return value.fromString(it.getText()) ? 0 : -1; }
+int write(KXBMessageIterator& it, const KXBGUID& value) { return write(it, value.toString()); }
+
 int read(const KXBMessageIterator& it, KXBIPAddress& value) {
   std::string address, netmask;
   if (readField(it, "Address", address) != 0 || readField(it, "Netmask", netmask) != 0) return -1;

@@ -2,7 +2,7 @@
 // Every function works on the element standing under the iterator: read fills the value
 // from it (0; -1 when it cannot be read), write fills it from the value (0; -1 when the
 // message refuses a text). Records are child elements named after their fields; lists
-// and sets are repeated <Item> children (a map's are <Entry> with <Name> and <Value>).
+// and sets are repeated <Item> children; identifiers are in their text form (a map's are <Entry> with <Name> and <Value>).
 // A record's absent field reads as the field's default (an optional one: unspecified),
 // so hand-written reports may leave out what they do not know.
 // Internal to the functionality library.
@@ -37,6 +37,7 @@ int read(const KXBMessageIterator& it, unsigned int& value);
 int read(const KXBMessageIterator& it, std::int64_t& value);
 int read(const KXBMessageIterator& it, bool& value);
 int read(const KXBMessageIterator& it, KXBEnvTypeName& value);
+int read(const KXBMessageIterator& it, KXBGUID& value);
 int read(const KXBMessageIterator& it, KXBIPAddress& value);
 int read(const KXBMessageIterator& it, KXBOS& value);
 int read(const KXBMessageIterator& it, KXBQoS& value);
@@ -57,6 +58,7 @@ int write(KXBMessageIterator& it, unsigned int value);
 int write(KXBMessageIterator& it, std::int64_t value);
 int write(KXBMessageIterator& it, bool value);
 int write(KXBMessageIterator& it, const KXBEnvTypeName& value);
+int write(KXBMessageIterator& it, const KXBGUID& value);
 int write(KXBMessageIterator& it, const KXBIPAddress& value);
 int write(KXBMessageIterator& it, const KXBOS& value);
 int write(KXBMessageIterator& it, const KXBQoS& value);

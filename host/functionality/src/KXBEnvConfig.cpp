@@ -57,12 +57,18 @@ int KXBEnvConfig::getChildTypes(StringSet& values) const {
 }
 
 int KXBEnvConfig::setChildTypes(const std::set<std::string>& types) {
+  return setStringListAttr(StringSet(types), kChildTypesElement);
+}
+
+int KXBEnvConfig::setStringListAttr(const StringSet& values, int elementId) {
+  if (!message_ && !values.isSpecified()) return 0;
   std::unique_ptr<KXBMessageIterator> it(writableMessage().getIterator());
-  while (it->seek(kChildTypesElement) == 0) it->removeElement();
+  while (it->seek(elementId) == 0) it->removeElement();
+  if (!values.isSpecified()) return 0;
   // One empty element is how an explicitly empty list is written.
-  if (types.empty()) return it->putValue(std::string(), kChildTypesElement) == 0 ? 0 : -1;
-  for (const std::string& type : types)
-    if (it->putValue(type, kChildTypesElement) != 0) return -1;
+  if (values.get().empty()) return it->putValue(std::string(), elementId) == 0 ? 0 : -1;
+  for (const std::string& value : values.get())
+    if (it->putValue(value, elementId) != 0) return -1;
   return 0;
 }
 
@@ -125,6 +131,13 @@ int KXBEnvConfig::getSearchDomains(StringList& domains) const {
 }
 int KXBEnvConfig::setSearchDomains(const StringList& domains) {
   return setOptional(*this, "SearchDomains", domains);
+}
+
+int KXBEnvConfig::getBaseSampleId(KXBOptionalProperty<KXBGUID>& id) const {
+  return getOptional(*this, "BaseSampleId", id);
+}
+int KXBEnvConfig::setBaseSampleId(const KXBOptionalProperty<KXBGUID>& id) {
+  return setOptional(*this, "BaseSampleId", id);
 }
 
 int KXBEnvConfig::getStringAttr(const std::string& key, KXBOptionalProperty<std::string>& value) const {

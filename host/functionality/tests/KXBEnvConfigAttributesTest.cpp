@@ -93,6 +93,8 @@ std::vector<AttributeCase> allCases() {
           {KXB::KXBIPAddress("10.0.0.2", "255.0.0.0"), KXB::KXBIPAddress("10.0.0.1")}),
       optionalCase<Strings, B>("NameServers", &B::setNameServers, &B::getNameServers, {"10.0.0.53", "10.0.0.54"}),
       optionalCase<Strings, B>("SearchDomains", &B::setSearchDomains, &B::getSearchDomains, {}),
+      optionalCase<KXB::KXBGUID, B>("BaseSampleId", &B::setBaseSampleId, &B::getBaseSampleId,
+                                    KXB::KXBGUID(0x0123456789abcdefULL, 42)),
       optionalCase<std::set<KXB::KXBQoS>, V>("QoSes", &V::setQoSes, &V::getQoSes, sampleQoSes()),
       plainCase<bool, V>("Disabled", &V::setDisabled, &V::getDisabled, true),
       optionalCase<std::set<std::string>, V>("OfflineServices", &V::setOfflineServices, &V::getOfflineServices,
@@ -221,6 +223,8 @@ TEST(KXBEnvConfigAttributesTest, CopiesShareUntilOneWritesThenStayApart) {
 TEST(KXBEnvConfigAttributesTest, ChildTypesWrittenReadBackIncludingAnEmptyList) {
   KXGEnvConfig config;
   KXB::KXBEnvConfig::StringSet types;
+  ASSERT_EQ(0, config.setStringListAttr(KXB::KXBEnvConfig::StringSet(), 77));  // nothing to remove: no message
+  EXPECT_FALSE(config.hasMessage());
   ASSERT_EQ(0, config.setChildTypes({"hemiradix", "taluvenco"}));
   ASSERT_EQ(0, config.getChildTypes(types));
   EXPECT_EQ((std::set<std::string>{"hemiradix", "taluvenco"}), types.get());
@@ -228,6 +232,9 @@ TEST(KXBEnvConfigAttributesTest, ChildTypesWrittenReadBackIncludingAnEmptyList) 
   ASSERT_EQ(0, config.getChildTypes(types));
   EXPECT_TRUE(types.isSpecified());
   EXPECT_TRUE(types.get().empty());
+  ASSERT_EQ(0, config.setStringListAttr(KXB::KXBEnvConfig::StringSet(), KXB::KXBEnvConfig::kChildTypesElement));
+  ASSERT_EQ(0, config.getChildTypes(types));
+  EXPECT_FALSE(types.isSpecified());
 }
 
 TEST(KXBEnvConfigAttributesTest, QoSTextForms) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kxb/KXBEnvTypeName.h"
+#include "kxb/KXBGUID.h"
 #include "kxb/KXBIPAddress.h"
 #include "kxb/KXBMessageFwd.h"
 #include "kxb/KXBOS.h"
@@ -65,6 +66,11 @@ class KXBEnvConfig {
   // specified, empty set. Returns 0, or -1 (holder unchanged) without a message.
   int getStringListAttr(StringSet& values, int elementId) const;
 
+  // Replaces every child elementId by the holder's strings, one element each (one empty
+  // element for a specified, empty set); an unspecified holder only removes. 0, or -1
+  // when a text cannot be carried.
+  int setStringListAttr(const StringSet& values, int elementId);
+
   // The child types of a node's configuration (element 2153); as getStringListAttr.
   int getChildTypes(StringSet& values) const;
   int setChildTypes(const std::set<std::string>& types);
@@ -90,6 +96,10 @@ class KXBEnvConfig {
   int setNameServers(const StringList& servers);
   int getSearchDomains(StringList& domains) const;
   int setSearchDomains(const StringList& domains);
+  int setNameservers(const StringList& servers) { return setNameServers(servers); }
+  // The sample the environment was made from.
+  int getBaseSampleId(KXBOptionalProperty<KXBGUID>& id) const;
+  int setBaseSampleId(const KXBOptionalProperty<KXBGUID>& id);
 
   // ---- any attribute by element name, for values without a getter of their own --------
   // As the optional getters above; an unspecified value removes the element.

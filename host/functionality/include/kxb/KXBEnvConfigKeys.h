@@ -30,7 +30,8 @@
 //
 // Attributes by configuration:
 //   every environment (KXB::KXBEnvConfig): Type, Name, Description, Hostname, OS,
-//     Architecture, Addresses, NameServers, SearchDomains, and _2153 (child types)
+//     Architecture, Addresses, NameServers, SearchDomains, BaseSampleId (an identifier in
+//     its text form), and _2153 (child types)
 //   virtual environments (KXB::KXBVEnvConfig): QoSes, Disabled, OfflineServices
 //   containers (KXG::KXGEnvConfig): Sample, Veid, OfflineManagement, OnBoot, OriginSample,
 //     VERootVar, VEPrivateVar, AllowReboot, SLMMode, NetfilterMode, NetVEths, Features,
