@@ -1,7 +1,7 @@
 // KXBIPRange: one address range of a pool as a client gives it: a start and either an end
 // or a netmask (65..128 a prefix length, above 128 a 32-bit IPv4 mask; 0 none), from
 // which the end is worked out before the range is stored.
-// Layout: children 1663 start, 1664 end (absent: not given), 1665 netmask (absent: 0).
+// Layout: children 1663 start, 1664 end (absent: not given), 1665 netmask (absent: 0), a prefix length in decimal or a mask dotted.
 // A plain value: copyable, no locking.
 #pragma once
 
