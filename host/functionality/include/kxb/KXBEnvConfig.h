@@ -35,6 +35,9 @@
 namespace KXB {
 
 using KXBIPAddressList = std::vector<KXBIPAddress>;
+// The optional values the configuration setters take, as the sample loaders name them.
+using KXBBoolOptionalProperty = KXBOptionalProperty<bool>;
+using KXBStringOptionalProperty = KXBOptionalProperty<std::string>;
 
 class KXBEnvConfig {
  public:

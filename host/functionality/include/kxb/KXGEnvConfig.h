@@ -15,11 +15,6 @@
 #include "kxb/KXGNetVEth.h"
 #include "kxb/KXGTemplate.h"
 
-namespace KXB {
-using KXBBoolOptionalProperty = KXBOptionalProperty<bool>;
-using KXBStringOptionalProperty = KXBOptionalProperty<std::string>;
-}  // namespace KXB
-
 namespace KXG {
 
 class KXGEnvConfig : public KXB::KXBVEnvConfig {
