@@ -185,6 +185,15 @@ TEST_F(LeasesTest, AddressesWithAHalfAbove2To63AndRangesAcross2To64AreSeenAsUsed
   EXPECT_EQ(allocate(fromPool(across, 2)), (Strings{"2001:db8:0:4:ffff:ffff:ffff:ffff", "2001:db8:0:5::"}));
 }
 
+TEST_F(LeasesTest, APoolEndingAtTheLastAddressIsWalkedOnceAndNeverLeft) {
+  const KXBGUID top = makePool("top", {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe-ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"});
+  makePool("zero", {"::-::"});
+  EXPECT_EQ(allocate(fromPool(top, 3), Code::kNoFreeAddresses),
+            (Strings{"ffff:ffff:ffff:ffff:ffff:ffff:ffff:fffe", "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"}));
+  EXPECT_EQ(allocate(fromPool(top, 2)).size(), 2u);
+  EXPECT_EQ(usageOf(top, false).free, 0u);
+}
+
 TEST_F(LeasesTest, UsageCountsEachUsedAddressOnceAndBigPoolsWithoutOverflow) {
   const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.10"});
   configure("10.0.0.4");
