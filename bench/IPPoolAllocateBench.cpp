@@ -1,0 +1,142 @@
+// allocate_ip of one address at a time through KXBIPPoolMLocal, with 1 and 8 threads, in a
+// /24 pool, and in a /8 and a /64 pool that already hold 100,000 leases each, beside the
+// minimal SQL of one lease (delete expired + insert) in the same run. Its own private
+// database. Usage: ippool_allocate_bench [allocations per case, default 200]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kxb/IPv6Format.h"
+#include "kxb/KXBIPPoolMLocal.h"
+#include "kxb/KXBPrivateMariaDb.h"
+#include "kxb/KXBRdbmsPool.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBSchema.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASTime.h"
+#include "sqbind/ASVStr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kPrefilled = 100000;
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+KXB::KXBGUID makePool(const char* name, const char* start, const char* end) {
+  KXB::KXBIPPool pool;
+  pool.name = name;
+  KXB::KXBIPRange r;
+  r.start = KXB::KXBIPv6(start);
+  r.end = KXB::KXBIPv6(end);
+  pool.ranges = KXB::KXBIPRangeList{r};
+  KXB::KXBGUID id;
+  KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+  if (local.createIPPool(&id, pool) != 0) throw std::runtime_error("can't create a pool");
+  return id;
+}
+
+// Leases the first kPrefilled addresses from start up, as allocations would have.
+void prefill(const char* start) {
+  const KXB::IPv6Format::Numeric base{KXB::KXBIPv6(start)};
+  const ASTime until(std::time(nullptr) + 36000);
+  for (int batch = 0; batch < kPrefilled; batch += 1000) {
+    KXB::KXBRdbmsTran tran;
+    for (int i = batch; i < batch + 1000; ++i) {
+      const ASInt64 low(static_cast<long long>(base.low() + i));
+      const ASInt64 high(static_cast<long long>(base.high()));
+      tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh) VALUES (?, ?, ?)", {low, until, high});
+    }
+    tran.commit();
+  }
+}
+
+// Allocations per second with `threads` clients, each taking one address at a time.
+double allocate(const KXB::KXBGUID& pool, int total, int threads) {
+  std::vector<std::thread> workers;
+  const Clock::time_point start = Clock::now();
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      KXB::KXBAllocateIPParams params;
+      params.poolId = pool;
+      params.count = 1;
+      for (int i = t; i < total; i += threads) {
+        KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+        KXB::KXBIPPoolAllocationList out;
+        if (local.allocateIP(&out, params) != 0) std::fprintf(stderr, "allocation failed\n");
+      }
+    });
+  }
+  for (auto& w : workers) w.join();
+  return total / seconds(start);
+}
+
+double minimalSql(int total) {
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < total; ++i) {
+    KXB::KXBRdbmsTran tran;
+    const ASTime now(std::time(nullptr));
+    tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+    const ASInt64 low(0x0b000000LL + i), high(0);
+    const ASTime until(std::time(nullptr) + 3600);
+    const ASVStr text("11.0.0.0");
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
+                  {low, until, high, text});
+    tran.commit();
+  }
+  return total / seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int total = argc > 1 ? std::atoi(argv[1]) : 200;
+  char dir[] = "/tmp/kxbippoolbenchXXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  int rc = 0;
+  {
+    KXB::KXBPrivateMariaDb server(dir, {"--innodb-flush-log-at-trx-commit=0"});
+    try {
+      server.start();
+      KXB::KXBSchema::createDatabase(server.settings(), "bench");
+      const KXB::KXBRdbmsSettings settings = server.settings("bench");
+      KXB::KXBSchema::apply(settings, KXB::KXBSchema::defaultDirectory());
+      KXB::KXBRdbmsPool::instance().configure(settings);
+
+      const KXB::KXBGUID p24 = makePool("/24", "10.0.0.1", "10.0.0.254");
+      const KXB::KXBGUID p8 = makePool("/8", "20.0.0.1", "20.255.255.254");
+      const KXB::KXBGUID p64 = makePool("/64", "2001:db8::", "2001:db8::ffff:ffff:ffff:ffff");
+      prefill("20.0.0.1");
+      prefill("2001:db8::");
+
+      std::printf("allocations per case: %d (one address each)\n", total / 2);
+      const double minimal = minimalSql(total);
+      std::printf("%-34s %10.0f /s\n", "minimal SQL (delete expired+insert)", minimal);
+      struct Case {
+        const char* name;
+        KXB::KXBGUID pool;
+      } cases[] = {{"/24", p24}, {"/8 with 100,000 leases", p8}, {"/64 with 100,000 leases", p64}};
+      for (const Case& c : cases) {
+        const double one = allocate(c.pool, total / 2, 1);
+        const double eight = allocate(c.pool, total / 2, 8);
+        std::printf("%-34s %10.0f /s with 1 client, %10.0f /s with 8\n", c.name, one, eight);
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      rc = 1;
+    }
+    KXB::KXBRdbmsPool::instance().reset();
+    try {
+      server.stop();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+  }
+  std::filesystem::remove_all(dir);
+  return rc;
+}
