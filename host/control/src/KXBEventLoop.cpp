@@ -23,11 +23,12 @@ int KXBEventLoop::addHandler(const KXBTimeoutHandlerSP& handler) {
 int KXBEventLoop::delHandler(const KXBTimeoutHandlerSP& handler) {
   std::unique_lock lock(mutex_);
   const auto found = std::find(handlers_.begin(), handlers_.end(), handler);
-  if (found == handlers_.end()) return -1;
-  handlers_.erase(found);
-  // A timer's own call may remove it; any other caller waits for a running call to end.
+  const bool added = found != handlers_.end();
+  if (added) handlers_.erase(found);
+  // A timer's own call may remove it; any other caller waits for a running call to end
+  // (also of a once-timer, which left the list as its call began).
   if (!onLoopThread()) idle_.wait(lock, [&] { return running_ != handler.get(); });
-  return 0;
+  return added ? 0 : -1;
 }
 
 bool KXBEventLoop::post(std::function<void()> task) {

@@ -1,6 +1,8 @@
 // KXBPackageListModificationData: the event of a change of a node's package list.
 #pragma once
 
+#include <string>
+
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBPackageList.h"
 
@@ -8,6 +10,12 @@ namespace KXB {
 
 struct KXBPackageListModificationData {
   enum Action { Add = 0, Remove = 1, Update = 2 };
+
+  // As an event: the subscription, the element name of each change set in the event list
+  // and the type name it is marked with (read by its parser registry).
+  static const std::string subscriptionName;
+  static const std::string eventTag;
+  static constexpr const char* kTypeName = "package_list_modification";
 
   int action = Add;
   KXBEID node;                // the node whose list changed
