@@ -160,6 +160,18 @@ TEST_F(SchemaFolderTest, GroupsApplyInTheGlobalOrderOfTheirNumbersAndOtherNamesA
   EXPECT_EQ(KXBSchema::apply(settings_, dir_), 3);
 }
 
+TEST_F(SchemaFolderTest, AFileNumberedBelowAppliedOnesIsAppliedOnce) {
+  // Work merged from two branches: 005 reached the database before 003 existed.
+  write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  write("gamma/005-fifth.sql", "ALTER TABLE T ADD e INT NULL;\n");
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 5);
+  write("beta/003-third.sql", "CREATE TABLE U (c INT NOT NULL);\n");
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 5);  // a rerun of 001 or 005 would fail
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 5);
+  ASSession session(settings_);
+  EXPECT_EQ(session.Execute("INSERT INTO U (c) VALUES (1)"), 1u);
+}
+
 TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
   const std::pair<const char*, const char*> cases[] = {
       {"beta/001-twin.sql", "two schema files have the number 1"},

@@ -2,7 +2,8 @@
 // folder with one folder per subsystem (objects, mnrelay, ...) of SQL files named
 // NNN-what.sql. NNN is global across the groups and the files are applied in its order,
 // whatever their group; the table SchemaVersion records each file applied (number and
-// file name), so a start applies only the newer ones.
+// file name), so a start applies only the files not recorded yet, in number order (also
+// one numbered below files applied before).
 // Files are the project's own; one file's statements are not atomic (DDL commits), so a
 // failed file leaves its version unrecorded and the error in the thrown AException.
 // Two processes must not apply one database's schema at the same time. A file, once
@@ -23,8 +24,8 @@ class KXBSchema {
   // <prefix>/lib/libkxbdb.so (the build tree has the same layout).
   static std::filesystem::path defaultDirectory();
 
-  // Applies the files of dir above the database's version; returns the version
-  // reached. Throws AException on a database failure, std::runtime_error on a file
+  // Applies the files of dir the database has not recorded; returns the highest version
+  // recorded. Throws AException on a database failure, std::runtime_error on a file
   // that cannot be read.
   static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
 

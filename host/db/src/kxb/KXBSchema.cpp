@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 
@@ -141,24 +142,26 @@ int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::pa
       "CREATE TABLE IF NOT EXISTS SchemaVersion (version INT NOT NULL PRIMARY KEY, "
       "name VARCHAR(255) NOT NULL, applied DATETIME NOT NULL) "
       "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin");
-  SchemaVersion row;
-  int version = 0;
+  // Every file not recorded yet is applied, also one whose number lies below files applied
+  // before (work merged from parallel branches): skipping it would leave its tables out
+  // for good.
+  std::set<int> applied;
   {
-    ASCursor cursor(session);
-    cursor.Filter().Project({ASAttribute::Max(row.Attr(row.version))});
-    if (cursor.Fetch()) version = row.version.Get();
+    SchemaVersion row;
+    ASCursor cursor(session, row);
+    while (cursor.Fetch()) applied.insert(row.version.Get());
   }
   for (const auto& [number, file] : files) {
-    if (number <= version) continue;
+    if (applied.count(number)) continue;
     for (const std::string& statement : statementsOf(file)) session.Execute(statement);
-    SchemaVersion applied;
-    applied.version = number;
-    applied.name = file.filename().string();
-    applied.applied = std::time(nullptr);
-    session.Insert(applied);
-    version = number;
+    SchemaVersion row;
+    row.version = number;
+    row.name = file.filename().string();
+    row.applied = std::time(nullptr);
+    session.Insert(row);
+    applied.insert(number);
   }
-  return version;
+  return applied.empty() ? 0 : *applied.rbegin();
 }
 
 void KXBSchema::createDatabase(const KXBRdbmsSettings& server, const std::string& name) {
