@@ -16,8 +16,10 @@
 #include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Environment.h"
 #include "schema/mirror/NetworkSettings.h"
+#include "schema/mirror/VtType.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
 
 namespace KXB {
 namespace {
@@ -72,6 +74,46 @@ TEST_F(MirrorHelpersTest, DictionariesGiveOneIdPerTextAndKeepUnspecifiedApartFro
   EXPECT_EQ(gainOSInfoId(tran, Text("linux"), Text("centos"), Text("7"), Text()), noFourth);
   EXPECT_EQ(gainOSInfoId(tran, Text("linux"), Text("centos"), Text("7"), Text("")), emptyFourth);
   EXPECT_EQ(gainOSInfoId(tran, Text(), Text(), Text(), Text()), nothing);
+}
+
+TEST_F(MirrorHelpersTest, OnlyCommittedIdsAreRememberedAndForgettingLooksAgain) {
+  auto exists = [](int id) {
+    KXBRdbmsTran tran;
+    VtType row;
+    ASCursor cursor(*tran, row);
+    cursor.Filter().Where(row.Attr(row.id) == id);
+    return cursor.Fetch();
+  };
+  int rolledBack = 0;
+  {
+    KXBMirrorDictionaryScope scope;
+    KXBRdbmsTran tran;
+    rolledBack = gainVtTypeId(tran, "hemiradix");
+  }  // no commit: the row is gone, and so must its id be
+  int kept = 0;
+  {
+    KXBMirrorDictionaryScope scope;
+    KXBRdbmsTran tran;
+    kept = gainVtTypeId(tran, "hemiradix");
+    tran.commit();
+    scope.commit();
+  }
+  EXPECT_TRUE(exists(kept));
+  EXPECT_FALSE(exists(rolledBack));
+  {
+    // Remembered: the row's removal behind the dictionary's back goes unseen...
+    KXBRdbmsTran tran;
+    VtType row;
+    ASDeleter(*tran, row).Where(row.Attr(row.id) == kept).Execute();
+    EXPECT_EQ(gainVtTypeId(tran, "hemiradix"), kept);
+    tran.commit();
+  }
+  forgetMirrorIds();  // ...until the memory is dropped, as after a failure
+  KXBRdbmsTran tran;
+  const int again = gainVtTypeId(tran, "hemiradix");
+  tran.commit();
+  EXPECT_NE(again, kept);
+  EXPECT_TRUE(exists(again));
 }
 
 TEST_F(MirrorHelpersTest, RemovalTakesTheWholeSubtreeAndNothingElse) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Mirror/KXBMirrorRows.h"
+#include "Mirror/KXBRefreshDigest.h"
 #include "kxb/KXBEnv.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBIPAddress.h"
@@ -22,6 +23,8 @@ namespace KXB {
 namespace {
 
 constexpr const char* kComponent = "MNRelay";
+// What this updater writes, for the refresh digest: change it when the rows change.
+constexpr int kRowFormat = 1;
 
 // The first address of a stored comma-separated list ("" when there is none).
 std::string firstStoredAddress(const std::string& list) {
@@ -65,7 +68,10 @@ int KXBHWNodeUpdaterSQL::refreshHWNode(const KXBEnv& env) const {
     }
     BaseObject node;
     assignBaseObjectAttributes(1, node, env);
+    KXBMirrorDictionaryScope dictionaries;
     KXBRdbmsTran tran;
+    const Guid digest = refreshDigest(env, kRowFormat);
+    if (isUnchanged(tran, node.id.Get(), digest)) return 0;  // only read: nothing to commit
     BaseObject stored;
     bool found = false;
     {
@@ -78,6 +84,7 @@ int KXBHWNodeUpdaterSQL::refreshHWNode(const KXBEnv& env) const {
     row.vtTypeId = gainVtTypeId(tran, KXBEnv::type.c_str());
     row.disabled = 0;
     row.osInfoId = gainOSInfoId(tran, env.getConfig());
+    row.mirrorDigest = digest;
     if (found) {
       Environment storedRow;
       bool hasRow = false;
@@ -104,8 +111,11 @@ int KXBHWNodeUpdaterSQL::refreshHWNode(const KXBEnv& env) const {
       tran->Insert(row);
     }
     tran.commit();
+    if (tran.isOutermost()) dictionaries.commit();
     return 0;
   } catch (const AException& e) {
+    // A remembered id that was wrong can only show as a failure: look again next time.
+    forgetMirrorIds();
     return onRdbmsError(e);
   }
 }

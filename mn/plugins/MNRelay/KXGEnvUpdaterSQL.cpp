@@ -2,11 +2,13 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Mirror/KXBCfgGetter.h"
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
 #include "Mirror/KXBNetworkRows.h"
+#include "Mirror/KXBRefreshDigest.h"
 #include "Mirror/KXGTemplateUsage.h"
 #include "kxb/AssignVStr.h"
 #include "kxb/KXBEnvFactory.h"
@@ -38,6 +40,8 @@ using KXB::KXBRdbmsTran;
 constexpr const char* kComponent = "MNRelay";
 constexpr int kFeatureKind = 37;
 constexpr int kDevNodeKind = 38;
+// What this updater writes, for the refresh digest: change it when the rows change.
+constexpr int kRowFormat = 1;
 
 void fillContainerRow(KX_Container& row, const Guid& id, const KXGEnvConfig& config) {
   row.id = id;
@@ -60,10 +64,13 @@ void updateOrInsert(const KXBRdbmsTran& tran, Record& row) {
   if (tran->Update(row) == 0) tran->Insert(copy);
 }
 
-void writeInterfaces(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config) {
-  NetDevice old;
-  // Their addresses and container settings go with them (ON DELETE CASCADE).
-  ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+// replace: the container was stored before, so it may have rows to clear first.
+void writeInterfaces(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config, bool replace) {
+  if (replace) {
+    NetDevice old;
+    // Their addresses and container settings go with them (ON DELETE CASCADE).
+    ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+  }
   const KXGEnvConfig::NetVEthList interfaces = cfgGetter(config, &KXGEnvConfig::getNetVEths);
   if (!interfaces.isSpecified()) return;
   for (const KXGNetVEth& veth : interfaces.get()) {
@@ -88,9 +95,12 @@ void writeInterfaces(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfi
   }
 }
 
-void writeFeatures(const KXBRdbmsTran& tran, const Guid& id, int kind, const KXGEnvConfig::StringMap& features) {
-  KX_ContainerFeature old;
-  ASDeleter(*tran, old).Where(old.Attr(old.container) == id && old.Attr(old.kind) == kind).Execute();
+void writeFeatures(const KXBRdbmsTran& tran, const Guid& id, int kind, const KXGEnvConfig::StringMap& features,
+                   bool replace) {
+  if (replace) {
+    KX_ContainerFeature old;
+    ASDeleter(*tran, old).Where(old.Attr(old.container) == id && old.Attr(old.kind) == kind).Execute();
+  }
   if (!features.isSpecified()) return;
   for (const auto& [name, value] : features.get()) {
     KX_ContainerFeature row;
@@ -102,9 +112,11 @@ void writeFeatures(const KXBRdbmsTran& tran, const Guid& id, int kind, const KXG
   }
 }
 
-void writeCapabilities(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config) {
-  Capabilities old;
-  ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+void writeCapabilities(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config, bool replace) {
+  if (replace) {
+    Capabilities old;
+    ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+  }
   const KXGEnvConfig::CapabilitySet capabilities = cfgGetter(config, &KXGEnvConfig::getCapabilities);
   if (!capabilities.isSpecified()) return;
   for (const KXGEnvCapability& c : capabilities.get()) {
@@ -113,6 +125,26 @@ void writeCapabilities(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvCon
     row.name = c.name;
     row.isOn = c.on ? 1 : 0;
     tran->Insert(row);
+  }
+}
+
+// One look for the stored row and the parent: found tells whether the object is stored
+// (its row then in stored), parentSeen whether its parent exists, which is all that
+// linking it below the parent needs.
+void lookUpWithParent(const KXBRdbmsTran& tran, const BaseObject& object, BaseObject& stored, bool& found,
+                      bool& parentSeen) {
+  BaseObject row;
+  ASCursor cursor(*tran, row);
+  std::vector<Guid> ids{object.id.Get()};
+  if (object.parent.IsNotNull()) ids.push_back(object.parent.Get());
+  cursor.Filter().Where(row.Attr(row.id).In(ids));
+  while (cursor.Fetch()) {
+    if (row.id.Get() == object.id.Get()) {
+      stored = row;
+      found = true;
+    } else {
+      parentSeen = true;
+    }
   }
 }
 
@@ -137,64 +169,70 @@ int KXGEnvUpdaterSQL::check(const KXB::KXBEnv& env) const {
 int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
   if (!KXB_CHECK(kComponent, env.getType() == KXGEnv::type)) return -1;
   try {
+    KXB::KXBMirrorDictionaryScope dictionaries;
+    KXBRdbmsTran tran;
+    const Guid id = KXB::guidToRDBMSGuid(env.getEID());
+    const Guid digest = KXB::refreshDigest(env, kRowFormat);
+    if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
+
     const KXGEnvConfig config(env.getVirtualConfig());
     const KXGEnvConfig::OptBool sampleFlag = cfgGetter(config, &KXGEnvConfig::getSample);
     const bool sample = sampleFlag.isSpecified() && sampleFlag.get();
-
-    KXBRdbmsTran tran;
     BaseObject object;
     KXB::assignBaseObjectAttributes(sample ? 10 : 2, object, env);
-    const Guid id = object.id.Get();
     Environment row;
     KXB::assignEnvironmentAttributes(2, row, env);
     KXN::cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
     row.vtTypeId = KXB::gainVtTypeId(tran, KXGEnv::type.c_str());
     row.osInfoId = KXB::gainOSInfoId(tran, config);
+    row.mirrorDigest = digest;
     KX_Container container;
     fillContainerRow(container, id, config);
 
     BaseObject stored;
-    bool found = false;
-    {
-      ASCursor cursor(*tran, stored);
-      cursor.Filter().Where(stored.Attr(stored.id) == id);
-      found = cursor.Fetch();
-    }
+    bool found = false, parentSeen = false;
+    lookUpWithParent(tran, object, stored, found, parentSeen);
     bool link = !found;
     if (found) {
       tran->Update(object);
       updateOrInsert(tran, row);
-      updateOrInsert(tran, container);
       if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
         KXB::unlinkEnv(stored, *tran);
         link = true;
       }
     } else {
       // A stale Environment or KX_Container row cannot outlive its object row (ON DELETE
-      // CASCADE), so there is nothing to clear first.
+      // CASCADE), so there is nothing to clear first; nor are there dependent rows below.
       tran->Insert(object);
       tran->Insert(row);
-      tran->Insert(container);
     }
-    if (link && KXB::linkEnv(object, *tran) != 0) {
+    if (link && !parentSeen && KXB::linkEnv(object, *tran) != 0) {
       KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
       return -1;
     }
-    writeInterfaces(tran, id, config);
-    writeFeatures(tran, id, kFeatureKind, cfgGetter(config, &KXGEnvConfig::getFeatures));
-    writeFeatures(tran, id, kDevNodeKind, cfgGetter(config, &KXGEnvConfig::getDevNodes));
-    refreshTemplateUsage(config, tran, container);
+    writeInterfaces(tran, id, config, found);
+    writeFeatures(tran, id, kFeatureKind, cfgGetter(config, &KXGEnvConfig::getFeatures), found);
+    writeFeatures(tran, id, kDevNodeKind, cfgGetter(config, &KXGEnvConfig::getDevNodes), found);
+    // Sets the OS template version into the settings row, written right after.
+    refreshTemplateUsage(config, tran, container, found);
+    if (found)
+      updateOrInsert(tran, container);
+    else
+      tran->Insert(container);
     if (sample) {
-      refreshWinsServers(tran, id, config);
-      KXB::refreshNameServers(tran, id, config);
-      KXB::refreshSearchDomains(tran, id, config);
-      KXB::refreshQoSes(tran, id, config);
-      writeCapabilities(tran, id, config);
-      KXB::refreshOfflineServices(tran, id, cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices));
+      refreshWinsServers(tran, id, config, found);
+      KXB::refreshNameServers(tran, id, config, found);
+      KXB::refreshSearchDomains(tran, id, config, found);
+      KXB::refreshQoSes(tran, id, config, found);
+      writeCapabilities(tran, id, config, found);
+      KXB::refreshOfflineServices(tran, id, cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
     }
     tran.commit();
+    if (tran.isOutermost()) dictionaries.commit();
     return 0;
   } catch (const AException& e) {
+    // A remembered id that was wrong can only show as a failure: look again next time.
+    KXB::forgetMirrorIds();
     return KXB::onRdbmsError(e);
   }
 }

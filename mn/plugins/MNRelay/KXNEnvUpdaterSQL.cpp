@@ -3,6 +3,7 @@
 #include "Mirror/KXBCfgGetter.h"
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
+#include "Mirror/KXBRefreshDigest.h"
 #include "Mirror/KXNVMRows.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsError.h"
@@ -10,6 +11,7 @@
 #include "kxb/KXNEnv.h"
 #include "kxb/KXNEnvConfig.h"
 #include "kxb/Log2.h"
+#include "kxb/RdbmsGuid.h"
 #include "kxb/mirror/MirrorDictionary.h"
 #include "kxb/mirror/MirrorObjects.h"
 #include "kxb/mirror/MirrorSettings.h"
@@ -27,6 +29,8 @@ namespace {
 using KXB::KXBRdbmsTran;
 
 constexpr const char* kComponent = "MNRelay";
+// What this updater writes, for the refresh digest: change it when the rows change.
+constexpr int kRowFormat = 1;
 
 // Updates the row; a row that went missing is inserted, never silently lost.
 template <typename Record>
@@ -48,19 +52,23 @@ int KXNEnvUpdaterSQL::check(const KXB::KXBEnv&) const { return 0; }
 int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
   if (!KXB_CHECK(kComponent, env.getType() == KXNEnv::type)) return -1;
   try {
+    KXB::KXBMirrorDictionaryScope dictionaries;
+    KXBRdbmsTran tran;
+    const Guid id = KXB::guidToRDBMSGuid(env.getEID());
+    const Guid digest = KXB::refreshDigest(env, kRowFormat);
+    if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
+
     const KXNEnvConfig config(env.getVirtualConfig());
     bool sample = false;
     if (config.getTemplate(sample) != 0) sample = false;
-
-    KXBRdbmsTran tran;
     BaseObject object;
     KXB::assignBaseObjectAttributes(sample ? 10 : 3, object, env);
-    const Guid id = object.id.Get();
     Environment row;
     KXB::assignEnvironmentAttributes(3, row, env);
     cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
     row.vtTypeId = KXB::gainVtTypeId(tran, KXNEnv::type.c_str());
     row.osInfoId = KXB::gainOSInfoId(tran, config);
+    row.mirrorDigest = digest;
     HM_VirtualMachine vm;
     fillVirtualMachineRow(vm, id, config);
 
@@ -91,25 +99,30 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
       return -1;
     }
 
-    // The class, adapter and address rows go with their devices (ON DELETE CASCADE).
-    HM_VMDevice oldDevice;
-    ASDeleter(*tran, oldDevice).Where(oldDevice.Attr(oldDevice.vm) == id).Execute();
-    NetDevice oldNet;
-    ASDeleter(*tran, oldNet).Where(oldNet.Attr(oldNet.owner) == id).Execute();
+    if (found) {
+      // The class, adapter and address rows go with their devices (ON DELETE CASCADE).
+      HM_VMDevice oldDevice;
+      ASDeleter(*tran, oldDevice).Where(oldDevice.Attr(oldDevice.vm) == id).Execute();
+      NetDevice oldNet;
+      ASDeleter(*tran, oldNet).Where(oldNet.Attr(oldNet.owner) == id).Execute();
+    }
     KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
     if (config.getDevices(devices) == 0 && devices.isSpecified())
       for (const KXNVMDeviceSP& device : devices.get())
         if (device) insertDevice(tran, id, *device);
 
     if (sample) {
-      KXB::refreshNameServers(tran, id, config);
-      KXB::refreshSearchDomains(tran, id, config);
-      KXB::refreshQoSes(tran, id, config);
-      KXB::refreshOfflineServices(tran, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices));
+      KXB::refreshNameServers(tran, id, config, found);
+      KXB::refreshSearchDomains(tran, id, config, found);
+      KXB::refreshQoSes(tran, id, config, found);
+      KXB::refreshOfflineServices(tran, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
     }
     tran.commit();
+    if (tran.isOutermost()) dictionaries.commit();
     return 0;
   } catch (const AException& e) {
+    // A remembered id that was wrong can only show as a failure: look again next time.
+    KXB::forgetMirrorIds();
     return KXB::onRdbmsError(e);
   }
 }

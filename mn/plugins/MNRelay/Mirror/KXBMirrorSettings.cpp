@@ -18,17 +18,19 @@ KXBEnvConfig::StringList list(const KXBEnvConfig& config, int (KXBEnvConfig::*ge
 
 }  // namespace
 
-void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config) {
-  refreshNetworkSettings(tran, env, NameServerSetting, list(config, &KXBEnvConfig::getNameServers));
+void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config, bool replace) {
+  refreshNetworkSettings(tran, env, NameServerSetting, list(config, &KXBEnvConfig::getNameServers), replace);
 }
 
-void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config) {
-  refreshNetworkSettings(tran, env, SearchDomainSetting, list(config, &KXBEnvConfig::getSearchDomains));
+void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config, bool replace) {
+  refreshNetworkSettings(tran, env, SearchDomainSetting, list(config, &KXBEnvConfig::getSearchDomains), replace);
 }
 
-void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config) {
-  Qos old;
-  ASDeleter(*tran, old).Where(old.Attr(old.owner) == env).Execute();
+void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config, bool replace) {
+  if (replace) {
+    Qos old;
+    ASDeleter(*tran, old).Where(old.Attr(old.owner) == env).Execute();
+  }
   KXBVEnvConfig::QoSSet qoses;
   if (config.getQoSes(qoses) != 0 || !qoses.isSpecified()) return;
   for (const KXBQoS& q : qoses.get()) {
@@ -45,10 +47,10 @@ void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig
 
 namespace KXG {
 
-void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config) {
+void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config, bool replace) {
   KXGEnvConfig::StringList servers;
   if (config.getWinsServers(servers) != 0) servers = KXGEnvConfig::StringList();
-  KXB::refreshNetworkSettings(tran, env, KXB::WinsServerSetting, servers);
+  KXB::refreshNetworkSettings(tran, env, KXB::WinsServerSetting, servers, replace);
 }
 
 }  // namespace KXG

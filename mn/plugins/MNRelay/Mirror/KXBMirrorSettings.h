@@ -2,7 +2,8 @@
 // from the sample's configuration: name servers, search domains, QoS entries, and for
 // containers WINS servers. Each replaces the environment's rows of its kind in the
 // caller's transaction; a list the configuration does not give (or cannot read) clears
-// them. Throws AException on a database failure.
+// them. replace false: the environment was just added and has no rows to clear.
+// Throws AException on a database failure.
 #pragma once
 
 #include "sqbind/Guid.h"
@@ -12,13 +13,15 @@ class KXBEnvConfig;
 class KXBVEnvConfig;
 class KXBRdbmsTran;
 
-void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config);
-void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config);
-void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config);
+void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config, bool replace = true);
+void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config,
+                          bool replace = true);
+void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config, bool replace = true);
 }  // namespace KXB
 
 namespace KXG {
 class KXGEnvConfig;
 
-void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config);
+void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config,
+                        bool replace = true);
 }  // namespace KXG

@@ -34,6 +34,9 @@ int insertTemplate(const KXBRdbmsTran& tran, const std::string& name) {
 // The OS template of that name, platform and architecture, or a placeholder of that
 // name and platform (completed here); added when there is neither.
 int gainOSTemplate(const KXBRdbmsTran& tran, const std::string& name, int platform, int architecture) {
+  const std::string key = std::to_string(platform) + ':' + std::to_string(architecture) + ':' + name;
+  int id = 0;
+  if (KXB::findMirrorId(tran, "KX_OSTemplate", key, id)) return id;
   KX_Template t;
   KX_OSTemplate o;
   {
@@ -47,6 +50,9 @@ int gainOSTemplate(const KXBRdbmsTran& tran, const std::string& name, int platfo
         o.cpuArchitectureId = architecture;
         o.complete = 1;
         tran->Update(o);
+        KXB::noteMirrorIdAdded(tran, "KX_OSTemplate", key, o.templateId.Get());
+      } else if (o.cpuArchitectureId.Get() == architecture) {
+        KXB::noteMirrorIdFound(tran, "KX_OSTemplate", key, o.templateId.Get());
       }
       return o.templateId.Get();
     }
@@ -57,21 +63,38 @@ int gainOSTemplate(const KXBRdbmsTran& tran, const std::string& name, int platfo
   added.cpuArchitectureId = architecture;
   added.complete = 1;
   tran->Insert(added);
+  KXB::noteMirrorIdAdded(tran, "KX_OSTemplate", key, added.templateId.Get());
   return added.templateId.Get();
 }
 
+std::string versionKey(int templateId, const std::string& version) {
+  return std::to_string(templateId) + ':' + version;
+}
+
+std::string applicationKey(int osTemplateId, const std::string& name) {
+  return std::to_string(osTemplateId) + ':' + name;
+}
+
 int gainVersion(const KXBRdbmsTran& tran, int templateId, const std::string& version, int standard) {
+  const std::string key = versionKey(templateId, version);
+  int id = 0;
+  if (KXB::findMirrorId(tran, "KX_TemplateVersion", key, id)) return id;
   KX_TemplateVersion v;
   {
     ASCursor cursor(*tran);
     cursor.Filter().Project({v.Attr(v.id)}).Where(v.Attr(v.templateId) == templateId && v.Attr(v.version) == version);
-    if (cursor.Fetch()) return v.id.Get();
+    if (cursor.Fetch()) {
+      KXB::noteMirrorIdFound(tran, "KX_TemplateVersion", key, v.id.Get());
+      return v.id.Get();
+    }
   }
   v.templateId = templateId;
   v.version = version;
   v.standard = standard;
   tran->Insert(v);
-  return static_cast<int>(tran->GetInsertId());
+  id = static_cast<int>(tran->GetInsertId());
+  KXB::noteMirrorIdAdded(tran, "KX_TemplateVersion", key, id);
+  return id;
 }
 
 class Usage {
@@ -110,10 +133,29 @@ std::map<std::string, KnownTemplate> knownApplicationTemplates(const KXBRdbmsTra
   std::map<std::string, KnownTemplate> known;
   while (cursor.Fetch()) {
     auto [it, added] = known.try_emplace(t.name.Get());
-    if (added) it->second.id = t.id.Get();
-    if (it->second.id == t.id.Get()) it->second.versions.emplace(v.version.Get(), v.id.Get());
+    if (added) {
+      it->second.id = t.id.Get();
+      KXB::noteMirrorIdFound(tran, "KX_ApplicationTemplate", applicationKey(osTemplateId, t.name.Get()), t.id.Get());
+    }
+    if (it->second.id == t.id.Get()) {
+      it->second.versions.emplace(v.version.Get(), v.id.Get());
+      KXB::noteMirrorIdFound(tran, "KX_TemplateVersion", versionKey(t.id.Get(), v.version.Get()), v.id.Get());
+    }
   }
   return known;
+}
+
+// The version ids of the entries when every one of them is remembered; empty otherwise.
+std::vector<int> rememberedVersions(const KXBRdbmsTran& tran, const std::vector<KXGTemplate>& list, int osTemplateId) {
+  std::vector<int> ids;
+  for (const KXGTemplate& e : list) {
+    int templateId = 0, versionId = 0;
+    if (!KXB::findMirrorId(tran, "KX_ApplicationTemplate", applicationKey(osTemplateId, e.name), templateId) ||
+        !KXB::findMirrorId(tran, "KX_TemplateVersion", versionKey(templateId, e.version), versionId))
+      return {};
+    ids.push_back(versionId);
+  }
+  return ids;
 }
 
 void recordApplicationTemplates(const KXBRdbmsTran& tran, std::vector<KXGTemplate> list, int osTemplateId,
@@ -121,23 +163,30 @@ void recordApplicationTemplates(const KXBRdbmsTran& tran, std::vector<KXGTemplat
   // Byte-wise order, the catalogue's collation; a repeated entry counts once.
   std::sort(list.begin(), list.end());
   list.erase(std::unique(list.begin(), list.end()), list.end());
+  // Entries that name the OS template itself without a version are versions of it;
+  // found before added, so a refresh does not add one each time.
+  const auto own = std::equal_range(list.begin(), list.end(), KXGTemplate(osName, ""));
+  for (auto e = own.first; e != own.second; ++e)
+    if (!e->name.empty()) usage.add(gainVersion(tran, osTemplateId, e->version, 0));
+  list.erase(own.first, own.second);
+  if (list.empty()) return;
+
+  const std::vector<int> remembered = rememberedVersions(tran, list, osTemplateId);
+  if (!remembered.empty()) {
+    for (int id : remembered) usage.add(id);
+    return;
+  }
   std::map<std::string, KnownTemplate> known = knownApplicationTemplates(tran, osTemplateId);
   for (auto group = list.begin(); group != list.end();) {
     auto end = std::find_if(group, list.end(), [&](const KXGTemplate& e) { return e.name != group->name; });
-    if (group->name == osName) {
-      // Entries that name the OS template itself without a version are versions of it;
-      // found before added, so a refresh does not add one each time.
-      for (auto e = group; e != end; ++e)
-        if (e->version.empty() && !e->name.empty()) usage.add(gainVersion(tran, osTemplateId, e->version, 0));
-      group = std::find_if(group, end, [](const KXGTemplate& e) { return !e.version.empty(); });
-      if (group == end) continue;
-    }
     auto found = known.find(group->name);
     if (found == known.end()) {
       KX_ApplicationTemplate a;
       a.templateId = insertTemplate(tran, group->name);
       a.osTemplateId = osTemplateId;
       tran->Insert(a);
+      KXB::noteMirrorIdAdded(tran, "KX_ApplicationTemplate", applicationKey(osTemplateId, group->name),
+                             a.templateId.Get());
       for (auto e = group; e != end; ++e) usage.add(gainVersion(tran, a.templateId.Get(), e->version, 1));
     } else {
       for (auto e = group; e != end; ++e) {
@@ -151,9 +200,12 @@ void recordApplicationTemplates(const KXBRdbmsTran& tran, std::vector<KXGTemplat
 
 }  // namespace
 
-int refreshTemplateUsage(const KXGEnvConfig& config, const KXBRdbmsTran& tran, KX_Container& container) {
-  KX_TemplateContainerUsage old;
-  ASDeleter(*tran, old).Where(old.Attr(old.container) == container.id.Get()).Execute();
+int refreshTemplateUsage(const KXGEnvConfig& config, const KXBRdbmsTran& tran, KX_Container& container,
+                         bool replace) {
+  if (replace) {
+    KX_TemplateContainerUsage old;
+    ASDeleter(*tran, old).Where(old.Attr(old.container) == container.id.Get()).Execute();
+  }
 
   KXB::KXBOS os;
   KXGEnvConfig::OptString architecture;
@@ -174,7 +226,6 @@ int refreshTemplateUsage(const KXGEnvConfig& config, const KXBRdbmsTran& tran, K
     recordApplicationTemplates(tran, templates.get(), osTemplateId, os.name.get(), usage);
 
   container.osTemplateVersionId = versionId;
-  tran->Update(container);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 // KXG::refreshTemplateUsage: records which template versions a container uses (its OS
 // template's and its application templates'), adding to the catalogue the templates and
-// versions it does not know yet, and points the container's KX_Container row at its OS
-// template version. Runs in the container refresh's transaction.
+// versions it does not know yet, and sets the OS template version in the container's
+// KX_Container row, which the caller then writes. Runs in the container refresh's
+// transaction.
 //
 // An OS template that the package lists left as a placeholder (complete 0) is found and
 // completed, not doubled. Versions are found before they are added, so refreshing the
@@ -20,7 +21,9 @@ class KXGEnvConfig;
 
 // 0; -1 when the configuration lacks its OS description, architecture or OS template,
 // which leaves the container without usage rows and its OS version column as it was.
+// replace false: the container was just added and has no usage rows to clear.
 // Throws AException on a database failure.
-int refreshTemplateUsage(const KXGEnvConfig& config, const KXB::KXBRdbmsTran& tran, KX_Container& container);
+int refreshTemplateUsage(const KXGEnvConfig& config, const KXB::KXBRdbmsTran& tran, KX_Container& container,
+                         bool replace = true);
 
 }  // namespace KXG

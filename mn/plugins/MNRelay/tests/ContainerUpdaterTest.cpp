@@ -204,6 +204,28 @@ TEST_F(ContainerUpdaterTest, ValuesNotGivenAreNullAndTheServiceContainerIsRefuse
   EXPECT_EQ(updater.check(KXGEnv(container, node, KXBEnvStatus(6), KXGEnvConfig())), 0);  // veid unreadable
 }
 
+TEST_F(ContainerUpdaterTest, ARefreshOfAnUnchangedContainerWritesNothing) {
+  ASSERT_EQ(updater.insert(makeContainer(baseConfig(), node)), 0);
+  auto mark = [](const char* mode) {
+    KXBRdbmsTran tran;
+    KX_Container row;
+    row.id = guidToRDBMSGuid(KXBEID(0x70, 10));
+    row.slmMode = mode;
+    tran->Update(row);
+    tran.commit();
+  };
+  mark("written behind its back");
+  ASSERT_EQ(updater.update(makeContainer(baseConfig(), node)), 0);
+  EXPECT_EQ(rows<KX_Container>().at(0).slmMode.Get(), "written behind its back");  // nothing rewritten
+
+  KXGEnvConfig changed = baseConfig();
+  changed.setSLMMode(KXBOptionalProperty<std::string>("all"));
+  ASSERT_EQ(updater.update(makeContainer(changed, node)), 0);
+  EXPECT_EQ(rows<KX_Container>().at(0).slmMode.Get(), "all");
+  ASSERT_EQ(updater.update(makeContainer(changed, otherNode)), 0);  // a new parent is a change too
+  EXPECT_EQ(rdbmsGuidToGuid(object().parent.Get()), otherNode.toGUID());
+}
+
 TEST_F(ContainerUpdaterTest, ADatabaseErrorPartWayRollsEverythingBack) {
   KXGEnvConfig c = baseConfig();
   c.setFeatures(KXGEnvConfig::StringMap(std::map<std::string, std::string>{{std::string(300, 'f'), "on"}}));

@@ -25,8 +25,9 @@ const BaseObject* getPhysicalRoot();
 
 // Puts node below root. 0, or -1 when the node's row does not exist.
 int linkNonFolder(const BaseObject& node, const BaseObject& root, KXBRdbms& rdbms);
-// Puts env below its parent (the row's parent column). 0, or -1 when the row has no
-// parent, the parent object does not exist, or env's own row does not.
+// Checks env's link below its parent: the parent column, written with env's row, must
+// name an existing object. 0, or -1 when the row has no parent or the parent does not
+// exist (the caller then rolls back).
 int linkEnv(const BaseObject& env, KXBRdbms& rdbms);
 // Takes env from below the parent the row names, unless it was moved since; 0.
 int unlinkEnv(const BaseObject& env, KXBRdbms& rdbms);

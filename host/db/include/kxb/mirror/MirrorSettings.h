@@ -21,12 +21,14 @@ enum NetworkSettingType { NameServerSetting = 0, SearchDomainSetting = 1, WinsSe
 
 // Deletes the environment's rows of that kind.
 void clearNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type);
-// clearNetworkSettings, then one row per value in order.
+// clearNetworkSettings (unless replace is false: an environment just added has no rows
+// to clear), then one row per value in order.
 void refreshNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type,
-                            const KXBOptionalProperty<std::vector<std::string>>& values);
+                            const KXBOptionalProperty<std::vector<std::string>>& values, bool replace = true);
 
-// Replaces the environment's offline services by the given names.
+// Replaces the environment's offline services by the given names (replace false: only
+// adds them, for an environment just added).
 void refreshOfflineServices(const KXBRdbmsTran& tran, const Guid& env,
-                            const KXBOptionalProperty<std::set<std::string>>& services);
+                            const KXBOptionalProperty<std::set<std::string>>& services, bool replace = true);
 
 }  // namespace KXB

@@ -44,4 +44,5 @@ class Environment : public ASRecord {
   ASDouble netOutUsage;  // 24
   ASDouble diskReadUsage;  // 25
   ASDouble diskWriteUsage;  // 26
+  ASGuid   mirrorDigest;  // 27: digest of what the updater last wrote (NULL: write all)
 };

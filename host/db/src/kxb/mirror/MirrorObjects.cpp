@@ -46,8 +46,10 @@ int linkNonFolder(const BaseObject& node, const BaseObject& root, KXBRdbms& rdbm
 }
 
 int linkEnv(const BaseObject& env, KXBRdbms& rdbms) {
+  // The tree is the parent column, which the row's insert or update already wrote: the
+  // link holds when that parent exists.
   if (env.parent.IsNull() || !objectExists(rdbms, env.parent.Get())) return -1;
-  return setParent(rdbms, env.id.Get(), env.parent.Get());
+  return 0;
 }
 
 int unlinkEnv(const BaseObject& env, KXBRdbms& rdbms) {

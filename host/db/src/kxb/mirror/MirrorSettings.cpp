@@ -14,8 +14,8 @@ void clearNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSett
 }
 
 void refreshNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type,
-                            const KXBOptionalProperty<std::vector<std::string>>& values) {
-  clearNetworkSettings(tran, env, type);
+                            const KXBOptionalProperty<std::vector<std::string>>& values, bool replace) {
+  if (replace) clearNetworkSettings(tran, env, type);
   if (!values.isSpecified()) return;
   for (const std::string& value : values.get()) {
     NetworkSettings row;
@@ -27,9 +27,11 @@ void refreshNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSe
 }
 
 void refreshOfflineServices(const KXBRdbmsTran& tran, const Guid& env,
-                            const KXBOptionalProperty<std::set<std::string>>& services) {
-  OfflineService row;
-  ASDeleter(*tran, row).Where(row.Attr(row.owner) == env).Execute();
+                            const KXBOptionalProperty<std::set<std::string>>& services, bool replace) {
+  if (replace) {
+    OfflineService row;
+    ASDeleter(*tran, row).Where(row.Attr(row.owner) == env).Execute();
+  }
   if (!services.isSpecified()) return;
   for (const std::string& name : services.get()) {
     OfflineService added;

@@ -30,6 +30,7 @@ const ASDomain& Environment::domain() {
                               ASColumnOf<&Environment::netOutUsage>("netOutUsage"),
                               ASColumnOf<&Environment::diskReadUsage>("diskReadUsage"),
                               ASColumnOf<&Environment::diskWriteUsage>("diskWriteUsage"),
+                              ASColumnOf<&Environment::mirrorDigest>("mirrorDigest"),
                           },
                           {0});
   return d;
