@@ -127,6 +127,11 @@ std::unique_ptr<KXBAgentConfiguration> KXBAgentConfiguration::load(const std::st
     it.toRoot();
   }
 
+  try {
+    config->group_ = KXBGroupConfiguration::read(it, configFolder);
+  } catch (const std::exception& e) {
+    throw fail(e.what());
+  }
   if (it.seek("environments") == 0) {
     std::string report;
     if (it.getValue(report, "report") != 0 || report.empty())

@@ -15,6 +15,8 @@
 #include "kxb/KXBClientSession.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvReportFeed.h"
+#include "kxb/KXBEventLoop.h"
+#include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBLibraryLoader.h"
 #include "kxb/KXBRequestGate.h"
 #include "kxb/KXBRequestRouter.h"
@@ -35,6 +37,16 @@ bool logFileOpen = false;  // until then the log goes to stderr already
 void reportFatal(const std::string& text) {
   KXB_LOG2("kxbagent").put(1, "%s", text.c_str());
   if (logFileOpen) std::fprintf(stderr, "kxbagent: %s\n", text.c_str());
+}
+
+// Requests to other nodes end (cancelled) and their outcomes run while the operators are
+// still there; then the operators stop, and what their stop queued runs before the
+// plug-ins holding its code go.
+void stopOperators() {
+  KXBNodeDirectory::instance().shutdown();
+  shutdownOperators();
+  hostEventLoop().stop();
+  hostEventLoop().runDue();
 }
 
 void makeStateFolder(const std::string& folder) {
@@ -70,6 +82,7 @@ int KXBAgentHost::run() {
       KXB_LOG2("kxbagent").put(3, "%s holds the database password and others may read it",
                                configPath_.c_str());
     database.open(config->database(), stateFolder_ + "/" + kDatabaseFolderName);
+    config->group().enter();
   } catch (const std::exception& e) {
     reportFatal(e.what());
     return 1;
@@ -82,6 +95,8 @@ int KXBAgentHost::run() {
   }
   for (const auto& library : config->libraries())
     KXB_LOG2("kxbagent").put(4, "loaded %s", library.path.c_str());
+  // Timers, events and outcomes of requests to other nodes run here from now on.
+  hostEventLoop().start();
   configureOperators(config->message());
 
   // After the libraries: the updaters the feed drives are registered by their init exports.
@@ -99,7 +114,7 @@ int KXBAgentHost::run() {
   } catch (const std::exception& e) {
     reportFatal(e.what());
     reportFeed.reset();
-    shutdownOperators();
+    stopOperators();
     return 1;
   }
   KXBRequestGate gate;
@@ -123,7 +138,7 @@ int KXBAgentHost::run() {
   gate.closeAndWait();
   drainRequests();
   reportFeed.reset();  // its updaters live in the plug-ins about to be finished
-  shutdownOperators();
+  stopOperators();
   server.closeConnections();
   std::vector<std::string> finiFailures;
   loader.unloadAll(&finiFailures);

@@ -140,5 +140,42 @@ TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
   EXPECT_THROW(KXBAgentConfiguration::load(dir_ + "/missing.xml", "/lib"), std::runtime_error);
 }
 
+TEST_F(AgentConfigurationTest, TheGroupNamesTheOwnNodeAndTheSlavesSockets) {
+  const std::string own = "0a1b2c3d-0000-4000-8000-000000000001";
+  const std::string slave = "0a1b2c3d-0000-4000-8000-000000000002";
+  const auto config = load("<kxbagent><group><eid>" + own + "</eid><slave><eid>" + slave +
+                           "</eid><socket>node2/kxbagent.sock</socket></slave></group></kxbagent>");
+  ASSERT_TRUE(config->group().localEID.has_value());
+  EXPECT_EQ(config->group().localEID->toString(), own);
+  ASSERT_EQ(config->group().slaves.size(), 1u);
+  EXPECT_EQ(config->group().slaves[0].eid.toString(), slave);
+  EXPECT_EQ(config->group().slaves[0].socketPath, dir_ + "/node2/kxbagent.sock");
+  EXPECT_TRUE(load("<kxbagent/>")->group().slaves.empty());
+
+  const struct Case {
+    const char* what;
+    std::string group;
+    const char* says;
+  } refused[] = {
+      {"an id that is no identifier", "<slave><eid>node-2</eid><socket>/s</socket></slave>", "not a node identifier"},
+      {"no socket", "<slave><eid>" + slave + "</eid></slave>", "has no <socket>"},
+      {"a path no socket address holds", "<slave><eid>" + slave + "</eid><socket>/" + std::string(120, 'x') +
+                                             "</socket></slave>", "too long"},
+      {"a slave twice", "<slave><eid>" + slave + "</eid><socket>/a</socket></slave><slave><eid>" + slave +
+                            "</eid><socket>/b</socket></slave>", "given twice"},
+      {"the own node as a slave", "<eid>" + slave + "</eid><slave><eid>" + slave + "</eid><socket>/a</socket></slave>",
+       "own node"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    try {
+      load("<kxbagent><group>" + c.group + "</group></kxbagent>");
+      ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(c.says));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace KXB

@@ -7,6 +7,7 @@
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBAccessPrototype.h"
 #include "kxb/KXBEventLoop.h"
+#include "kxb/KXBEventLoopView.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBNodeDirectory.h"
@@ -65,7 +66,6 @@ class AgentCall : public KXBNodeReply, public KXBConnectionPrototype {
       return;
     }
     boost::intrusive_ptr<AgentCall> self(this);
-    // The operator's loop closes at its disconnect; the outcome then runs on the host's.
     if (!loop_->post([self] { self->deliver(); })) hostEventLoop().post([self] { self->deliver(); });
   }
 
@@ -171,8 +171,11 @@ int KXBRequestAgent::endCommandWithAnswer(KXBMsgReader* readerPointer) {
   const bool async = !context->synchronous && context->handler;
   KXBEventLoopPrototype* loop = nullptr;
   if (async) {
+    // The loop of the operator's access, but never its closable view: an outcome queued
+    // there when the operator disconnects would be dropped, and every request must end.
     const KXBAccessSP access = provider_ ? provider_->getAccess() : nullptr;
     loop = access ? &access->getEventLoop() : &hostEventLoop();
+    if (auto* view = dynamic_cast<KXBEventLoopView*>(loop)) loop = &view->loop();
   }
   boost::intrusive_ptr<AgentCall> call(new AgentCall(context->handler, std::move(reader), loop));
   context->connection = call;

@@ -14,6 +14,7 @@
 //     <environments><report>envs.xml</report></environments>   optional: a file of environment
 //                                      reports that feeds the environment cache (read at start
 //                                      and whenever it changes; relative to this file's folder)
+//     <group>…</group>                 the own node and the slave nodes (KXBGroupConfiguration.h)
 //     <data>                           operators' sections, handed to them unchanged
 //       <OPERATOR_ID><configuration>…</configuration></OPERATOR_ID>
 //     </data>
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "kxb/KXBGroupConfiguration.h"
 #include "kxb/KXBLibraryLoader.h"
 #include "kxb/KXBRdbmsSettings.h"
 
@@ -58,6 +60,7 @@ class KXBAgentConfiguration {
   bool passwordExposed() const { return passwordExposed_; }
   // The environment report file; empty when none is configured.
   const std::string& environmentReport() const { return environmentReport_; }
+  const KXBGroupConfiguration& group() const { return group_; }
   // The whole file as a message: its <data> sections configure the operators.
   const KXBMessage& message() const { return *message_; }
 
@@ -72,6 +75,7 @@ class KXBAgentConfiguration {
   std::size_t maxConnections_;
   bool passwordExposed_ = false;
   std::string environmentReport_;
+  KXBGroupConfiguration group_;
 };
 
 }  // namespace KXB

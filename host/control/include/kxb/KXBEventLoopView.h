@@ -29,6 +29,8 @@ class KXBEventLoopView : public KXBEventLoopPrototype {
 
   void close();
   bool isClosed() const;
+  // The loop the view runs on (for what must run even after close, on the same thread).
+  KXBEventLoopPrototype& loop() const noexcept { return loop_; }
 
  private:
   // Shared with the tasks in the loop's queue, which may outlive the view.

@@ -12,8 +12,10 @@
 // (the node cannot be reached), -5 broken (the connection broke or the answer is not a
 // message). That holds also when the request cannot leave: the handler then hears it too.
 // - async: endCommandWithAnswer returns at once (0 when sent, else the failure code); the
-//   outcome runs later on the event loop of the provider's access, or on the host's loop
-//   when it has none (any more), never inside endCommandWithAnswer.
+//   outcome runs later on the event loop of the provider's access (the loop itself, not
+//   the operator's view of it, so it runs also after the operator disconnected: a handler
+//   must not reach into a disconnected operator), or on the host's loop when there is no
+//   access, never inside endCommandWithAnswer.
 // - sync, or no handler: endCommandWithAnswer waits for the outcome, delivers it to the
 //   handler (if any) on the calling thread and returns 0, or the error or failure code.
 //   Never call it so from an event loop's own callback: the loop is needed elsewhere.
