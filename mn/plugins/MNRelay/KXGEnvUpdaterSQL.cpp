@@ -9,6 +9,7 @@
 #include "Mirror/KXBMirrorSettings.h"
 #include "Mirror/KXBNetworkRows.h"
 #include "Mirror/KXBRefreshDigest.h"
+#include "Mirror/KXBUpdateOrInsert.h"
 #include "Mirror/KXGTemplateUsage.h"
 #include "kxb/AssignVStr.h"
 #include "kxb/KXBEnvFactory.h"
@@ -55,13 +56,6 @@ void fillContainerRow(KX_Container& row, const Guid& id, const KXGEnvConfig& con
   KXB::assignVStr(row.slmMode, cfgGetter(config, &KXGEnvConfig::getSLMMode));
   KXB::assignVStr(row.netfilterMode, cfgGetter(config, &KXGEnvConfig::getNetfilterMode));
   row.osTemplateVersionId.SetNull();  // the template step sets it when it finds the OS template
-}
-
-// Updates the row; a row that went missing is inserted, never silently lost.
-template <typename Record>
-void updateOrInsert(const KXBRdbmsTran& tran, Record& row) {
-  Record copy = row;
-  if (tran->Update(row) == 0) tran->Insert(copy);
 }
 
 // replace: the container was stored before, so it may have rows to clear first.
@@ -195,7 +189,7 @@ int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
     bool link = !found;
     if (found) {
       tran->Update(object);
-      updateOrInsert(tran, row);
+      KXB::updateOrInsert(tran, row);
       if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
         KXB::unlinkEnv(stored, *tran);
         link = true;
@@ -216,7 +210,7 @@ int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
     // Sets the OS template version into the settings row, written right after.
     refreshTemplateUsage(config, tran, container, found);
     if (found)
-      updateOrInsert(tran, container);
+      KXB::updateOrInsert(tran, container);
     else
       tran->Insert(container);
     if (sample) {

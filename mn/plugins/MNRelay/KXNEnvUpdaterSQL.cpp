@@ -4,6 +4,7 @@
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
 #include "Mirror/KXBRefreshDigest.h"
+#include "Mirror/KXBUpdateOrInsert.h"
 #include "Mirror/KXNVMRows.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsError.h"
@@ -31,13 +32,6 @@ using KXB::KXBRdbmsTran;
 constexpr const char* kComponent = "MNRelay";
 // What this updater writes, for the refresh digest: change it when the rows change.
 constexpr int kRowFormat = 1;
-
-// Updates the row; a row that went missing is inserted, never silently lost.
-template <typename Record>
-void updateOrInsert(const KXBRdbmsTran& tran, Record& row) {
-  Record copy = row;
-  if (tran->Update(row) == 0) tran->Insert(copy);
-}
 
 }  // namespace
 
@@ -82,8 +76,8 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
     bool link = !found;
     if (found) {
       tran->Update(object);
-      updateOrInsert(tran, row);
-      updateOrInsert(tran, vm);
+      KXB::updateOrInsert(tran, row);
+      KXB::updateOrInsert(tran, vm);
       if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
         KXB::unlinkEnv(stored, *tran);
         link = true;

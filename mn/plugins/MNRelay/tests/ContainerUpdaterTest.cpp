@@ -31,6 +31,7 @@
 #include "schema/mirror/ServerIPAddress.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
 
 namespace KXG {
 namespace {
@@ -215,6 +216,7 @@ TEST_F(ContainerUpdaterTest, ARefreshOfAnUnchangedContainerWritesNothing) {
     tran.commit();
   };
   mark("written behind its back");
+  EXPECT_EQ(rows<KX_Container>().at(0).slmMode.Get(), "written behind its back");
   ASSERT_EQ(updater.update(makeContainer(baseConfig(), node)), 0);
   EXPECT_EQ(rows<KX_Container>().at(0).slmMode.Get(), "written behind its back");  // nothing rewritten
 
@@ -224,6 +226,24 @@ TEST_F(ContainerUpdaterTest, ARefreshOfAnUnchangedContainerWritesNothing) {
   EXPECT_EQ(rows<KX_Container>().at(0).slmMode.Get(), "all");
   ASSERT_EQ(updater.update(makeContainer(changed, otherNode)), 0);  // a new parent is a change too
   EXPECT_EQ(rdbmsGuidToGuid(object().parent.Get()), otherNode.toGUID());
+}
+
+TEST_F(ContainerUpdaterTest, RowsMissingBehindTheMirrorsBackAreWrittenAgain) {
+  ASSERT_EQ(updater.insert(makeContainer(baseConfig(), node)), 0);
+  {
+    KXBRdbmsTran tran;
+    KX_Container settings;
+    ASDeleter(*tran, settings).Execute();
+    Environment environment;
+    ASDeleter(*tran, environment).Execute();
+    tran.commit();
+  }
+  KXGEnvConfig changed = baseConfig();
+  changed.setOnBoot(KXBOptionalProperty<bool>(true));
+  ASSERT_EQ(updater.update(makeContainer(changed, node)), 0);
+  ASSERT_EQ(count<KX_Container>(), 1);
+  EXPECT_EQ(rows<KX_Container>().at(0).onBoot.Get(), 1);
+  EXPECT_EQ(count<Environment>(), 1);
 }
 
 TEST_F(ContainerUpdaterTest, ADatabaseErrorPartWayRollsEverythingBack) {
