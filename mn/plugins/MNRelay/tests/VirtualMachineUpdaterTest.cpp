@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KXNEnvUpdaterSQL.h"
+#include "Mirror/KXBCfgGetter.h"
 #include "Mirror/KXNShareConnection.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
@@ -235,6 +236,36 @@ TEST_F(VirtualMachineUpdaterTest, OnlyASampleGetsItsSettingRows) {
       EXPECT_EQ(o.type.Get(), 10);
     }
   EXPECT_EQ(rows<HM_VirtualMachine>().at(0).isTemplate.Get(), 1);
+}
+
+// A configuration whose getters deliver a value and then report failure.
+struct FailingConfig {
+  int getNumber(int& v) const {
+    v = 7;
+    return -1;
+  }
+  int getFlag(bool& v) const {
+    v = true;
+    return 1;  // any result but -1 counts as delivered
+  }
+  int getOptional(KXBOptionalProperty<std::string>& v) const {
+    v = std::string("half-read");
+    return -1;
+  }
+};
+
+TEST(CfgGetters, AGetterThatReportsFailureNeverLeavesItsValueInAColumn) {
+  const FailingConfig config;
+  ASInt number;
+  number = 3;
+  cfgGetterSafe(number, config, &FailingConfig::getNumber);
+  EXPECT_TRUE(number.IsNull());
+  ASInt flag;
+  cfgGetterSafe(flag, config, &FailingConfig::getFlag);
+  EXPECT_EQ(flag.Get(), 1);
+  const auto text = KXB::cfgGetter(config, &FailingConfig::getOptional);
+  EXPECT_FALSE(text.isSpecified());
+  EXPECT_EQ(text.get(), "");
 }
 
 }  // namespace
