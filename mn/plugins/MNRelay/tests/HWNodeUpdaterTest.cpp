@@ -8,10 +8,12 @@
 
 #include "KXBHWNUpdaterSQL.h"
 #include "kxb/KXBEnv.h"
+#include "kxb/Debug.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"
+#include "kxb/KXGEnv.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/mirror/Environment.h"
 #include "schema/objects/BaseObject.h"
@@ -170,6 +172,24 @@ TEST_F(HWNodeUpdaterTest, SyncKeepsWhatTheHostReportsAndNeverTouchesSamples) {
     for (const KXBEID& id : c.gone) EXPECT_FALSE(environment(id)) << id.toString();
     ASSERT_EQ(updater.sync(EID_INVALID, IdSet{}), 0);  // a clean mirror for the next case
   }
+}
+
+// What the updaters' type checks report.
+std::string gAbortComponent, gAbortFunction;
+void recordAbort(const char* component, const char*, int, const char* function, const char*) {
+  gAbortComponent = component;
+  gAbortFunction = function;
+}
+
+TEST_F(HWNodeUpdaterTest, AnEnvironmentOfAnotherTypeIsAFailedCheckAndWritesNothing) {
+  const AbortHandler previous = setAbortHandler(&recordAbort);
+  KXBEnv container = makeNode(node);
+  container.setType(KXG::KXGEnv::type);
+  EXPECT_EQ(updater.refreshHWNode(container), -1);
+  setAbortHandler(previous);
+  EXPECT_EQ(gAbortComponent, "MNRelay");
+  EXPECT_EQ(gAbortFunction, "refreshHWNode");
+  EXPECT_FALSE(object(node));
 }
 
 TEST(HWNodeUpdaterRegistration, RegisteringReplacesAndRemovingLeavesNoEntry) {
