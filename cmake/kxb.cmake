@@ -10,7 +10,7 @@ set(KXB_TEST_SMB_DIR ${CMAKE_BINARY_DIR}/test-smb CACHE INTERNAL "")
 # DATABASE: the tests need the private MariaDB server of the run. CTest starts it once
 # through the kxb_database fixture and passes its folder in KXB_TEST_DB_DIR.
 # SHARES: the tests need the private smbd of the run (scripts/kxb-test-smbd), started once
-# through the kxb_shares fixture; its folder is passed in KXB_TEST_SMB_DIR.
+# through the kxb_shares fixture; its folder is compiled in as KXB_TEST_SMB_DIR.
 function(kxb_add_test)
   if(NOT KXB_BUILD_TESTS)
     return()
@@ -23,18 +23,16 @@ function(kxb_add_test)
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  set(fixtures "")
-  set(environment "")
   if(T_DATABASE)
-    list(APPEND fixtures kxb_database)
-    list(APPEND environment KXB_TEST_DB_DIR=${KXB_TEST_DB_DIR})
+    list(APPEND props ENVIRONMENT KXB_TEST_DB_DIR=${KXB_TEST_DB_DIR})
   endif()
+  # One fixture name only: test discovery flattens list values. The shares' fixture needs
+  # the database's, so it brings the database along and keeps it until smbd has stopped.
   if(T_SHARES)
-    list(APPEND fixtures kxb_shares)
-    list(APPEND environment KXB_TEST_SMB_DIR=${KXB_TEST_SMB_DIR})
-  endif()
-  if(fixtures)
-    list(APPEND props FIXTURES_REQUIRED "${fixtures}" ENVIRONMENT "${environment}")
+    list(APPEND props FIXTURES_REQUIRED kxb_shares)
+    target_compile_definitions(${T_NAME} PRIVATE KXB_TEST_SMB_DIR="${KXB_TEST_SMB_DIR}")
+  elseif(T_DATABASE)
+    list(APPEND props FIXTURES_REQUIRED kxb_database)
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES ${props})
 endfunction()

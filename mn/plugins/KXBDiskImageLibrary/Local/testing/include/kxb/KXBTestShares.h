@@ -19,9 +19,11 @@ namespace KXB {
 class KXBTestShares {
  public:
   KXBTestShares() {
-    const char* dir = std::getenv("KXB_TEST_SMB_DIR");
-    if (dir == nullptr) throw std::runtime_error("KXB_TEST_SMB_DIR is not set: run the test through ctest");
-    m_dir = dir;
+#ifndef KXB_TEST_SMB_DIR
+#error "a SHARES test (kxb_add_test ... SHARES) is compiled with KXB_TEST_SMB_DIR"
+#endif
+    m_dir = KXB_TEST_SMB_DIR;
+    if (!std::ifstream(m_dir + "/port")) throw std::runtime_error("no smbd in " + m_dir + ": run the test through ctest");
     KXBShareConnection::setClientPort(std::stoi(line("port")));
     m_user = line("user");
     m_password = line("password");
