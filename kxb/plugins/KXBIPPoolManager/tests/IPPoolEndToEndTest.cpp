@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -68,7 +69,9 @@ TEST_F(IPPoolEndToEndTest, MakeAPoolAllocateAndRelease) {
   ASSERT_EQ(usage.exitCode, 0) << usage.out << usage.err;
   EXPECT_EQ(valueIn(usage.out, "_2174"), "6");  // .10 to .15
   EXPECT_EQ(valueIn(usage.out, "_2175"), "4");
-  EXPECT_THAT(usage.out, HasSubstr("<_2177>300</_2177>")) << "the configured default lease";
+  // The configured default lease, less the real seconds the host took since.
+  const int left = std::atoi(valueIn(usage.out, "_2177").c_str());
+  EXPECT_TRUE(left > 240 && left <= 300) << usage.out;
 
   const KXB::KXBProgramRun released = ctl("release_ip", "<body><_1262>192.0.2.10</_1262></body>");
   EXPECT_EQ(released.exitCode, 0) << released.out << released.err;

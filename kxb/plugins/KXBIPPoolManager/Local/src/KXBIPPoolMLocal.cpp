@@ -7,6 +7,7 @@
 #include "kxb/IPConvert.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/ippools/IPPool.h"
+#include "schema/ippools/IPPoolAllocationHint.h"
 #include "schema/ippools/IPPoolBinding.h"
 #include "schema/ippools/IPPoolRange.h"
 #include "schema/objects/BaseObject.h"
@@ -324,6 +325,9 @@ void KXBIPPoolMLocal::saveIPRanges(KXBRdbmsTran& tran, const KXBGUID& pool, cons
 void KXBIPPoolMLocal::setIPRanges(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPRangeList& ranges) {
   IPPoolRange row;
   ASDeleter(*tran, row).Where(row.Attr(row.pool) == guidToRDBMSGuid(pool)).Execute();
+  // New ranges may hold free addresses below the allocation hint.
+  IPPoolAllocationHint hint;
+  ASDeleter(*tran, hint).Where(hint.Attr(hint.pool) == guidToRDBMSGuid(pool)).Execute();
   saveIPRanges(tran, pool, ranges);
 }
 

@@ -1,6 +1,7 @@
 // KXBIPPoolMLocal: temporary leases: allocation, release and the clean-up of ended leases.
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 #include "PoolRows.h"
 #include "kxb/Clock.h"
@@ -26,12 +27,36 @@ void KXBIPPoolMLocal::lockLeases(KXBRdbmsTran& tran) {
 }
 
 void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
-  // A lease ends once its very address is configured: both halves of one IPAddress row,
-  // never the low half of one address with the high half of another.
-  tran->Execute(
-      "DELETE l FROM IPPoolTempLease l JOIN IPAddress a ON a.low = l.ipLow AND a.high = l.ipHigh");
+  // The leases about to end are read first: the allocation hints above the lowest of them
+  // come down to it. Every lease is read so once, when it ends.
+  std::optional<KXBIPv6Math> lowest;
+  auto note = [&lowest](const ASInt64& low, const ASInt64& high) {
+    const KXBIPv6Math a(ipFromNumericPair(low, high));
+    if (!lowest || a < *lowest) lowest = a;
+  };
   const ASTime now(nowSeconds());
+  {
+    // A lease ends once its very address is configured: both halves of one IPAddress row,
+    // never the low half of one address with the high half of another.
+    IPPoolTempLease lease;
+    IPAddress configured;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)})
+        .Where(configured.Attr(configured.low) == lease.Attr(lease.ipLow) &&
+               configured.Attr(configured.high) == lease.Attr(lease.ipHigh));
+    while (cursor.Fetch()) note(lease.ipLow, lease.ipHigh);
+  }
+  {
+    IPPoolTempLease lease;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(lease.Attr(lease.endDate) < now);
+    while (cursor.Fetch()) note(lease.ipLow, lease.ipHigh);
+  }
+  if (!lowest) return;
+  tran->Execute("DELETE l FROM IPPoolTempLease l JOIN IPAddress a ON a.low = l.ipLow AND a.high = l.ipHigh");
   tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+  lowerAllocationHints(tran, *lowest);
 }
 
 void KXBIPPoolMLocal::allocateIP(KXBRdbmsTran& tran, const KXBIPv6& address, std::int64_t seconds) {
@@ -50,22 +75,29 @@ void KXBIPPoolMLocal::releaseIP(KXBRdbmsTran& tran, const KXBIPv6& address) {
                                            lease.Attr(lease.ipHigh) == static_cast<long long>(n.high()))
                                     .Execute();
   if (deleted != 1) KXB_THROW_ERROR(IPPoolCode::kNoObject, "can't release ip address :" + address.toString());
+  lowerAllocationHints(tran, KXBIPv6Math(address));
 }
 
-void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const range& r) {
-  {
-    IPAddress row;
-    ASCursor cursor(*tran);
-    cursor.Filter().Project({row.Attr(row.low), row.Attr(row.high)}).Where(
-        inRangeCondition(row.Attr(row.low), row.Attr(row.high), r));
-    while (cursor.Fetch())
-      if (row.low.IsNotNull()) used.insert(KXBIPv6Math(ipFromNumericPair(row.low, row.high)));
-  }
+void KXBIPPoolMLocal::loadConfiguredAddresses(KXBRdbmsTran& tran, compressed_set& configured, const range& r) {
+  IPAddress row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.low), row.Attr(row.high)}).Where(
+      inRangeCondition(row.Attr(row.low), row.Attr(row.high), r));
+  while (cursor.Fetch())
+    if (row.low.IsNotNull()) configured.insert(KXBIPv6Math(ipFromNumericPair(row.low, row.high)));
+}
+
+void KXBIPPoolMLocal::loadLeasedAddresses(KXBRdbmsTran& tran, compressed_set& leased, const range& r) {
   IPPoolTempLease lease;
   ASCursor cursor(*tran);
   cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(
       inRangeCondition(lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh), r));
-  while (cursor.Fetch()) used.insert(KXBIPv6Math(ipFromNumericPair(lease.ipLow, lease.ipHigh)));
+  while (cursor.Fetch()) leased.insert(KXBIPv6Math(ipFromNumericPair(lease.ipLow, lease.ipHigh)));
+}
+
+void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const range& r) {
+  loadConfiguredAddresses(tran, used, r);
+  loadLeasedAddresses(tran, used, r);
 }
 
 void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const KXBGUID& pool) {
@@ -123,9 +155,15 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
     int remaining = std::max(params.count, 1);
     for (const KXBGUID& pool : candidates) {
       if (remaining == 0) break;
+      if (wanted.empty()) {
+        KXBIPPool record;
+        listIPPool(tran, record, pool);
+        allocateLowest(tran, record, remaining, seconds, *allocations);
+        continue;
+      }
       compressed_set free;
       findFreeIpAddressList(tran, free, pool);
-      if (!wanted.empty()) free* wanted;
+      free* wanted;
       if (free.empty()) continue;
       KXBIPPool record;
       listIPPool(tran, record, pool);

@@ -10,6 +10,7 @@
 #include "kxb/IPPoolTestFixture.h"
 #include "kxb/KXBIPPoolMCodes.h"
 #include "kxb/KXBRdbmsPool.h"
+#include "sqbind/ASDeleter.h"
 
 namespace KXB {
 namespace {
@@ -223,6 +224,58 @@ TEST_F(LeasesTest, UsageCountsEachUsedAddressOnceAndBigPoolsWithoutOverflow) {
   ASSERT_EQ(local.getIPPoolUsage(&all, {}, KXBIPRange(), false), 0);
   EXPECT_EQ(all.size(), 3u);
   EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](auto& a, auto& b) { return a.id < b.id; }));
+}
+
+TEST_F(LeasesTest, TheAllocationHintNeverHidesAFreedAddress) {
+  const KXBGUID pool = makePool("p", {"10.0.0.10-10.0.0.30"});
+  configure("10.0.0.11");
+  ASSERT_EQ(allocate(fromPool(pool, 3)), (Strings{"10.0.0.10", "10.0.0.12", "10.0.0.13"}));
+
+  // Released below the hint: the next allocation takes it.
+  ASSERT_EQ(local.releaseIP({"10.0.0.12"}), 0);
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.12"});
+
+  // Expired below the hint.
+  KXBAllocateIPParams longer = fromPool(pool, 2);
+  longer.leaseTime = 600;
+  EXPECT_EQ(allocate(longer), (Strings{"10.0.0.14", "10.0.0.15"}));
+  Clock::advance(std::chrono::seconds(31));  // .10, .12 and .13 end; .14 and .15 stay
+  EXPECT_EQ(allocate(fromPool(pool, 4)), (Strings{"10.0.0.10", "10.0.0.12", "10.0.0.13", "10.0.0.16"}));
+
+  // A configured address below the hint goes away with its environment's device.
+  {
+    KXBRdbmsTran tran;
+    IPAddress row;
+    ASDeleter(*tran, row).Where(row.Attr(row.address) == std::string("10.0.0.11")).Execute();
+    tran.commit();
+  }
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.11"});
+
+  // A leased address below the hint gets configured: it stays used.
+  configure("10.0.0.13");
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.17"});
+
+  // A new range below the hint.
+  ASSERT_EQ(local.addIPPoolRange(pool, testing::rangesOf({"10.0.0.1-10.0.0.2"})), 0);
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.1"});
+}
+
+TEST_F(LeasesTest, AllocationWalksPastLongLeasedRunsWindowByWindow) {
+  const KXBGUID pool = makePool("p", {"10.0.0.0-10.0.3.255", "10.1.0.0-10.1.0.255"});
+  {  // 1000 leases from the first address up, written as other allocations would have.
+    KXBRdbmsTran tran;
+    for (int i = 0; i < 1000; ++i) {
+      IPPoolTempLease lease;
+      lease.ipLow = 0x0a000000LL + i;
+      lease.ipHigh = 0LL;
+      lease.endDate = static_cast<std::time_t>(now() + 3600);
+      tran->Insert(lease);
+    }
+    tran.commit();
+  }
+  EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"10.0.3.232", "10.0.3.233"}));
+  EXPECT_EQ(allocate(fromPool(pool, 23)).back(), "10.1.0.0") << "22 left in the first range, then the next";
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.1.0.1"});
 }
 
 TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {

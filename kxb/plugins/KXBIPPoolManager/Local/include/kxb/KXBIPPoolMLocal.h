@@ -124,6 +124,16 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   static void loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const range& r);
   static void loadUsedAddresses(KXBRdbmsTran& tran, compressed_set& used, const KXBGUID& pool);
   static void findFreeIpAddressList(KXBRdbmsTran& tran, compressed_set& free, const KXBGUID& pool);
+  static void loadConfiguredAddresses(KXBRdbmsTran& tran, compressed_set& configured, const range& r);
+  static void loadLeasedAddresses(KXBRdbmsTran& tran, compressed_set& leased, const range& r);
+  // Leases the lowest free addresses of pool (at most remaining, which it lowers) and
+  // appends their records. Starts at the pool's allocation hint when the hint still holds,
+  // and reads leases window by window from there, so a pool whose low addresses are all
+  // leased costs no more than an empty one; leaves the hint at the lowest free address.
+  static void allocateLowest(KXBRdbmsTran& tran, const KXBIPPool& pool, int& remaining, std::int64_t seconds,
+                             KXBIPPoolAllocationList& allocations);
+  // A lease of freed ended: every allocation hint above it comes down to it.
+  static void lowerAllocationHints(KXBRdbmsTran& tran, const KXBIPv6Math& freed);
   // Usage items of one range / of a pool: configured (seconds left 0) then leased.
   static void loadUsedAddresses(KXBRdbmsTran& tran, std::vector<KXBIPPoolAllocationItem>& items, const range& r);
   static void loadUsedAddresses(KXBRdbmsTran& tran, std::vector<KXBIPPoolAllocationItem>& items,

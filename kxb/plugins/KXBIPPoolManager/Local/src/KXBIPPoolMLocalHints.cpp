@@ -1,0 +1,137 @@
+// KXBIPPoolMLocal: allocation of the lowest free addresses from a pool's allocation hint.
+//
+// The hint of a pool (IPPoolAllocationHint) promises that every address of the pool below
+// it is leased or configured. Leases below it end only through this library (release and
+// the clean-up), which lower the hint to the freed address. Configured addresses come and
+// go with the environments, outside this library: the hint therefore keeps a sum of a hash
+// of the configured addresses below it, and is trusted only while the addresses configured
+// now give the same sum. A range change removes the hint (setIPRanges).
+#include <algorithm>
+#include <optional>
+
+#include "PoolRows.h"
+#include "kxb/IPConvert.h"
+#include "kxb/KXBIPPoolMLocal.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/ippools/IPPoolAllocationHint.h"
+#include "schema/mirror/IPAddress.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB {
+
+namespace {
+
+constexpr unsigned __int128 kFirstWindow = 64;
+constexpr unsigned __int128 kLargestWindow = static_cast<unsigned __int128>(1) << 100;
+
+std::uint64_t addressHash(const KXBIPv6Math& a) {
+  const IPv6Format::Numeric n(*a);
+  std::uint64_t z = n.low() ^ (n.high() * 0x9E3779B97F4A7C15ULL) ^ 0xD1B54A32D192ED03ULL;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+// Sum of the hashes of the configured addresses below bound.
+std::uint64_t hashBelow(const compressed_set& configured, const KXBIPv6Math& bound) {
+  std::uint64_t sum = 0;
+  for (auto it = configured.begin_item(); it != configured.end_item() && *it < bound; ++it) sum += addressHash(*it);
+  return sum;
+}
+
+void storeHint(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& hint, std::uint64_t hash) {
+  IPPoolAllocationHint row;
+  row.pool = guidToRDBMSGuid(pool);
+  ipToNumericPair(*hint, row.hintLow, row.hintHigh);
+  row.configuredHash = static_cast<long long>(hash);
+  tran->Execute(
+      "INSERT INTO IPPoolAllocationHint (pool, hintLow, hintHigh, configuredHash) VALUES (?, ?, ?, ?) "
+      "ON DUPLICATE KEY UPDATE hintLow = VALUES(hintLow), hintHigh = VALUES(hintHigh), "
+      "configuredHash = VALUES(configuredHash)",
+      {row.pool, row.hintLow, row.hintHigh, row.configuredHash});
+}
+
+}  // namespace
+
+void KXBIPPoolMLocal::allocateLowest(KXBRdbmsTran& tran, const KXBIPPool& pool, int& remaining, std::int64_t seconds,
+                                     KXBIPPoolAllocationList& allocations) {
+  compressed_set ranges;
+  if (pool.ranges.isSpecified()) rangesToInternalRangesList(ranges, pool.ranges.get());
+  if (ranges.empty() || remaining <= 0) return;
+  compressed_set configured;
+  for (const range& r : ranges.ranges()) loadConfiguredAddresses(tran, configured, r);
+  const KXBIPv6Math last = ranges.ranges().back().end;
+
+  KXBIPv6Math lo = ranges.ranges().front().start;
+  {
+    IPPoolAllocationHint hint;
+    ASCursor cursor(*tran, hint);
+    cursor.Filter().Where(hint.Attr(hint.pool) == guidToRDBMSGuid(pool.id));
+    if (cursor.Fetch()) {
+      const KXBIPv6Math at(ipFromNumericPair(hint.hintLow, hint.hintHigh));
+      if (at > lo && hashBelow(configured, at) == static_cast<std::uint64_t>(hint.configuredHash.Get())) lo = at;
+    }
+  }
+
+  unsigned __int128 width = std::max<unsigned __int128>(kFirstWindow, 2 * static_cast<unsigned __int128>(remaining));
+  std::optional<KXBIPv6Math> next;  // the lowest address not known to be used, the new hint
+  while (true) {
+    const KXBIPv6Math hi = last - lo < width - 1 ? last : KXBIPv6Math::fromNumber(lo.number() + width - 1);
+    compressed_set window;
+    window.insert(range(lo, hi));
+    window* ranges;
+    compressed_set used = configured;
+    for (const range& r : window.ranges()) loadLeasedAddresses(tran, used, r);
+    delRange(window, used);
+    for (auto it = window.begin_item(); it != window.end_item(); ++it) {
+      if (remaining == 0) {
+        next = *it;
+        break;
+      }
+      KXBIPPoolAllocation allocation(pool);
+      allocation.address = IPv6Format::IPv4Compatible::format(**it);
+      allocations.push_back(std::move(allocation));
+      allocateIP(tran, **it, seconds);
+      --remaining;
+    }
+    if (next || hi == last) break;
+    lo = hi;
+    ++lo;
+    if (remaining == 0) {
+      next = lo;  // everything below was used or is leased now
+      break;
+    }
+    width = std::min(width * 2, kLargestWindow);
+  }
+  const KXBIPv6Math hint = next ? *next : last;
+  storeHint(tran, pool.id, hint, hashBelow(configured, hint));
+}
+
+void KXBIPPoolMLocal::lowerAllocationHints(KXBRdbmsTran& tran, const KXBIPv6Math& freed) {
+  struct Hint {
+    KXBGUID pool;
+    KXBIPv6Math at;
+    std::uint64_t hash;
+  };
+  std::vector<Hint> above;
+  {
+    IPPoolAllocationHint row;
+    ASCursor cursor(*tran, row);
+    while (cursor.Fetch()) {
+      const KXBIPv6Math at(ipFromNumericPair(row.hintLow, row.hintHigh));
+      if (at > freed)
+        above.push_back({rdbmsGuidToGuid(row.pool.Get()), at, static_cast<std::uint64_t>(row.configuredHash.Get())});
+    }
+  }
+  for (Hint& h : above) {
+    // The configured addresses in [freed, old hint) leave the sum; should they differ
+    // from those the sum was made of, the sum no longer matches and the hint is not used.
+    KXBIPv6Math top = h.at;
+    top--;
+    compressed_set configured;
+    loadConfiguredAddresses(tran, configured, range(freed, top));
+    storeHint(tran, h.pool, freed, h.hash - hashBelow(configured, h.at));
+  }
+}
+
+}  // namespace KXB
