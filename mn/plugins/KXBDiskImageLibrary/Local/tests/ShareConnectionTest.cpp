@@ -113,15 +113,17 @@ TEST_F(ShareConnectionTest, RemoveFailsWhenTheShareCannotBeListed) {
 
 TEST_F(ShareConnectionTest, RecursiveListingFindsMaskedFilesAndReportsEachFolderWithOneOnce) {
   for (const char* file : {"a.iso", "readme.txt", "sub\\b.dmg", "sub\\C.ISO", "sub\\deeper\\d.iso",
-                           "empty\\nothing.txt"})
+                           "empty\\nothing.txt", "sub\\NT_STATUS_ACCESS_DENIED.iso"})
     KXBTestShares::put(shares.guestPath(), "", "", file, std::string(7, 'x'));
   KXBShareConnection c;
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
   KXBFileInfoList files{{"already", 1}};
   RecordingProgress progress;
   ASSERT_EQ(c.getFileListRecursive(&files, {".iso", ".dmg"}, progress), 0) << getErrorMessage();
-  EXPECT_EQ(files, (KXBFileInfoList{{"a.iso", 7}, {"already", 1}, {"sub\\C.ISO", 7}, {"sub\\b.dmg", 7},
-                                    {"sub\\deeper\\d.iso", 7}}));
+  EXPECT_EQ(files, (KXBFileInfoList{{"a.iso", 7}, {"already", 1}, {"sub\\C.ISO", 7},
+                                    {"sub\\NT_STATUS_ACCESS_DENIED.iso", 7}, {"sub\\b.dmg", 7},
+                                    {"sub\\deeper\\d.iso", 7}}))
+      << "a file named like a status is a file";
   const std::string root = shares.guestPath();
   EXPECT_EQ(progress.reports, (std::vector<std::string>{root, root + "\\sub", root + "\\sub\\deeper"}));
   EXPECT_EQ(progress.visits.size(), 4u) << "root, empty, sub and sub\\deeper are each listed once";
