@@ -165,6 +165,7 @@ int KXBUnixNodeTransport::send(const std::string& requestText, int timeoutSecond
     request->run(requestText, timeoutSeconds);
     std::lock_guard lock(mutex_);
     calls_.remove(request);
+    if (calls_.empty()) idle_.notify_all();
   });
   if (!started) {
     {
@@ -188,6 +189,11 @@ boost::intrusive_ptr<KXBEventConnection> KXBUnixNodeTransport::connectEvents(KXB
   boost::intrusive_ptr<EventStream> stream(new EventStream(loop, std::make_unique<KXBFrameChannel>(fd)));
   stream->start();
   return stream;
+}
+
+bool KXBUnixNodeTransport::waitForIdle(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout, [&] { return calls_.empty(); });
 }
 
 void KXBUnixNodeTransport::shutdown() {

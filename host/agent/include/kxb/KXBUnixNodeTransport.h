@@ -18,6 +18,8 @@
 // Thread-safety: all members are thread-safe.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,8 @@ class KXBUnixNodeTransport : public KXBNodeTransport {
            KXBNodeCallSP* call) override;
   boost::intrusive_ptr<KXBEventConnection> connectEvents(KXBEventLoopPrototype& loop) override;
   void shutdown() override;
+  // Waits (at most timeout) until no request is in flight; false when some still is.
+  bool waitForIdle(std::chrono::milliseconds timeout);
 
   const std::string& socketPath() const noexcept { return socketPath_; }
 
@@ -55,6 +59,7 @@ class KXBUnixNodeTransport : public KXBNodeTransport {
   std::mutex mutex_;
   bool shutDown_ = false;                                   // guarded by mutex_
   std::list<boost::intrusive_ptr<Call>> calls_;             // in flight; guarded by mutex_
+  std::condition_variable idle_;                            // calls_ became empty
   struct Worker {
     std::thread thread;
     std::shared_ptr<bool> done;  // set (under mutex_) when the body returned

@@ -6,14 +6,10 @@
 
 #include <set>
 
+#include "kxb/KXBEIDList.h"
 #include "kxb/KXBGUID.h"
 
 namespace KXB {
-
-// Orders environment ids (sets of nodes).
-struct KXBEnvIDComparator {
-  bool operator()(const KXBEID& a, const KXBEID& b) const noexcept { return a < b; }
-};
 
 class KXBConfiguration {
  public:
