@@ -107,7 +107,8 @@ void KXBIPPoolMLocal::allocateLowest(KXBRdbmsTran& tran, const KXBIPPool& pool, 
   storeHint(tran, pool.id, hint, hashBelow(configured, hint));
 }
 
-void KXBIPPoolMLocal::lowerAllocationHints(KXBRdbmsTran& tran, const KXBIPv6Math& freed) {
+void KXBIPPoolMLocal::lowerAllocationHints(KXBRdbmsTran& tran, const compressed_set& freed) {
+  if (freed.empty()) return;
   struct Hint {
     KXBGUID pool;
     KXBIPv6Math at;
@@ -119,18 +120,26 @@ void KXBIPPoolMLocal::lowerAllocationHints(KXBRdbmsTran& tran, const KXBIPv6Math
     ASCursor cursor(*tran, row);
     while (cursor.Fetch()) {
       const KXBIPv6Math at(ipFromNumericPair(row.hintLow, row.hintHigh));
-      if (at > freed)
+      if (freed.ranges().front().start < at)
         above.push_back({rdbmsGuidToGuid(row.pool.Get()), at, static_cast<std::uint64_t>(row.configuredHash.Get())});
     }
   }
   for (Hint& h : above) {
-    // The configured addresses in [freed, old hint) leave the sum; should they differ
+    // Only what the pool holds matters to its hint: a pool's hint never drops below its
+    // own addresses for a lease of another pool.
+    compressed_set mine = freed;
+    compressed_set ranges;
+    loadInternalList(tran, ranges, h.pool);
+    mine* ranges;
+    if (mine.empty() || !(mine.ranges().front().start < h.at)) continue;
+    const KXBIPv6Math lowest = mine.ranges().front().start;
+    // The configured addresses in [lowest, old hint) leave the sum; should they differ
     // from those the sum was made of, the sum no longer matches and the hint is not used.
     KXBIPv6Math top = h.at;
     top--;
     compressed_set configured;
-    loadConfiguredAddresses(tran, configured, range(freed, top));
-    storeHint(tran, h.pool, freed, h.hash - hashBelow(configured, h.at));
+    loadConfiguredAddresses(tran, configured, range(lowest, top));
+    storeHint(tran, h.pool, lowest, h.hash - hashBelow(configured, h.at));
   }
 }
 

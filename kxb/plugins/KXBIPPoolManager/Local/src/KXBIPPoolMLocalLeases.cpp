@@ -27,12 +27,11 @@ void KXBIPPoolMLocal::lockLeases(KXBRdbmsTran& tran) {
 }
 
 void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
-  // The leases about to end are read first: the allocation hints above the lowest of them
-  // come down to it. Every lease is read so once, when it ends.
-  std::optional<KXBIPv6Math> lowest;
-  auto note = [&lowest](const ASInt64& low, const ASInt64& high) {
-    const KXBIPv6Math a(ipFromNumericPair(low, high));
-    if (!lowest || a < *lowest) lowest = a;
+  // The leases about to end are read first, so that the allocation hints above them come
+  // down. Every lease is read so once, when it ends.
+  compressed_set ending;
+  auto note = [&ending](const ASInt64& low, const ASInt64& high) {
+    ending.insert(KXBIPv6Math(ipFromNumericPair(low, high)));
   };
   const ASTime now(nowSeconds());
   {
@@ -53,10 +52,10 @@ void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
     cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(lease.Attr(lease.endDate) < now);
     while (cursor.Fetch()) note(lease.ipLow, lease.ipHigh);
   }
-  if (!lowest) return;
+  if (ending.empty()) return;
   tran->Execute("DELETE l FROM IPPoolTempLease l JOIN IPAddress a ON a.low = l.ipLow AND a.high = l.ipHigh");
   tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
-  lowerAllocationHints(tran, *lowest);
+  lowerAllocationHints(tran, ending);
 }
 
 void KXBIPPoolMLocal::allocateIP(KXBRdbmsTran& tran, const KXBIPv6& address, std::int64_t seconds) {
@@ -75,7 +74,9 @@ void KXBIPPoolMLocal::releaseIP(KXBRdbmsTran& tran, const KXBIPv6& address) {
                                            lease.Attr(lease.ipHigh) == static_cast<long long>(n.high()))
                                     .Execute();
   if (deleted != 1) KXB_THROW_ERROR(IPPoolCode::kNoObject, "can't release ip address :" + address.toString());
-  lowerAllocationHints(tran, KXBIPv6Math(address));
+  compressed_set freed;
+  freed.insert(KXBIPv6Math(address));
+  lowerAllocationHints(tran, freed);
 }
 
 void KXBIPPoolMLocal::loadConfiguredAddresses(KXBRdbmsTran& tran, compressed_set& configured, const range& r) {

@@ -255,6 +255,14 @@ TEST_F(LeasesTest, TheAllocationHintNeverHidesAFreedAddress) {
   configure("10.0.0.13");
   EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.17"});
 
+  // A lease of another pool ends below this pool's hint: the hint stays where it is, and
+  // what ends in this pool still comes first.
+  const KXBGUID low = makePool("low", {"10.0.0.3-10.0.0.4"});
+  ASSERT_EQ(allocate(fromPool(low)), Strings{"10.0.0.3"});
+  ASSERT_EQ(local.releaseIP({"10.0.0.3"}), 0);
+  ASSERT_EQ(local.releaseIP({"10.0.0.15"}), 0);
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.15"});
+
   // A new range below the hint.
   ASSERT_EQ(local.addIPPoolRange(pool, testing::rangesOf({"10.0.0.1-10.0.0.2"})), 0);
   EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.1"});

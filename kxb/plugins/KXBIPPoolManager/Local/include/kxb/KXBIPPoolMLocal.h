@@ -132,8 +132,9 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   // leased costs no more than an empty one; leaves the hint at the lowest free address.
   static void allocateLowest(KXBRdbmsTran& tran, const KXBIPPool& pool, int& remaining, std::int64_t seconds,
                              KXBIPPoolAllocationList& allocations);
-  // A lease of freed ended: every allocation hint above it comes down to it.
-  static void lowerAllocationHints(KXBRdbmsTran& tran, const KXBIPv6Math& freed);
+  // The leases of freed ended: the hint of every pool that holds some of them comes down
+  // to the lowest of those it holds.
+  static void lowerAllocationHints(KXBRdbmsTran& tran, const compressed_set& freed);
   // Usage items of one range / of a pool: configured (seconds left 0) then leased.
   static void loadUsedAddresses(KXBRdbmsTran& tran, std::vector<KXBIPPoolAllocationItem>& items, const range& r);
   static void loadUsedAddresses(KXBRdbmsTran& tran, std::vector<KXBIPPoolAllocationItem>& items,
