@@ -95,10 +95,6 @@ int KXBAgentHost::run() {
   }
   for (const auto& library : config->libraries())
     KXB_LOG2("kxbagent").put(4, "loaded %s", library.path.c_str());
-  // Timers, events and outcomes of requests to other nodes run here from now on.
-  hostEventLoop().start();
-  configureOperators(config->message());
-
   // After the libraries: the updaters the feed drives are registered by their init exports.
   std::unique_ptr<KXBEnvReportFeed> reportFeed;
   if (!config->environmentReport().empty()) {
@@ -106,6 +102,12 @@ int KXBAgentHost::run() {
     reportFeed->poll();
     reportFeed->start(kEnvironmentReportInterval);
   }
+
+  // Timers, events and outcomes of requests to other nodes run here from now on. The
+  // operators start after the first report, so what they look up in the cache at init
+  // (the nodes a monitor follows) is there.
+  hostEventLoop().start();
+  configureOperators(config->message());
 
   std::unique_ptr<KXBUnixListener> listener;
   try {
