@@ -17,6 +17,7 @@
 #include "kxb/KXBEnvReportFeed.h"
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBNodeStatusRelay.h"
 #include "kxb/KXBLibraryLoader.h"
 #include "kxb/KXBRequestGate.h"
 #include "kxb/KXBRequestRouter.h"
@@ -108,6 +109,9 @@ int KXBAgentHost::run() {
   // (the nodes a monitor follows) is there.
   hostEventLoop().start();
   configureOperators(config->message());
+  // The slaves' status events reach the cache and the operators from now on.
+  auto statusRelay = std::make_unique<KXBNodeStatusRelay>(hostEventLoop(), *envCache());
+  statusRelay->start(KXBNodeDirectory::instance().slaves());
 
   std::unique_ptr<KXBUnixListener> listener;
   try {
@@ -115,6 +119,7 @@ int KXBAgentHost::run() {
                                                  config->socketMode(), config->socketGroup());
   } catch (const std::exception& e) {
     reportFatal(e.what());
+    statusRelay.reset();
     reportFeed.reset();
     stopOperators();
     return 1;
@@ -139,6 +144,7 @@ int KXBAgentHost::run() {
   server.stopAccepting();
   gate.closeAndWait();
   drainRequests();
+  statusRelay.reset();  // like the feed, it calls the plug-ins' updaters
   reportFeed.reset();  // its updaters live in the plug-ins about to be finished
   stopOperators();
   server.closeConnections();
