@@ -13,7 +13,9 @@
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBFunctional.h"
 #include "kxb/KXBRawRequestAgent.h"
+#include "kxb/KXBRequestModificatorAgent.h"
 #include "kxb/KXBRequestHandlerAgentPrototype.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
@@ -69,6 +71,25 @@ class ValueReader : public KXBMsgReader {
 
  private:
   std::string* out_;
+};
+
+// A functionality kind of one operation and its typed agent: what a typed agent takes.
+class KXBProbeBase : public KXBFunctional {
+ public:
+  virtual int probe(std::string* value) = 0;
+};
+class KXBProbe : public virtual KXBRequestModificator<KXBProbe>, public virtual KXBProbeBase {
+ public:
+  KXBProbe& getThis() override { return *this; }
+};
+class KXBProbeAgent : public KXBRequestModificatorAgent<KXBProbe>, public virtual KXBProbe {
+ public:
+  KXBProbeAgent(const KXBEID& node, KXBAccessProviderSP provider)
+      : KXBRequestModificatorAgent<KXBProbe>(node, std::move(provider)) {}
+  int probe(std::string* value) override {
+    return sendCommand("probe", 0, "kxgprobe", [](KXBMessageIterator& body) { return body.putValue("what", "argument"); },
+                       new ValueReader(value));
+  }
 };
 
 class NodeRequestTest : public ::testing::Test {
@@ -200,6 +221,24 @@ TEST_F(NodeRequestTest, WithoutAsyncTheCallWaitsAndReturnsTheOutcome) {
   boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
   EXPECT_EQ(call(kSlave, handler), 312);
   EXPECT_EQ(handler->codes(), std::vector<int>{312});  // delivered before the call returned
+}
+
+TEST_F(NodeRequestTest, ATypedAgentChainsItsModifiersIntoItsOperation) {
+  node_.script("kxgprobe", "probe", {KXBScriptedNode::Behaviour::Answer, "<answer><value>42</value></answer>", {}});
+  std::string value;
+  KXBProbeAgent agent(kSlave, access_);
+  EXPECT_EQ(agent.timeout(5, true).probe(&value), 0);  // no handler: the call waits
+  EXPECT_EQ(value, "42");
+  EXPECT_EQ(agent.getContext()->timeoutSeconds, 5);
+  ASSERT_EQ(node_.calls().size(), 1u);
+  EXPECT_EQ(node_.calls()[0], "<probe operator=\"kxgprobe\"><argument>what</argument></probe>");
+
+  boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+  KXBProbeAgent async(kSlave, access_);
+  std::string later;
+  EXPECT_EQ(async.async(handler, "").probe(&later), 0);
+  EXPECT_EQ(handler->waitForOutcome(), 0);
+  EXPECT_EQ(later, "42");
 }
 
 TEST(RequestAgentModifiersTest, ModifiersChainOnOneRequestAndStoreTheirValues) {
