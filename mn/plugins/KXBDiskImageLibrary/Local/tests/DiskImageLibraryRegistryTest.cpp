@@ -6,6 +6,7 @@
 #include "kxb/KXBDiskImageLibraryLocal.h"
 #include "kxb/KXBLibFunctionality.h"
 #include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBDiskImageLibraryTest.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestSampleManager.h"
 #include "kxb/RdbmsGuid.h"
@@ -26,29 +27,14 @@ KXBFileShare share(const std::string& name, const std::string& path, int flags =
   return s;
 }
 
-class RegistryTest : public ::testing::Test {
- protected:
-  KXBGUID add(const KXBFileShare& s) {
-    KXBGUID id;
-    EXPECT_EQ(library.addFileShare(&id, s, false), 0) << getErrorMessage();
-    return id;
-  }
-  KXBFileShare get(const KXBGUID& id) {
-    KXBFileShare s;
-    EXPECT_EQ(library.getFileShare(&s, id), 0) << getErrorMessage();
-    return s;
-  }
-
-  KXBTestDatabase db;
-  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
-};
+using RegistryTest = KXBDiskImageLibraryTest;
 
 TEST_F(RegistryTest, AddStoresANewUnavailableShareWithCredentialsOnlyAsAPair) {
   KXBFileShare both = share("both", "//srv/share/dir/");
   both.user = "alice";
   both.password = "pw";
   both.text = "free text";
-  const KXBFileShare stored = get(add(both));
+  const KXBFileShare stored = storedShare(addShare(both));
   EXPECT_EQ(stored.path.get(), "\\\\srv\\share\\dir");
   EXPECT_EQ(stored.user.get(), "alice");
   EXPECT_EQ(stored.password.get(), "pw");
@@ -59,7 +45,7 @@ TEST_F(RegistryTest, AddStoresANewUnavailableShareWithCredentialsOnlyAsAPair) {
 
   KXBFileShare passwordOnly = share("p", "\\\\srv\\other");
   passwordOnly.password = "lonely";
-  const KXBFileShare guest = get(add(passwordOnly));
+  const KXBFileShare guest = storedShare(addShare(passwordOnly));
   EXPECT_TRUE(guest.user.isSpecified());
   EXPECT_EQ(guest.user.get(), "");
   EXPECT_EQ(guest.password.get(), "");
@@ -81,7 +67,7 @@ TEST_F(RegistryTest, AddStoresANewUnavailableShareWithCredentialsOnlyAsAPair) {
 }
 
 TEST_F(RegistryTest, DuplicatesAreFoundAfterNormalisationAndOnlyWithEqualFlags) {
-  add(share("a", "\\\\srv\\share\\dir", 0x4));
+  addShare(share("a", "\\\\srv\\share\\dir", 0x4));
   KXBGUID id;
   EXPECT_EQ(library.addFileShare(&id, share("b", "//srv/share//dir/", 0x4), false), 10503);
   EXPECT_STREQ(getErrorMessage(), "Share with specified path is already exist");
@@ -96,25 +82,25 @@ TEST_F(RegistryTest, PathsThatSmbclientCouldMisreadAreRefused) {
     KXBGUID id;
     EXPECT_EQ(library.addFileShare(&id, share("x", path), false), 10503) << path;
   }
-  const KXBGUID id = add(share("ok", "\\\\srv\\share"));
+  const KXBGUID id = addShare(share("ok", "\\\\srv\\share"));
   KXBFileShare change;
   change.id = id;
   change.path = "\\\\srv\\bad share";
   EXPECT_EQ(library.setFileShare(change, false), 10503);
-  EXPECT_EQ(get(id).path.get(), "\\\\srv\\share");
+  EXPECT_EQ(storedShare(id).path.get(), "\\\\srv\\share");
 }
 
 TEST_F(RegistryTest, SetWritesTheSpecifiedFieldsOnly) {
   KXBFileShare original = share("old name", "\\\\srv\\share");
   original.user = "u";
   original.password = "p";
-  const KXBGUID id = add(original);
+  const KXBGUID id = addShare(original);
 
   KXBFileShare rename;
   rename.id = id;
   rename.name = "new name";
   ASSERT_EQ(library.setFileShare(rename, false), 0);
-  KXBFileShare stored = get(id);
+  KXBFileShare stored = storedShare(id);
   EXPECT_EQ(stored.name.get(), "new name");
   EXPECT_EQ(stored.path.get(), "\\\\srv\\share");
   EXPECT_EQ(stored.user.get(), "u");
@@ -125,13 +111,13 @@ TEST_F(RegistryTest, SetWritesTheSpecifiedFieldsOnly) {
   move.id = id;
   move.path = "//srv/share/sub/";
   ASSERT_EQ(library.setFileShare(move, false), 0);
-  EXPECT_EQ(get(id).path.get(), "\\\\srv\\share\\sub");
+  EXPECT_EQ(storedShare(id).path.get(), "\\\\srv\\share\\sub");
 
   KXBFileShare sync;
   sync.id = id;
   sync.status = static_cast<int>(FileShareSynchronizing);
   EXPECT_EQ(library.setFileShare(sync, false), 10503) << "only a synchronisation holds status 2";
-  EXPECT_EQ(get(id).status.get(), FileShareUnavailable);
+  EXPECT_EQ(storedShare(id).status.get(), FileShareUnavailable);
 
   KXBFileShare noId;
   noId.name = "x";
@@ -146,15 +132,15 @@ TEST_F(RegistryTest, SetWritesTheSpecifiedFieldsOnly) {
 }
 
 TEST_F(RegistryTest, ListingAddsToWhatTheSetHeld) {
-  const KXBGUID a = add(share("a", "\\\\srv\\a"));
+  const KXBGUID a = addShare(share("a", "\\\\srv\\a"));
   KXBFileShareIDList ids{KXBGUID(1, 2)};
   ASSERT_EQ(library.listFileShares(&ids), 0);
   EXPECT_EQ(ids, (KXBFileShareIDList{KXBGUID(1, 2), a}));
 }
 
 TEST_F(RegistryTest, DeletionIsAllOrNothingAndTakesTheImagesWithIt) {
-  const KXBGUID a = add(share("a", "\\\\srv\\a"));
-  const KXBGUID b = add(share("b", "\\\\srv\\b"));
+  const KXBGUID a = addShare(share("a", "\\\\srv\\a"));
+  const KXBGUID b = addShare(share("b", "\\\\srv\\b"));
   {
     KXBRdbmsTran tran;
     DiskImage image;
@@ -179,8 +165,8 @@ TEST_F(RegistryTest, DeletionIsAllOrNothingAndTakesTheImagesWithIt) {
 
 TEST_F(RegistryTest, DeletingTheTemplateStorageTellsTheSampleManager) {
   KXBTestSampleManager sampleManager;
-  const KXBGUID plain = add(share("plain", "\\\\srv\\a", 0x4));
-  const KXBGUID storage = add(share("storage", "\\\\srv\\b", 0x8));
+  const KXBGUID plain = addShare(share("plain", "\\\\srv\\a", 0x4));
+  const KXBGUID storage = addShare(share("storage", "\\\\srv\\b", 0x8));
   ASSERT_EQ(library.delFileShares({plain}), 0);
   EXPECT_EQ(sampleManager.syncCalls(), 0);
   sampleManager.setSyncResult(-1);

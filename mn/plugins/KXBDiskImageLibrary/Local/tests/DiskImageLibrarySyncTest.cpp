@@ -14,7 +14,7 @@
 #include "kxb/KXBDiskImageLibraryLocal.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBRequestSyncHandlerPrototype.h"
-#include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBDiskImageLibraryTest.h"
 #include "kxb/KXBTestSampleManager.h"
 #include "kxb/KXBTestShares.h"
 #include "kxb/RdbmsGuid.h"
@@ -43,29 +43,17 @@ class ProgressHook : public KXBRequestSyncHandlerPrototype {
   }
 };
 
-class SyncTest : public ::testing::Test {
+class SyncTest : public KXBDiskImageLibraryTest {
  protected:
   SyncTest() { Clock::setOverride(Clock::clock::from_time_t(kNow)); }
   ~SyncTest() override { Clock::clearOverride(); }
 
   KXBGUID add(const std::string& path, int flags, const std::string& user = "", const std::string& password = "") {
-    KXBFileShare s;
+    KXBFileShare s = shareRecord(path, flags, user, password);
     s.name = "share " + std::to_string(++added);
-    s.path = path;
-    s.flags = flags;
-    if (!user.empty()) {
-      s.user = user;
-      s.password = password;
-    }
-    KXBGUID id;
-    EXPECT_EQ(library.addFileShare(&id, s, false), 0) << getErrorMessage();
-    return id;
+    return addShare(s);
   }
-  KXBFileShare get(const KXBGUID& id) {
-    KXBFileShare s;
-    EXPECT_EQ(library.getFileShare(&s, id), 0) << getErrorMessage();
-    return s;
-  }
+  KXBFileShare get(const KXBGUID& id) { return storedShare(id); }
   // Puts a share into a synchronisation that began age seconds ago (the library refuses
   // status 2 from clients, so the row is written directly).
   void lease(const KXBGUID& id, long age) {
@@ -77,21 +65,8 @@ class SyncTest : public ::testing::Test {
     tran->Update(row);
     tran.commit();
   }
-  void image(const KXBGUID& share, const std::string& relative, bool enabled, const std::string& text) {
-    KXBRdbmsTran tran;
-    DiskImage row;
-    KXBGUID id;
-    id.generate();
-    row.id = guidToRDBMSGuid(id);
-    row.fileShareId = guidToRDBMSGuid(share);
-    row.relativePath = relative;
-    row.fullPath = "old full path";
-    row.name = relative;
-    row.text = text;
-    row.enabled = enabled ? 1 : 0;
-    row.size = 1;
-    tran->Insert(row);
-    tran.commit();
+  static void image(const KXBGUID& share, const std::string& relative, bool enabled, const std::string& text) {
+    insertImage(share, relative, "old full path", enabled, text);
   }
   std::map<std::string, KXBDiskImage> images(const KXBGUID& share) {
     KXBDiskImageIDList ids;
@@ -105,10 +80,8 @@ class SyncTest : public ::testing::Test {
     return byPath;
   }
 
-  KXBTestDatabase db;
   KXBTestShares shares;
   KXBTestSampleManager sampleManager;
-  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
   int added = 0;
 };
 

@@ -7,53 +7,20 @@
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
 #include "kxb/KXBRdbmsTran.h"
-#include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBDiskImageLibraryTest.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/diskimages/DiskImage.h"
 
 namespace KXB {
 namespace {
 
-class ImagesTest : public ::testing::Test {
+class ImagesTest : public KXBDiskImageLibraryTest {
  protected:
-  KXBGUID addShare(const std::string& path, const std::string& user = "", const std::string& password = "") {
-    KXBFileShare s;
-    s.name = path;
-    s.path = path;
-    s.flags = 0x4;
-    if (!user.empty()) {
-      s.user = user;
-      s.password = password;
-    }
-    KXBGUID id;
-    EXPECT_EQ(library.addFileShare(&id, s, false), 0) << getErrorMessage();
-    return id;
-  }
   // An image row as a scan of the share at sharePath writes it.
-  KXBGUID addImage(const KXBGUID& share, const std::string& sharePath, const std::string& relative) {
-    KXBGUID id;
-    id.generate();
-    KXBRdbmsTran tran;
-    DiskImage row;
-    row.id = guidToRDBMSGuid(id);
-    row.fileShareId = guidToRDBMSGuid(share);
-    row.relativePath = relative;
-    row.fullPath = sharePath + "\\" + relative;
-    row.name = relative.substr(relative.find_last_of('\\') + 1);
-    row.enabled = 1;
-    row.size = 10;
-    tran->Insert(row);
-    tran.commit();
-    return id;
+  static KXBGUID addImage(const KXBGUID& share, const std::string& sharePath, const std::string& relative) {
+    return insertImage(share, relative, sharePath + "\\" + relative);
   }
-  KXBDiskImage image(const KXBGUID& id) {
-    KXBDiskImage i;
-    EXPECT_EQ(library.getDiskImage(&i, id), 0) << getErrorMessage();
-    return i;
-  }
-
-  KXBTestDatabase db;
-  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+  KXBDiskImage image(const KXBGUID& id) { return storedImage(id); }
 };
 
 TEST_F(ImagesTest, TheFullPathFollowsAChangedSharePathWhileTheStoredOneStays) {
@@ -156,7 +123,7 @@ TEST_F(ImagesTest, ShareURLsFindImagesOnlyWithinTheShareThatOwnsThePath) {
 }
 
 TEST_F(ImagesTest, IdentificationNeedsAUNCPathAndTheSharesOwnCredentials) {
-  const KXBGUID secured = addShare("\\\\srv\\secured", "alice", "pw");
+  const KXBGUID secured = addShare("\\\\srv\\secured", 0x4, "alice", "pw");
   const KXBGUID open = addShare("\\\\srv\\open");
   const KXBGUID securedImage = addImage(secured, "\\\\srv\\secured", "a.iso");
   const KXBGUID openImage = addImage(open, "\\\\srv\\open", "b.iso");
