@@ -79,17 +79,22 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
   std::string service, folder;
   if (!splitSafeSharePath(sharePath, service, folder))
     return refused(format("Error share path: %s", sharePath.c_str()));
-  if (hasLineBreakOrNul(user)) return refused("Refused user name: it holds a line break or NUL");
+  // smbclient reads a '%' in a user name as the start of a password.
+  if (hasLineBreakOrNul(user) || user.find('%') != std::string::npos)
+    return refused("Refused user name: it holds a line break, NUL or '%'");
   if (hasLineBreakOrNul(password)) return refused("Refused password: it holds a line break or NUL");
   if (hasLineBreakOrNul(command))
     return refused(format("Refused command '%s': it holds a line break", command.c_str()));
 
   ShareScratchFolder scratch;
   if (!scratch.ok()) return refused(getErrorMessage());
-  // The password line comes last: smbclient reads a '%' in the user line as the start of a
-  // password, and the later line wins.
-  const std::string credentials = "username = " + (user.empty() ? std::string("guest") : user) + "\npassword = " + password + "\n";
-  if (scratch.writePrivateFile("credentials", credentials) != 0) return refused(getErrorMessage());
+  // The user goes in the credentials file, the password in a file of its own named by
+  // PASSWD_FILE: smbclient trims blanks around a value of the credentials file, and a password
+  // may begin or end with one. The environment carries only the file's name.
+  if (scratch.writePrivateFile("credentials", "username = " + (user.empty() ? std::string("guest") : user) + "\n") != 0 ||
+      scratch.writePrivateFile("password", password) != 0)
+    return refused(getErrorMessage());
+  const GenExec::Environment environment{{"PASSWD_FILE", scratch.folder() + "/password"}};
 
   std::vector<std::string> argv{"smbclient", service, "-A", scratch.folder() + "/credentials", "-D", folder, "-c", command};
   if (const int port = KXBShareConnection::clientPort(); port > 0) {
@@ -97,7 +102,7 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
     argv.push_back(std::to_string(port));
   }
   HWExec exec;
-  const int result = exec.execWithOutputError(argv, nullptr, kTimeoutMs);
+  const int result = exec.execWithOutputError(argv, &environment, kTimeoutMs);
   output = exec.getOutput();
   KXB_LOG2(kComponent).put(3, "[%s] path '%s', output '%s'", "smbclientApi", sharePath.c_str(), output.c_str());
 

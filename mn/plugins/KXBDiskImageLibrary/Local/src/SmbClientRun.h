@@ -1,7 +1,8 @@
 // One run of smbclient against one share path: the shared step of every share operation.
 // What the child gets: argv "smbclient" <service> -A <credentials file> -D <folder>
-// -c <command> [-p <port>]; the credentials file (user or "guest", password) is 0600 in a
-// private folder and gone when the child has ended.
+// -c <command> [-p <port>] and PASSWD_FILE=<password file> in its environment; both files
+// (the user or "guest"; the password exactly) are 0600 in a private 0700 folder that is gone
+// when the child has ended.
 #pragma once
 
 #include <string>

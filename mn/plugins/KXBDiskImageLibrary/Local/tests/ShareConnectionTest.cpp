@@ -155,6 +155,7 @@ TEST_F(ShareConnectionTest, UnsafeValuesAreRefusedBeforeAnyChildRuns) {
     EXPECT_EQ(c.connect(path, "", ""), 10505) << path;
     EXPECT_NE(std::string(getErrorMessage()).find("Error share path"), std::string::npos) << getErrorMessage();
   }
+  EXPECT_EQ(c.connect(shares.guestPath(), "bob%guess", "pw"), 10505) << "a '%' would start a password";
   for (const std::string& secret : {std::string("a\nb"), std::string("a\rb"), std::string("a\0b", 3)}) {
     EXPECT_EQ(c.connect(shares.guestPath(), secret, "pw"), 10505);
     EXPECT_EQ(c.connect(shares.guestPath(), "user", secret), 10505);
@@ -188,6 +189,7 @@ class FakeClientTest : public ::testing::Test {
                           << "stat -c %a \"$3\" > \"$log.mode\"; cat \"$3\" > \"$log.credentials\"\n"
                           << "stat -c %a \"$(dirname \"$3\")\" > \"$log.foldermode\"\n"
                           << "echo \"$3\" > \"$log.path\"\n"
+                          << "stat -c %a \"$PASSWD_FILE\" > \"$log.passwordmode\"; cat \"$PASSWD_FILE\" > \"$log.password\"\n"
                           << "exec sh -c \"$FAKE_SMBCLIENT\"\n";
     fs::permissions(script, fs::perms::owner_all);
     oldPath = std::getenv("PATH");
@@ -219,11 +221,14 @@ TEST_F(FakeClientTest, ThePasswordTravelsOnlyInAPrivateCredentialsFileThatIsGone
   EXPECT_EQ(logged("env").find("s3cret-pw"), std::string::npos);
   EXPECT_EQ(logged("mode"), "600\n");
   EXPECT_EQ(logged("foldermode"), "700\n");
-  EXPECT_EQ(logged("credentials"), "username = alice\npassword = s3cret-pw\n");
+  EXPECT_EQ(logged("credentials"), "username = alice\n");
+  EXPECT_EQ(logged("password"), "s3cret-pw") << "exactly, without a line end";
+  EXPECT_EQ(logged("passwordmode"), "600\n");
   EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the credentials file and its folder are gone";
 
   ASSERT_EQ(c.connect("\\\\host\\share", "", ""), 0);
-  EXPECT_EQ(logged("credentials"), "username = guest\npassword = \n") << "no user logs in as guest";
+  EXPECT_EQ(logged("credentials"), "username = guest\n") << "no user logs in as guest";
+  EXPECT_EQ(logged("password"), "");
 }
 
 TEST_F(FakeClientTest, UnknownTokensAndPlainFailuresHaveTheirTexts) {
