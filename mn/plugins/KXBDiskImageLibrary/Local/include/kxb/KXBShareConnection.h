@@ -7,9 +7,10 @@
 //   - a share path must be a UNC path (\\host\share[\folder...]) whose host and share are
 //     made of safe characters, so nothing can be read as an option of smbclient;
 //   - names, paths and masks that go into a command string may not hold '"', ';', CR or LF;
-//   - user names and passwords may not hold CR, LF or NUL; the password reaches smbclient
-//     only through a 0600 credentials file in a private 0700 folder, deleted when the child
-//     has ended; never through argv, the environment, logs or error texts.
+//   - user names and passwords may not hold CR, LF or NUL (nor a user name '%'); the password
+//     reaches smbclient only through a 0600 file (named by PASSWD_FILE) in a private 0700
+//     folder, deleted when the child has ended; never through argv, the environment's values,
+//     logs or error texts.
 // Every member that runs smbclient returns 0 or 10505, with the last-error text set and one
 // level-1 log line. Temporary local files (get, put) live in the same kind of private
 // folder and are always deleted.
