@@ -66,15 +66,20 @@ TEST(PackageListMonitorEndToEnd, TheSlavesPackagesReachTheCatalogue) {
       << "</eid><socket>slave.sock</socket></slave></group></kxbagent>";
   KXBAgentProcess host(KXB_AGENT_BINARY, folder.file("kxbagent.xml"), folder.file("state"));
 
-  ASSERT_TRUE(slave.waitForCalls(1, std::chrono::seconds(30))) << host.diagnostics();
-  EXPECT_EQ(slave.calls()[0], "<synchronize_slave operator=\"kxgpkgmonitor\"/>");
+  // The host also follows the slave's status events (a request "events"): count the others.
+  const auto synchronisations = [&slave] {
+    std::size_t n = 0;
+    for (const std::string& call : slave.calls())
+      if (call == "<synchronize_slave operator=\"kxgpkgmonitor\"/>") ++n;
+    return n;
+  };
   // The answer is applied on the host's loop: wait for the rows, not for a time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (deploymentsOf(kSlave) < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(deploymentsOf(kSlave), 2) << host.diagnostics();
   EXPECT_EQ(host.stop(), 0) << host.diagnostics();
-  EXPECT_EQ(slave.calls().size(), 1u);  // answered well: not asked again
+  EXPECT_EQ(synchronisations(), 1u);  // answered well: not asked again
 }
 
 }  // namespace

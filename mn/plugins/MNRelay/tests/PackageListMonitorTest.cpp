@@ -187,6 +187,7 @@ TEST_F(PackageListMonitor, ASlaveIsAskedUntilItAnswersWellOrSays312) {
     silent_ = c.script.behaviour == B::Silent;
     const std::size_t before = slave_.calls().size();
     start();
+    ASSERT_TRUE(slave_.waitForCalls(before + 1));  // received before a silent node's request is cancelled
     settle();
     ASSERT_EQ(slave_.calls().size(), before + 1);
     EXPECT_EQ(slave_.calls().back(), "<synchronize_slave operator=\"kxgpkgmonitor\"/>");
