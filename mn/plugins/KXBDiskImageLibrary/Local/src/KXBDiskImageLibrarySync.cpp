@@ -181,12 +181,13 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
     return kBadFileShare;
   }
   KXBRequestContextSP context = getContextLocal();
+  // Made now, when the lease was last written, so that a slow connect or listing counts.
+  ProgressReporter reporter(this, context, share.id.get());
   context->freportProgress("Connecting to share '%s'", share.name.get().c_str());
   KXBShareConnection connection;
   if (int rc = connection.connect(share.path.get(), share.user.get(), share.password.get()); rc != 0) return rc;
   context->freportProgress("Getting file list");
   KXBFileInfoList files;
-  ProgressReporter reporter(this, context, share.id.get());
   if (int rc = connection.getFileListRecursive(&files, {".iso", ".dmg"}, reporter); rc != 0) return rc;
   long long total = 0;
   for (const auto& [path, size] : files) total += size;

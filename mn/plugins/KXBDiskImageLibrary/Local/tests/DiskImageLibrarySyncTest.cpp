@@ -241,6 +241,17 @@ TEST_F(SyncTest, AScanRenewsItsLeaseAndWritesBackOnlyWhatItOwns) {
   EXPECT_EQ(after.status.get(), FileShareOnline);
 }
 
+TEST_F(SyncTest, ALongWalkThroughFoldersWithoutImagesRenewsTheLeaseToo) {
+  KXBTestShares::put(shares.guestPath(), "", "", "docs\\readme.txt", "no images here");
+  const KXBGUID id = add(shares.guestPath(), 0x4);
+  boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
+  // More than a quarter of the lease passes before the first folder is listed.
+  hook->at["Getting file list"] = [] { Clock::advance(std::chrono::seconds(61)); };
+  library.getContextLocal()->handler = hook;
+  ASSERT_EQ(library.syncFileShare(id), 0) << getErrorMessage();
+  EXPECT_EQ(get(id).time.get(), kNow + 61);
+}
+
 TEST_F(SyncTest, SharesThatRefuseSynchronisationAndTheTemplateStorage) {
   // Unreachable: refused with the connection's text; images untouched.
   const KXBGUID bad = add(shares.userPath(), 0x4, shares.user(), "wrong");
