@@ -12,6 +12,8 @@
 #include "kxb/KXBEventLoopView.h"
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBMessage.h"
+#include "kxb/KXBAccesserPrototype.h"
+#include "kxb/KXBOperatorAsyncPrototype.h"
 
 namespace KXB {
 namespace {
@@ -192,6 +194,26 @@ TEST_F(EventLoopTest, AClosedAccessGivesNoAccessNoConnectionAndStopsItsTimersAnd
   EXPECT_FALSE(access->getAccess());
   EXPECT_FALSE(access->connect(EID_INVALID, ""));
   EXPECT_NE(access->addTimeoutHandler(timer), 0);
+}
+
+TEST_F(EventLoopTest, AfterDetachNoTimerOrQueuedCallbackOfTheOperatorRuns) {
+  boost::intrusive_ptr<KXBOperatorAsyncPrototype> op(new KXBOperatorAsyncPrototype);
+  boost::intrusive_ptr<CountingTimer> timer(new CountingTimer);
+  timer->once = false;
+  timer->set(15, clockSeconds());
+  ASSERT_EQ(op->getEventLoop().addHandler(timer), 0);
+  int callbacks = 0;
+  ASSERT_TRUE(op->getEventLoop().post([&] { ++callbacks; }));
+  const KXBAccessSP access = op->getLocalAccess();
+  ASSERT_EQ(access->getAccess(), access);
+
+  op->detach(nullptr);
+  step(60s);
+  hostEventLoop().runDue();
+  EXPECT_TRUE(timer->calls.empty());
+  EXPECT_EQ(callbacks, 0);
+  EXPECT_FALSE(access->getAccess());  // nothing can be started in its name any more
+  EXPECT_EQ(hostEventLoop().handlerCount(), 0u);
 }
 
 }  // namespace

@@ -121,6 +121,33 @@ TEST(DispatcherTest, DeliversByKeyThenSubscriptionOrderAndUnsubscribesEveryEntry
   EXPECT_EQ(log, (std::vector<std::string>{"first 5 lost", "second 5 lost"}));
 }
 
+// A receiver that unsubscribes itself from inside its call.
+class LeavingReceiver : public KXBReceiver<KXBEnvStatusEvent> {
+ public:
+  explicit LeavingReceiver(KXBDispatcher<KXBEnvStatusEvent>& dispatcher) : dispatcher_(dispatcher) {}
+  void handleEvent(const KXBEnvStatusEvent&) override {
+    ++calls;
+    dispatcher_.unsubscribe(this);
+  }
+  int calls = 0;
+
+ private:
+  KXBDispatcher<KXBEnvStatusEvent>& dispatcher_;
+};
+
+TEST(DispatcherTest, AChangeFromInsideACallTakesEffectFromTheNextEvent) {
+  std::vector<std::string> log;
+  KXBDispatcher<KXBEnvStatusEvent> dispatcher;
+  boost::intrusive_ptr<LeavingReceiver> leaving(new LeavingReceiver(dispatcher));
+  boost::intrusive_ptr<Recorder<KXBEnvStatusEvent>> after(new Recorder<KXBEnvStatusEvent>("after", &log));
+  dispatcher.subscribe(leaving, 0);
+  dispatcher.subscribe(after, 1);
+  dispatcher.handleEvent(KXBEnvStatusEvent());  // the copy taken before the call still holds both
+  dispatcher.handleEvent(KXBEnvStatusEvent());
+  EXPECT_EQ(leaving->calls, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"after", "after"}));
+}
+
 TEST_F(SubscriberTest, DeliversTheEventsThatReadAndSkipsTheRest) {
   boost::intrusive_ptr<KXBSubscriber<KXBEnvStatusEvent>> subscriber(
       new KXBSubscriber<KXBEnvStatusEvent>(EID_INVALID, access_, false));
