@@ -216,6 +216,23 @@ TEST_F(PackageListMonitor, ANodeThatCannotBeReachedStaysMarked) {
   EXPECT_EQ(deploymentsOf(kSlave), 1);
 }
 
+TEST_F(PackageListMonitor, ADatabaseFailureWhileApplyingTheAnswerKeepsTheNodeMarked) {
+  const auto renameDeployments = [](const char* sql) {
+    KXBRdbmsTran tran;
+    tran->Execute(sql);
+    tran.commit();
+  };
+  slave_.script("kxgpkgmonitor", "synchronize_slave", {B::Answer, typedAnswer(package("centos-7", true)), {}});
+  renameDeployments("RENAME TABLE KX_TemplateDeployment TO KX_TemplateDeployment_away");
+  start();
+  settle();
+  renameDeployments("RENAME TABLE KX_TemplateDeployment_away TO KX_TemplateDeployment");
+  EXPECT_EQ(deploymentsOf(kSlave), 0);
+  nextPass();  // asked again, and now the list is applied
+  EXPECT_EQ(slave_.calls().size(), 2u);
+  EXPECT_EQ(deploymentsOf(kSlave), 1);
+}
+
 TEST_F(PackageListMonitor, StatusEventsAddAndRemoveNodes) {
   // Every answer fails, so a node in the table is asked at every pass.
   for (KXBScriptedNode* node : {&slave_, &lateSlave_})
