@@ -109,13 +109,15 @@ int insertTemplate(const std::string& name, const KXBRdbmsTran& tran) {
   return static_cast<int>(tran->GetInsertId());
 }
 
+void insertTechnology(int templateId, const std::string& name, const KXBRdbmsTran& tran) {
+  KX_TemplateTechnology row;
+  row.templateId = templateId;
+  row.name = name;
+  tran->Insert(row);
+}
+
 void insertTechnologies(int templateId, const std::vector<std::string>& names, const KXBRdbmsTran& tran) {
-  for (const std::string& name : names) {
-    KX_TemplateTechnology row;
-    row.templateId = templateId;
-    row.name = name;
-    tran->Insert(row);
-  }
+  for (const std::string& name : names) insertTechnology(templateId, name, tran);
 }
 
 void insertOSTemplate(const Package& p, const KXBRdbmsTran& tran, KX_OSTemplate& o, bool complete) {
@@ -152,6 +154,19 @@ void fillVersion(const Package& p, KX_TemplateVersion& v) {
   v.text5 = p.fourth;
   const auto* std = dynamic_cast<const KXG::KXGPackageKXTemplateStd*>(&p);
   v.standard = (std != nullptr && !std->standard) ? 0 : 1;
+}
+
+// v holds the new row's id afterwards.
+void insertVersion(int templateId, const Package& p, const KXBRdbmsTran& tran, KX_TemplateVersion& v) {
+  fillVersion(p, v);
+  v.templateId = templateId;
+  tran->Insert(v);
+  v.id = static_cast<int>(tran->GetInsertId());
+}
+
+void updateVersion(const Package& p, KX_TemplateVersion& v, const KXBRdbmsTran& tran) {
+  fillVersion(p, v);
+  tran->Update(v);
 }
 
 }  // namespace
@@ -200,15 +215,10 @@ int KXBTemplateCatalogue::addDeployment(const Package& p, const KXBEID& node, co
     templateId = a.templateId.Get();
   }
   KX_TemplateVersion v;
-  if (findVersion(templateId, p.version, tran, v) == 0) {
-    fillVersion(p, v);
-    tran->Update(v);
-  } else {
-    fillVersion(p, v);
-    v.templateId = templateId;
-    tran->Insert(v);
-    v.id = static_cast<int>(tran->GetInsertId());
-  }
+  if (findVersion(templateId, p.version, tran, v) == 0)
+    updateVersion(p, v, tran);
+  else
+    insertVersion(templateId, p, tran, v);
   KX_TemplateDeployment d;
   d.node = nodeGuid;
   d.versionId = v.id.Get();
