@@ -76,8 +76,29 @@ bool hasTaluvenco(const KXBEID& eid) {
   return types.get().count(KXG::KXGEnv::type.c_str()) != 0;
 }
 
+class MonitorState;
+using MonitorStateSP = boost::intrusive_ptr<MonitorState>;
+
+class MNPackageListMonitorOperator : public KXBOperatorAsyncPrototype {
+ public:
+  void init() override;
+  void disconnect(AccesserHandle accesser) override;
+
+ private:
+  friend class MonitorState;
+  // The host's callbacks. Each holds the monitor's state, never the operator: see the
+  // file's brief.
+  class envEventReceiver;
+  class packageListReceiver;
+  class synchronizeNodeMonitor;
+  class synchronizeNodeHandler;
+
+  MonitorStateSP state_;
+  boost::intrusive_ptr<KXBReceiver<KXBEnvStatusEvent>> statusReceiver_;
+};
+
 // Applies a change set of the management node's own list as it comes.
-class PackageListReceiver : public KXBReceiver<KXBPackageListModificationData> {
+class MNPackageListMonitorOperator::packageListReceiver : public KXBReceiver<KXBPackageListModificationData> {
  public:
   void handleEvent(const KXBPackageListModificationData& change) override {
     if (change.packages.empty()) return;
@@ -100,7 +121,9 @@ class MonitorState : public KXBRefCounter {
   };
 
   MonitorState(KXBAccessProviderSP access, KXBEventLoopPrototype& loop)
-      : access_(std::move(access)), loop_(loop), packageListReceiver_(new PackageListReceiver) {}
+      : access_(std::move(access)),
+        loop_(loop),
+        packageListReceiver_(new MNPackageListMonitorOperator::packageListReceiver) {}
 
   int addNode(const KXBEID& eid);
   void removeNode(const Entry& entry) const;
@@ -123,36 +146,35 @@ class MonitorState : public KXBRefCounter {
 
   const KXBAccessProviderSP access_;
   KXBEventLoopPrototype& loop_;  // the operator's; closed by the host at detach
-  const boost::intrusive_ptr<PackageListReceiver> packageListReceiver_;
+  const boost::intrusive_ptr<MNPackageListMonitorOperator::packageListReceiver> packageListReceiver_;
   std::mutex mutex_;
   bool connected_ = true;                               // guarded by mutex_
   std::map<KXBEID, Entry> nodes_;                       // guarded by mutex_
   boost::intrusive_ptr<EnvEventSubscriber> statusSubscriber_;  // guarded by mutex_
   KXBTimeoutHandlerSP timer_;                           // guarded by mutex_
 };
-using MonitorStateSP = boost::intrusive_ptr<MonitorState>;
 
-class EnvEventReceiver : public KXBReceiver<KXBEnvStatusEvent> {
+class MNPackageListMonitorOperator::envEventReceiver : public KXBReceiver<KXBEnvStatusEvent> {
  public:
-  explicit EnvEventReceiver(MonitorStateSP state) : state_(std::move(state)) {}
+  explicit envEventReceiver(MonitorStateSP state) : state_(std::move(state)) {}
   void handleEvent(const KXBEnvStatusEvent& event) override { state_->onStatus(event); }
 
  private:
   MonitorStateSP state_;
 };
 
-class SynchronizeNodeMonitor : public KXBTimeoutHandlerPrototype {
+class MNPackageListMonitorOperator::synchronizeNodeMonitor : public KXBTimeoutHandlerPrototype {
  public:
-  explicit SynchronizeNodeMonitor(MonitorStateSP state) : state_(std::move(state)) {}
+  explicit synchronizeNodeMonitor(MonitorStateSP state) : state_(std::move(state)) {}
   void timeoutEvent(long, unsigned) override { state_->pass(); }
 
  private:
   MonitorStateSP state_;
 };
 
-class SynchronizeNodeHandler : public KXBRequestHandlerAgentPrototype {
+class MNPackageListMonitorOperator::synchronizeNodeHandler : public KXBRequestHandlerAgentPrototype {
  public:
-  SynchronizeNodeHandler(const KXBEID& node, MonitorStateSP state) : node_(node), state_(std::move(state)) {}
+  synchronizeNodeHandler(const KXBEID& node, MonitorStateSP state) : node_(node), state_(std::move(state)) {}
   void handleOk() override { state_->setMarked(node_, false); }
   void handleError(const KXBRequestErrorData& error) override {
     KXB_LOG2("MNRelay").put(1, "[%s]: error \"%s\", code %d.", "handleError", error.message.c_str(), error.code);
@@ -311,7 +333,8 @@ int MonitorState::sendSynchronizePackageList(const KXBEID& eid) {
   KXBTokenHolder asAgent(KXBToken::getAgentToken());
   KXBRawRequestAgent agent(eid, access_);
   delete agent.beginCommand("synchronize_slave", 0, "kxgpkgmonitor");
-  agent.async(KXBRequestHandlerSP(new SynchronizeNodeHandler(eid, MonitorStateSP(this))), "");
+  agent.async(KXBRequestHandlerSP(new MNPackageListMonitorOperator::synchronizeNodeHandler(eid, MonitorStateSP(this))),
+              "");
   const int rc = agent.endCommandWithAnswer(new StubReader(eid));
   if (rc != 0)
     KXB_LOG2("MNRelay").put(1, "[%s]: KXBRawRequestAgent::endCommandWithAnswer has failed with error %d.",
@@ -344,37 +367,30 @@ void MonitorState::disconnect(const boost::intrusive_ptr<KXBReceiver<KXBEnvStatu
   if (timer) loop_.delHandler(timer);
 }
 
-class MNPackageListMonitorOperator : public KXBOperatorAsyncPrototype {
- public:
-  void init() override {
-    KXBOperatorAsyncPrototype::init();
-    state_ = new MonitorState(getLocalAccess(), getEventLoop());
-    statusReceiver_ = new EnvEventReceiver(state_);
-    boost::intrusive_ptr<EnvEventSubscriber> subscriber(new EnvEventSubscriber(EID_INVALID, getLocalAccess(), false));
-    subscriber->subscribe(statusReceiver_, 0);
-    if (const int rc = subscriber->start(); rc != 0) {
-      KXB_LOG2("MNRelay").put(1, "[%s]: envEventSubscriber_type::start failed with %d.", "init", rc);
-      return;  // inert: no nodes, no timer
-    }
-    std::set<KXBEID, KXBEnvIDComparator> nodes{EID_INVALID};
-    KXBConfiguration::getLocalConfig().getGroupSlaves(nodes);
-    for (const KXBEID& eid : nodes) state_->addNode(eid);
-    KXBTimeoutHandlerSP timer(new SynchronizeNodeMonitor(state_));
-    timer->once = false;
-    timer->set(kPassSeconds, clockSeconds());
-    state_->started(subscriber, timer);
-    getEventLoop().addHandler(timer);
+void MNPackageListMonitorOperator::init() {
+  KXBOperatorAsyncPrototype::init();
+  state_ = new MonitorState(getLocalAccess(), getEventLoop());
+  statusReceiver_ = new envEventReceiver(state_);
+  boost::intrusive_ptr<EnvEventSubscriber> subscriber(new EnvEventSubscriber(EID_INVALID, getLocalAccess(), false));
+  subscriber->subscribe(statusReceiver_, 0);
+  if (const int rc = subscriber->start(); rc != 0) {
+    KXB_LOG2("MNRelay").put(1, "[%s]: envEventSubscriber_type::start failed with %d.", "init", rc);
+    return;  // inert: no nodes, no timer
   }
+  std::set<KXBEID, KXBEnvIDComparator> nodes{EID_INVALID};
+  KXBConfiguration::getLocalConfig().getGroupSlaves(nodes);
+  for (const KXBEID& eid : nodes) state_->addNode(eid);
+  KXBTimeoutHandlerSP timer(new synchronizeNodeMonitor(state_));
+  timer->once = false;
+  timer->set(kPassSeconds, clockSeconds());
+  state_->started(subscriber, timer);
+  getEventLoop().addHandler(timer);
+}
 
-  void disconnect(AccesserHandle accesser) override {
-    if (state_) state_->disconnect(statusReceiver_);
-    KXBOperatorAsyncPrototype::disconnect(accesser);
-  }
-
- private:
-  MonitorStateSP state_;
-  boost::intrusive_ptr<KXBReceiver<KXBEnvStatusEvent>> statusReceiver_;
-};
+void MNPackageListMonitorOperator::disconnect(AccesserHandle accesser) {
+  if (state_) state_->disconnect(statusReceiver_);
+  KXBOperatorAsyncPrototype::disconnect(accesser);
+}
 
 }  // namespace
 
