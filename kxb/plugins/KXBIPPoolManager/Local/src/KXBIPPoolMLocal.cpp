@@ -20,10 +20,6 @@ namespace {
 
 constexpr int kPoolObjectType = 7;
 
-std::string netmaskText(std::uint32_t netmask) {
-  return netmask <= 128 ? intToStr(netmask) : ipToStr(netmask);
-}
-
 void addressToColumns(const KXBIPv6& address, ASInt64& low, ASInt64& high) { ipToNumericPair(address, low, high); }
 
 void poolToIPPoolRecord(const KXBIPPool& pool, IPPool& row) {
@@ -59,15 +55,16 @@ void poolToIPPoolRecord(const KXBIPPool& pool, IPPool& row) {
   row.disabled = pool.disabled.isSpecified() && pool.disabled.get() ? 1 : 0;
 }
 
-void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row) {
-  pool.id = rdbmsGuidToGuid(row.id.Get());
-  pool.netmask = row.netmask.IsNotNull() ? netmaskText(static_cast<std::uint32_t>(row.netmask.Get())) : "";
-  pool.gateway = row.gatewayLow.IsNotNull() ? ipFromNumericPair(row.gatewayLow, row.gatewayHigh) : KXBIPv6();
-  std::vector<KXBIPv6> dns;
-  if (row.dns1Low.IsNotNull()) dns.push_back(ipFromNumericPair(row.dns1Low, row.dns1High));
-  if (row.dns2Low.IsNotNull()) dns.push_back(ipFromNumericPair(row.dns2Low, row.dns2High));
-  if (!dns.empty()) pool.dns = dns;
-  pool.disabled = row.disabled.Get() != 0;
+void poolToBaseObjectRecord(const KXBIPPool& pool, BaseObject& row) {
+  row.id = guidToRDBMSGuid(pool.id);
+  row.type = kPoolObjectType;
+  row.name = pool.name;
+  row.description = pool.description;
+}
+
+void poolNameFromRecord(KXBIPPool& pool, const BaseObject& row) {
+  pool.name = row.name.Get();
+  pool.description = row.description.Get();
 }
 
 KXBIPRange rangeFromRecord(const IPPoolRange& row) {
@@ -130,9 +127,7 @@ int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {
     // In place: deleting the BaseObject row would cascade away whatever else hangs off
     // the pool's object (rights, tree children, other subsystems' rows).
     BaseObject object;
-    object.id = guidToRDBMSGuid(stored.id);
-    object.name = stored.name;
-    object.description = stored.description;
+    poolToBaseObjectRecord(stored, object);
     tran->Update(object);
     IPPool row;
     poolToIPPoolRecord(stored, row);
@@ -200,10 +195,7 @@ void KXBIPPoolMLocal::destroyIPPool(KXBRdbmsTran& tran, const KXBGUID& id) {
 
 void KXBIPPoolMLocal::saveIPPool(KXBRdbmsTran& tran, const KXBIPPool& pool) {
   BaseObject object;
-  object.id = guidToRDBMSGuid(pool.id);
-  object.type = kPoolObjectType;
-  object.name = pool.name;
-  object.description = pool.description;
+  poolToBaseObjectRecord(pool, object);
   tran->Insert(object);
   IPPool row;
   poolToIPPoolRecord(pool, row);
@@ -269,8 +261,7 @@ void KXBIPPoolMLocal::listIPPool(KXBRdbmsTran& tran, KXBIPPool& pool, const KXBG
   if (!cursor.Fetch()) KXB_THROW_ERROR(IPPoolCode::kNoPool, id.toString());
   KXBIPPool loaded;
   ipPoolFromRecord(loaded, row);
-  loaded.name = object.name.Get();
-  loaded.description = object.description.Get();
+  poolNameFromRecord(loaded, object);
   KXBIPRangeList ranges;
   loadRanges(tran, ranges, id);
   if (!ranges.empty()) loaded.ranges = ranges;

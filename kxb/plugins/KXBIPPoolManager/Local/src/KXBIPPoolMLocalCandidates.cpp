@@ -13,9 +13,12 @@ namespace KXB {
 void KXBIPPoolMLocal::getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools,
                                             const KXBAllocateIPParams& params, bool skipDisabled) {
   if (params.poolId.isValid()) {
-    if (skipDisabled && checkIPPoolDisabled(tran, params.poolId))
-      KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
-    checkIPPoolExists(tran, params.poolId);
+    // Reading the disabled flag already refuses a pool that does not exist (10301).
+    if (skipDisabled) {
+      if (checkIPPoolDisabled(tran, params.poolId)) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
+    } else {
+      checkIPPoolExists(tran, params.poolId);
+    }
     pools.push_back(params.poolId);
     return;
   }

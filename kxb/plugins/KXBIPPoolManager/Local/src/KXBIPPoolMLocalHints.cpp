@@ -13,7 +13,9 @@
 #include "kxb/IPConvert.h"
 #include "kxb/KXBIPPoolMLocal.h"
 #include "kxb/RdbmsGuid.h"
+#include "schema/ippools/IPPool.h"
 #include "schema/ippools/IPPoolAllocationHint.h"
+#include "schema/ippools/IPPoolRange.h"
 #include "schema/mirror/IPAddress.h"
 #include "sqbind/ASCursor.h"
 
@@ -51,27 +53,66 @@ void storeHint(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& hint,
       {row.pool, row.hintLow, row.hintHigh, row.configuredHash});
 }
 
+struct StoredHint {
+  KXBIPv6Math at;
+  std::uint64_t hash;
+};
+
+// The pool row, its ranges and its hint in one query (one row per range); nothing when
+// the pool has no hint (or no range) yet. Only what an allocation needs: the network
+// data and the ranges, not the name or the bindings.
+std::optional<StoredHint> loadPoolWithHint(KXBRdbmsTran& tran, const KXBGUID& id, KXBIPPool& pool,
+                                           compressed_set& ranges) {
+  IPPool row;
+  IPPoolRange r;
+  IPPoolAllocationHint hint;
+  std::vector<ASAttribute> projection;
+  for (std::size_t i = 0; i < IPPool::domain().Size(); ++i) projection.push_back(row.Attr(i));
+  for (const ASAttribute& a : {r.Attr(r.startLow), r.Attr(r.startHigh), r.Attr(r.endLow), r.Attr(r.endHigh),
+                               hint.Attr(hint.hintLow), hint.Attr(hint.hintHigh), hint.Attr(hint.configuredHash)})
+    projection.push_back(a);
+  const Guid key = guidToRDBMSGuid(id);
+  ASCursor cursor(*tran);
+  cursor.Filter().Project(projection).Where(row.Attr(row.id) == key && r.Attr(r.pool) == row.Attr(row.id) &&
+                                            hint.Attr(hint.pool) == row.Attr(row.id));
+  std::optional<StoredHint> stored;
+  KXBIPRangeList storedRanges;
+  while (cursor.Fetch()) {
+    if (!stored) {
+      ipPoolFromRecord(pool, row);
+      stored = StoredHint{KXBIPv6Math(ipFromNumericPair(hint.hintLow, hint.hintHigh)),
+                          static_cast<std::uint64_t>(hint.configuredHash.Get())};
+    }
+    KXBIPRange one;
+    one.start = ipFromNumericPair(r.startLow, r.startHigh);
+    one.end = ipFromNumericPair(r.endLow, r.endHigh);
+    storedRanges.push_back(one);
+  }
+  // Stored ranges that overlap fail here (10304), as when the pool is loaded on its own.
+  KXBIPPoolMLocal::rangesToInternalRangesList(ranges, storedRanges);
+  return stored;
+}
+
 }  // namespace
 
-void KXBIPPoolMLocal::allocateLowest(KXBRdbmsTran& tran, const KXBIPPool& pool, int& remaining, std::int64_t seconds,
+void KXBIPPoolMLocal::allocateLowest(KXBRdbmsTran& tran, const KXBGUID& id, int& remaining, std::int64_t seconds,
                                      KXBIPPoolAllocationList& allocations) {
+  if (remaining <= 0) return;
+  KXBIPPool pool;
   compressed_set ranges;
-  if (pool.ranges.isSpecified()) rangesToInternalRangesList(ranges, pool.ranges.get());
-  if (ranges.empty() || remaining <= 0) return;
+  std::optional<StoredHint> stored = loadPoolWithHint(tran, id, pool, ranges);
+  if (!stored) {
+    // No hint yet: the pool alone (fails with 10301 when it is gone).
+    listIPPool(tran, pool, id);
+    if (pool.ranges.isSpecified()) rangesToInternalRangesList(ranges, pool.ranges.get());
+  }
+  if (ranges.empty()) return;
   compressed_set configured;
   for (const range& r : ranges.ranges()) loadConfiguredAddresses(tran, configured, r);
   const KXBIPv6Math last = ranges.ranges().back().end;
 
   KXBIPv6Math lo = ranges.ranges().front().start;
-  {
-    IPPoolAllocationHint hint;
-    ASCursor cursor(*tran, hint);
-    cursor.Filter().Where(hint.Attr(hint.pool) == guidToRDBMSGuid(pool.id));
-    if (cursor.Fetch()) {
-      const KXBIPv6Math at(ipFromNumericPair(hint.hintLow, hint.hintHigh));
-      if (at > lo && hashBelow(configured, at) == static_cast<std::uint64_t>(hint.configuredHash.Get())) lo = at;
-    }
-  }
+  if (stored && stored->at > lo && hashBelow(configured, stored->at) == stored->hash) lo = stored->at;
 
   unsigned __int128 width = std::max<unsigned __int128>(kFirstWindow, 2 * static_cast<unsigned __int128>(remaining));
   std::optional<KXBIPv6Math> next;  // the lowest address not known to be used, the new hint

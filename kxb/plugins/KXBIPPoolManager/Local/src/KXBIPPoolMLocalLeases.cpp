@@ -83,7 +83,7 @@ void KXBIPPoolMLocal::loadConfiguredAddresses(KXBRdbmsTran& tran, compressed_set
   IPAddress row;
   ASCursor cursor(*tran);
   cursor.Filter().Project({row.Attr(row.low), row.Attr(row.high)}).Where(
-      inRangeCondition(row.Attr(row.low), row.Attr(row.high), r));
+      configuredInRangeCondition(row, r));
   while (cursor.Fetch())
     if (row.low.IsNotNull()) configured.insert(KXBIPv6Math(ipFromNumericPair(row.low, row.high)));
 }
@@ -92,7 +92,7 @@ void KXBIPPoolMLocal::loadLeasedAddresses(KXBRdbmsTran& tran, compressed_set& le
   IPPoolTempLease lease;
   ASCursor cursor(*tran);
   cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(
-      inRangeCondition(lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh), r));
+      leasedInRangeCondition(lease, r));
   while (cursor.Fetch()) leased.insert(KXBIPv6Math(ipFromNumericPair(lease.ipLow, lease.ipHigh)));
 }
 
@@ -157,9 +157,7 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
     for (const KXBGUID& pool : candidates) {
       if (remaining == 0) break;
       if (wanted.empty()) {
-        KXBIPPool record;
-        listIPPool(tran, record, pool);
-        allocateLowest(tran, record, remaining, seconds, *allocations);
+        allocateLowest(tran, pool, remaining, seconds, *allocations);
         continue;
       }
       compressed_set free;

@@ -24,7 +24,7 @@ void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, std::vector<KXBIPPoo
     cursor.Filter()
         .DistinctProject({row.Attr(row.low), row.Attr(row.high)})
         .Where(row.Attr(row.netDevice) == device.Attr(device.id) &&
-               inRangeCondition(row.Attr(row.low), row.Attr(row.high), r));
+               configuredInRangeCondition(row, r));
     while (cursor.Fetch()) {
       if (row.low.IsNull()) continue;
       KXBIPPoolAllocationItem item;
@@ -37,7 +37,7 @@ void KXBIPPoolMLocal::loadUsedAddresses(KXBRdbmsTran& tran, std::vector<KXBIPPoo
   ASCursor cursor(*tran);
   cursor.Filter()
       .Project({lease.Attr(lease.ipLow), lease.Attr(lease.endDate), lease.Attr(lease.ipHigh)})
-      .Where(inRangeCondition(lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh), r));
+      .Where(leasedInRangeCondition(lease, r));
   while (cursor.Fetch()) {
     KXBIPPoolAllocationItem item;
     item.address = ipFromNumericPair(lease.ipLow, lease.ipHigh);

@@ -2,6 +2,13 @@
 
 #include <limits>
 
+#include "kxb/IPConvert.h"
+#include "kxb/KXBIPPool.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/ippools/IPPool.h"
+#include "schema/ippools/IPPoolTempLease.h"
+#include "schema/mirror/IPAddress.h"
+
 namespace KXB {
 
 namespace {
@@ -28,6 +35,31 @@ ASComparison inRangeCondition(const ASAttribute& low, const ASAttribute& high, c
                            (high == static_cast<long long>(e.high()) && unsignedBetween(low, 0, e.low()));
   if (e.high() - s.high() >= 2) condition = condition || unsignedBetween(high, s.high() + 1, e.high() - 1);
   return condition;
+}
+
+ASComparison configuredInRangeCondition(const IPAddress& row, const range& r) {
+  return inRangeCondition(row.Attr(row.low), row.Attr(row.high), r);
+}
+
+ASComparison leasedInRangeCondition(const IPPoolTempLease& row, const range& r) {
+  return inRangeCondition(row.Attr(row.ipLow), row.Attr(row.ipHigh), r);
+}
+
+namespace {
+
+std::string netmaskText(std::uint32_t netmask) { return netmask <= 128 ? intToStr(netmask) : ipToStr(netmask); }
+
+}  // namespace
+
+void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row) {
+  pool.id = rdbmsGuidToGuid(row.id.Get());
+  pool.netmask = row.netmask.IsNotNull() ? netmaskText(static_cast<std::uint32_t>(row.netmask.Get())) : "";
+  pool.gateway = row.gatewayLow.IsNotNull() ? ipFromNumericPair(row.gatewayLow, row.gatewayHigh) : KXBIPv6();
+  std::vector<KXBIPv6> dns;
+  if (row.dns1Low.IsNotNull()) dns.push_back(ipFromNumericPair(row.dns1Low, row.dns1High));
+  if (row.dns2Low.IsNotNull()) dns.push_back(ipFromNumericPair(row.dns2Low, row.dns2High));
+  if (!dns.empty()) pool.dns = dns;
+  pool.disabled = row.disabled.Get() != 0;
 }
 
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end) { return start.toString() + "-" + end.toString(); }

@@ -15,7 +15,13 @@
 #include "sqbind/ASAttribute.h"
 #include "sqbind/ASInt64.h"
 
+class IPAddress;
+class IPPool;
+class IPPoolTempLease;
+
 namespace KXB {
+
+struct KXBIPPool;
 
 // The halves' bit patterns go into the signed columns unchanged.
 inline void ipToNumericPair(const KXBIPv6& address, ASInt64& low, ASInt64& high) {
@@ -33,6 +39,13 @@ inline KXBIPv6 ipFromNumericPair(const ASInt64& low, const ASInt64& high) {
 // signed test would miss such addresses, and testing each half on its own would take
 // addresses outside the range whenever the bounds' high halves differ.
 ASComparison inRangeCondition(const ASAttribute& low, const ASAttribute& high, const range& r);
+// The condition above on the halves of a configured address (IPAddress) and of a lease
+// (IPPoolTempLease); the attributes refer to row, which the cursor fetches into.
+ASComparison configuredInRangeCondition(const IPAddress& row, const range& r);
+ASComparison leasedInRangeCondition(const IPPoolTempLease& row, const range& r);
+
+// id, netmask, gateway, name servers and disabled flag of a pool from its IPPool row.
+void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row);
 
 // The start-end text of a range that error texts name.
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
