@@ -1,9 +1,8 @@
 #include "kxb/IPConvert.h"
 
-#include <charconv>
-
 #include "kxb/KXBException.h"
 #include "kxb/KXBIPv4.h"
+#include "kxb/StringUtils.h"
 
 namespace KXB {
 
@@ -15,12 +14,7 @@ bool tryStrToIp(std::string_view text, std::uint32_t& out) noexcept {
     out = address.numeric();
     return true;
   }
-  // from_chars takes no sign, blank or base prefix: only plain decimal digits pass.
-  std::uint32_t value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-  if (error != std::errc() || end != text.data() + text.size()) return false;
-  out = value;
-  return true;
+  return strToUlong(text, out);
 }
 
 std::uint32_t strToIp(std::string_view text) {

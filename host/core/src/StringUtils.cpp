@@ -1,9 +1,22 @@
 #include "kxb/StringUtils.h"
 
+#include <charconv>
+
 namespace KXB {
 
 namespace {
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// from_chars takes no blank, '+' or base prefix, and reports a number out of range.
+template <typename T>
+bool readWhole(std::string_view text, T& out) noexcept {
+  T value{};
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value, 10);
+  if (error != std::errc() || stop != end) return false;
+  out = value;
+  return true;
+}
 }  // namespace
 
 std::string toLower(std::string_view text) {
@@ -35,5 +48,9 @@ void makeUniqueName(const std::set<std::string>& names, std::string& name) {
   }
   name = std::move(candidate);
 }
+
+bool strToUlong(std::string_view text, std::uint32_t& out) noexcept { return readWhole(text, out); }
+
+bool strToLonglong(std::string_view text, long long& out) noexcept { return readWhole(text, out); }
 
 }  // namespace KXB

@@ -42,4 +42,37 @@ TEST(StringUtilsTest, LowerCaseAndCaseFreeCompare) {
   }
 }
 
+TEST(StringUtilsTest, DecimalNumbersReadWholeOrNotAtAll) {
+  struct Case {
+    const char* text;
+    bool ulongOk;
+    std::uint32_t ulongValue;
+    bool longlongOk;
+    long long longlongValue;
+  };
+  const Case cases[] = {
+      {"0", true, 0, true, 0},
+      {"24", true, 24, true, 24},
+      {"4294967295", true, 4294967295u, true, 4294967295LL},
+      {"4294967296", false, 0, true, 4294967296LL},  // past 32 bits
+      {"9223372036854775807", false, 0, true, 9223372036854775807LL},
+      {"9223372036854775808", false, 0, false, 0},
+      {"-1", false, 0, true, -1},
+      {"", false, 0, false, 0},
+      {"+5", false, 0, false, 0},
+      {" 5", false, 0, false, 0},
+      {"5 ", false, 0, false, 0},
+      {"0x10", false, 0, false, 0},
+      {"255.255.255.0", false, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t u = 77;
+    EXPECT_EQ(KXB::strToUlong(c.text, u), c.ulongOk) << c.text;
+    EXPECT_EQ(u, c.ulongOk ? c.ulongValue : 77u) << c.text;
+    long long l = 77;
+    EXPECT_EQ(KXB::strToLonglong(c.text, l), c.longlongOk) << c.text;
+    EXPECT_EQ(l, c.longlongOk ? c.longlongValue : 77) << c.text;
+  }
+}
+
 }  // namespace
