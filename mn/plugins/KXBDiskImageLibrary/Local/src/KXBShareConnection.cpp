@@ -99,6 +99,34 @@ int removeFile(const std::string& parent, const std::string& name, const std::st
               format("Can't remove file '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
 }
 
+// Lists one name of the share. True when the listing shows it; *isFolder is then 1 for a
+// folder, else 0. False when it is not there, a share that answers that the name does not
+// exist included, or when the listing failed: *failed tells which (the error text is set).
+bool statShareEntry(const std::string& sharePath, const std::string& name, const std::string& user,
+                    const std::string& password, int* isFolder, bool* failed) {
+  std::string output;
+  if (!SmbClient::run(sharePath, user, password, "ls " + quoted(name), output)) {
+    *failed = !isMissingToken(output);
+    return false;
+  }
+  *failed = false;
+  const std::string wanted = lastComponent(name);
+  bool found = false;
+  forEachEntry(output, [&](bool folder, long long, const std::string& entry) {
+    if (!sameEntryName(entry, wanted)) return true;
+    found = true;
+    *isFolder = folder ? 1 : 0;
+    return false;
+  });
+  return found;
+}
+
+// A fresh local file name in the operation's scratch folder, deleted with the folder;
+// empty when the folder could not be made.
+std::string makeTempFileName(ShareScratchFolder& scratch) {
+  return scratch.ok() ? scratch.file("content") : std::string();
+}
+
 int removeDirTree(const std::string& parent, const std::string& name, const std::string& user,
                   const std::string& password) {
   const std::string folder = parent + "\\" + name;
@@ -207,22 +235,16 @@ int KXBShareConnection::createDir(const std::string& name) {
 
 int KXBShareConnection::remove(const std::string& name) {
   if (refuseUnsafe("remove", name)) return kFailure;
-  std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, "ls " + quoted(name), output)) {
+  int isFolder = 0;
+  bool failed = false;
+  if (!statShareEntry(m_sharePath, name, m_user, m_password, &isFolder, &failed)) {
     // Only a share that says the name is not there has nothing to remove.
-    if (isMissingToken(output)) return 0;
+    if (!failed) return 0;
     return fail("remove", kFailure,
                 format("Can't remove '%s' on share '%s': %s", name.c_str(), m_sharePath.c_str(), lastError().c_str()));
   }
-  const std::string wanted = lastComponent(name);
-  int found = -1;  // -1 absent, else is-folder
-  forEachEntry(output, [&](bool isFolder, long long, const std::string& entry) {
-    if (sameEntryName(entry, wanted)) found = isFolder ? 1 : 0;
-    return found < 0;
-  });
-  if (found < 0) return 0;
-  const int rc = found == 1 ? removeDirTree(m_sharePath, name, m_user, m_password)
-                            : removeFile(m_sharePath, name, m_user, m_password);
+  const int rc = isFolder == 1 ? removeDirTree(m_sharePath, name, m_user, m_password)
+                               : removeFile(m_sharePath, name, m_user, m_password);
   if (rc == 0) return 0;
   return fail("remove", rc,
               format("Can't remove '%s' on share '%s': %s", name.c_str(), m_sharePath.c_str(), lastError().c_str()));
@@ -231,8 +253,8 @@ int KXBShareConnection::remove(const std::string& name) {
 int KXBShareConnection::getFile(const std::string& remotePath, std::string& content) {
   if (refuseUnsafe("getFile", remotePath)) return kFailure;
   ShareScratchFolder scratch;
-  if (!scratch.ok()) return fail("getFile", kFailure, "Can't generate unique file name");
-  const std::string local = scratch.file("content");
+  const std::string local = makeTempFileName(scratch);
+  if (local.empty()) return fail("getFile", kFailure, "Can't generate unique file name");
   std::string output;
   if (!SmbClient::run(m_sharePath, m_user, m_password, "get " + quoted(remotePath) + " " + quoted(local), output))
     return fail("getFile", kFailure,
@@ -247,8 +269,8 @@ int KXBShareConnection::getFile(const std::string& remotePath, std::string& cont
 int KXBShareConnection::putFile(const std::string& remotePath, const std::string& content) {
   if (refuseUnsafe("putFile", remotePath)) return kFailure;
   ShareScratchFolder scratch;
-  if (!scratch.ok()) return fail("putFile", kFailure, "Can't generate unique file name");
-  const std::string local = scratch.file("content");
+  const std::string local = makeTempFileName(scratch);
+  if (local.empty()) return fail("putFile", kFailure, "Can't generate unique file name");
   if (scratch.writePrivateFile("content", content) != 0)
     return fail("putFile", kFailure, format("Can't create temporary file '%s'", local.c_str()));
   std::string output;

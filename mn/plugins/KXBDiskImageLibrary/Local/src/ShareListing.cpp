@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "kxb/StringUtils.h"
+
 namespace KXB::ShareListing {
 
 namespace {
@@ -53,10 +55,7 @@ bool parseListingLine(std::string_view line, int* isFolder, long long* size, std
   while (s > 0 && isDigit(line[s - 1])) --s;
   if (s == 0 || line[s - 1] != ' ') return false;
   long long value = 0;
-  for (std::size_t i = s; i <= d; ++i) {
-    if (value > (9223372036854775807LL - 9) / 10) return false;
-    value = value * 10 + (line[i] - '0');
-  }
+  if (!strToLonglong(line.substr(s, d + 1 - s), value)) return false;  // past 64 bits
   // e: the last character before the size's blanks.
   std::size_t e = s - 1;
   while (e > 2 && line[e] == ' ') --e;
