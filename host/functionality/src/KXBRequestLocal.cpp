@@ -5,7 +5,11 @@ namespace KXB {
 KXBRequestLocal::~KXBRequestLocal() = default;
 
 KXBRequestContextSP KXBRequestLocal::createContext() const {
-  return KXBRequestContextSP(new KXBRequestContextPrototype(accessProvider_));
+  return KXBRequestContextSP(new KXBRequestContextLocalPrototype(accessProvider_));
+}
+
+KXBRequestContextLocalSP KXBRequestLocal::getContextLocal() {
+  return KXBRequestContextLocalSP(static_cast<KXBRequestContextLocalPrototype*>(getContext().get()));
 }
 
 KXBRequestSyncHandlerSP KXBRequestLocal::getProgressHandler() {

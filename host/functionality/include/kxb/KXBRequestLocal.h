@@ -6,6 +6,7 @@
 
 #include "kxb/KXBAccessProviderPrototype.h"
 #include "kxb/KXBRequest.h"
+#include "kxb/KXBRequestContextLocalPrototype.h"
 #include "kxb/KXBRequestSyncHandlerPrototype.h"
 
 namespace KXB {
@@ -15,10 +16,11 @@ class KXBRequestLocal : public virtual KXBRequest {
   explicit KXBRequestLocal(KXBAccessProviderSP accessProvider) : accessProvider_(std::move(accessProvider)) {}
   ~KXBRequestLocal() override;
 
-  KXBRequestContextSP createContext() const override;
+  // Final: getContextLocal relies on every context of a local request being local.
+  KXBRequestContextSP createContext() const final;
 
   // The context of this request (the one the modifiers write).
-  KXBRequestContextSP getContextLocal() { return getContext(); }
+  KXBRequestContextLocalSP getContextLocal();
   // The synchronous handler given with sync(), or empty when there is none.
   KXBRequestSyncHandlerSP getProgressHandler();
   const KXBAccessProviderSP& getAccessProvider() const noexcept { return accessProvider_; }

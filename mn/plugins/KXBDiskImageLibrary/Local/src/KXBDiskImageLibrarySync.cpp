@@ -38,7 +38,7 @@ const std::map<int, std::string> fileShareStatusNames = [] {
 // of the lease has passed since the last renewal.
 class ProgressReporter : public KXBShareConnection::Progress {
  public:
-  ProgressReporter(KXBDiskImageLibraryLocal* library, KXBRequestContextSP context, const KXBGUID& shareId)
+  ProgressReporter(KXBDiskImageLibraryLocal* library, KXBRequestContextLocalSP context, const KXBGUID& shareId)
       : m_library(library), m_context(std::move(context)), m_shareId(shareId), m_renewed(DiskImageRows::now()) {}
 
   void report(const std::string& folder) const override {
@@ -56,7 +56,7 @@ class ProgressReporter : public KXBShareConnection::Progress {
   }
 
   KXBDiskImageLibraryLocal* m_library;  // not owned; runs the scan
-  KXBRequestContextSP m_context;
+  KXBRequestContextLocalSP m_context;
   KXBGUID m_shareId;
   std::string m_format = "Listing disk images from '%s' folder...";
   mutable long m_renewed;  // when the lease was last renewed (seconds)
@@ -180,7 +180,7 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
     setErrorMessage("share path should be specified");
     return kBadFileShare;
   }
-  KXBRequestContextSP context = getContextLocal();
+  KXBRequestContextLocalSP context = getContextLocal();
   // Made now, when the lease was last written, so that a slow connect or listing counts.
   ProgressReporter reporter(this, context, share.id.get());
   context->freportProgress("Connecting to share '%s'", share.name.get().c_str());
