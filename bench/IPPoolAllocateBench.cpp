@@ -1,7 +1,8 @@
 // allocate_ip of one address at a time through KXBIPPoolMLocal, with 1 and 8 threads, in a
 // /24 pool, and in a /8 and a /64 pool that already hold 100,000 leases each, beside the
-// minimal SQL of one lease (delete expired + insert) in the same run. Its own private
-// database. Usage: ippool_allocate_bench [allocations per case, default 200]
+// minimal SQL of one lease (delete expired + insert) in the same run; then 8 threads each
+// in a /24 of its own (allocations from different pools need not wait for each other).
+// Its own private database. Usage: ippool_allocate_bench [allocations per case, default 200]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,19 +57,20 @@ void prefill(const char* start) {
   }
 }
 
-// Allocations per second with `threads` clients, each taking one address at a time.
-double allocate(const KXB::KXBGUID& pool, int total, int threads) {
+// Allocations per second with one client per pool of `pools` (taken in turn), each
+// taking one address at a time.
+double allocate(const std::vector<KXB::KXBGUID>& pools, int total, int threads) {
   std::vector<std::thread> workers;
   const Clock::time_point start = Clock::now();
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       KXB::KXBAllocateIPParams params;
-      params.poolId = pool;
+      params.poolId = pools[static_cast<std::size_t>(t) % pools.size()];
       params.count = 1;
       for (int i = t; i < total; i += threads) {
         KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
         KXB::KXBIPPoolAllocationList out;
-        if (local.allocateIP(&out, params) != 0) std::fprintf(stderr, "allocation failed\n");
+        if (const int rc = local.allocateIP(&out, params); rc != 0) std::fprintf(stderr, "allocation failed: %d\n", rc);
       }
     });
   }
@@ -122,10 +124,16 @@ int main(int argc, char** argv) {
         KXB::KXBGUID pool;
       } cases[] = {{"/24", p24}, {"/8 with 100,000 leases", p8}, {"/64 with 100,000 leases", p64}};
       for (const Case& c : cases) {
-        const double one = allocate(c.pool, total / 2, 1);
-        const double eight = allocate(c.pool, total / 2, 8);
+        const double one = allocate({c.pool}, total / 2, 1);
+        const double eight = allocate({c.pool}, total / 2, 8);
         std::printf("%-34s %10.0f /s with 1 client, %10.0f /s with 8\n", c.name, one, eight);
       }
+      std::vector<KXB::KXBGUID> own;
+      for (int i = 0; i < 8; ++i) {
+        const std::string prefix = "30.0." + std::to_string(i) + ".";
+        own.push_back(makePool(prefix.c_str(), (prefix + "1").c_str(), (prefix + "254").c_str()));
+      }
+      std::printf("%-34s %10s    %14s %10.0f /s with 8\n", "8 /24 pools, one client each", "", "", allocate(own, total, 8));
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       rc = 1;

@@ -8,6 +8,8 @@
 #include "kxb/Debug.h"
 #include "kxb/IPConvert.h"
 #include "kxb/KXBIPPoolMLocal.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/ippools/IPPool.h"
 #include "schema/ippools/IPPoolTempLease.h"
 #include "schema/mirror/IPAddress.h"
 #include "sqbind/ASCursor.h"
@@ -20,20 +22,27 @@ namespace {
 
 std::time_t nowSeconds() { return Clock::clock::to_time_t(Clock::now()); }
 
+constexpr unsigned int kDeadlock = 1213;  // ER_LOCK_DEADLOCK: the server rolled the transaction back
+
 }  // namespace
 
 void KXBIPPoolMLocal::lockLeases(KXBRdbmsTran& tran) {
   tran->Execute("UPDATE IPPoolLeaseLock SET id = id WHERE id = 1");
 }
 
-void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
-  // The leases about to end are read first, so that the allocation hints above them come
-  // down. Every lease is read so once, when it ends.
-  compressed_set ending;
+void KXBIPPoolMLocal::lockPoolLeases(KXBRdbmsTran& tran, const KXBGUID& pool) {
+  // Shared on the global row first, then the pool's row: every operation takes the
+  // global row before any other lock, so the two orders never cross.
+  tran->Execute("SELECT id FROM IPPoolLeaseLock WHERE id = 1 LOCK IN SHARE MODE");
+  IPPool row;
+  row.id = guidToRDBMSGuid(pool);
+  tran->Execute("SELECT id FROM IPPool WHERE id = ? FOR UPDATE", {row.id});
+}
+
+void KXBIPPoolMLocal::findEndingLeases(KXBRdbmsTran& tran, compressed_set& ending, const ASTime& now) {
   auto note = [&ending](const ASInt64& low, const ASInt64& high) {
     ending.insert(KXBIPv6Math(ipFromNumericPair(low, high)));
   };
-  const ASTime now(nowSeconds());
   {
     // A lease ends once its very address is configured: both halves of one IPAddress row,
     // never the low half of one address with the high half of another.
@@ -46,12 +55,18 @@ void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
                configured.Attr(configured.high) == lease.Attr(lease.ipHigh));
     while (cursor.Fetch()) note(lease.ipLow, lease.ipHigh);
   }
-  {
-    IPPoolTempLease lease;
-    ASCursor cursor(*tran);
-    cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(lease.Attr(lease.endDate) < now);
-    while (cursor.Fetch()) note(lease.ipLow, lease.ipHigh);
-  }
+  IPPoolTempLease lease;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(lease.Attr(lease.endDate) < now);
+  while (cursor.Fetch()) note(lease.ipLow, lease.ipHigh);
+}
+
+void KXBIPPoolMLocal::cleanDeadAllocations(KXBRdbmsTran& tran) {
+  // The leases about to end are read first, so that the allocation hints above them come
+  // down. Every lease is read so once, when it ends.
+  compressed_set ending;
+  const ASTime now(nowSeconds());
+  findEndingLeases(tran, ending, now);
   if (ending.empty()) return;
   tran->Execute("DELETE l FROM IPPoolTempLease l JOIN IPAddress a ON a.low = l.ipLow AND a.high = l.ipHigh");
   tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
@@ -131,51 +146,85 @@ int KXBIPPoolMLocal::releaseIP(const std::vector<std::string>& addresses) {
 
 int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBAllocateIPParams& params) {
   if (!KXB_CHECK("KXBIPPoolManagerLocal", allocations != nullptr)) return IPPoolCode::kInvalidParameters;
+  if (params.poolId.isValid()) {
+    // An explicit pool is the only candidate, so the pool's own lock is enough unless a
+    // lease must be cleaned up (that touches every pool): then, or should the shared
+    // mode deadlock after all, the allocation runs again under the exclusive lock.
+    const std::size_t before = allocations->size();
+    bool exclusive = false;
+    const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+      if (!tran.isOutermost()) {
+        exclusive = true;  // a caller's transaction: its locks and snapshot are its own
+        return;
+      }
+      try {
+        lockPoolLeases(tran, params.poolId);
+        exclusive = !allocateLocked(tran, *allocations, params, false);
+      } catch (const AException& e) {
+        if (e.code() != kDeadlock) throw;
+        exclusive = true;
+      }
+      if (exclusive) allocations->erase(allocations->begin() + static_cast<std::ptrdiff_t>(before), allocations->end());
+    });
+    if (!exclusive) return rc;
+  }
   return runPublicOperation([&](KXBRdbmsTran& tran) {
     lockLeases(tran);
-    const std::int64_t seconds =
-        params.leaseTime != 0 ? params.leaseTime : (defaultLeaseSeconds_ != 0 ? defaultLeaseSeconds_ : kDefaultLeaseSeconds);
-    if (params.count < 0 || params.count > IPPoolCode::kMaxAllocationCount) {
-      KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "count of requested IP addresses must lie between 0 and " +
-                                                          intToStr(IPPoolCode::kMaxAllocationCount));
-    }
-    if (seconds < 0 || seconds > IPPoolCode::kMaxLeaseSeconds) {
-      KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
-                      "lease time must lie between 1 and " + intToStr(IPPoolCode::kMaxLeaseSeconds) + " seconds");
-    }
-    cleanDeadAllocations(tran);
-    if (params.count != 0 && !params.addresses.empty() &&
-        params.addresses.size() != static_cast<std::size_t>(params.count)) {
-      KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
-                      "count of requested IP addresses does not equal of ip address list size");
-    }
-    compressed_set wanted;
-    rangesToInternalRangesList(wanted, params.addresses);
-    std::vector<KXBGUID> candidates;
-    getPoolsForAllocation(tran, candidates, params, true);
-    int remaining = std::max(params.count, 1);
-    for (const KXBGUID& pool : candidates) {
-      if (remaining == 0) break;
-      if (wanted.empty()) {
-        allocateLowest(tran, pool, remaining, seconds, *allocations);
-        continue;
-      }
-      compressed_set free;
-      findFreeIpAddressList(tran, free, pool);
-      free* wanted;
-      if (free.empty()) continue;
-      KXBIPPool record;
-      listIPPool(tran, record, pool);
-      for (auto it = free.begin_item(); it != free.end_item() && remaining > 0; ++it) {
-        KXBIPPoolAllocation allocation(record);
-        allocation.address = IPv6Format::IPv4Compatible::format(**it);
-        allocations->push_back(std::move(allocation));
-        allocateIP(tran, **it, seconds);
-        --remaining;
-      }
-    }
-    if (remaining > 0) KXB_THROW_ERROR(IPPoolCode::kNoFreeAddresses, "Can't allocate " + intToStr(remaining) + " IP address(es)");
+    allocateLocked(tran, *allocations, params, true);
   });
+}
+
+bool KXBIPPoolMLocal::allocateLocked(KXBRdbmsTran& tran, KXBIPPoolAllocationList& allocations,
+                                     const KXBAllocateIPParams& params, bool mayClean) const {
+  const std::int64_t seconds =
+      params.leaseTime != 0 ? params.leaseTime : (defaultLeaseSeconds_ != 0 ? defaultLeaseSeconds_ : kDefaultLeaseSeconds);
+  if (params.count < 0 || params.count > IPPoolCode::kMaxAllocationCount) {
+    KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "count of requested IP addresses must lie between 0 and " +
+                                                        intToStr(IPPoolCode::kMaxAllocationCount));
+  }
+  if (seconds < 0 || seconds > IPPoolCode::kMaxLeaseSeconds) {
+    KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
+                    "lease time must lie between 1 and " + intToStr(IPPoolCode::kMaxLeaseSeconds) + " seconds");
+  }
+  if (mayClean) {
+    cleanDeadAllocations(tran);
+  } else {
+    compressed_set ending;
+    findEndingLeases(tran, ending, ASTime(nowSeconds()));
+    if (!ending.empty()) return false;
+  }
+  if (params.count != 0 && !params.addresses.empty() &&
+      params.addresses.size() != static_cast<std::size_t>(params.count)) {
+    KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
+                    "count of requested IP addresses does not equal of ip address list size");
+  }
+  compressed_set wanted;
+  rangesToInternalRangesList(wanted, params.addresses);
+  std::vector<KXBGUID> candidates;
+  getPoolsForAllocation(tran, candidates, params, true);
+  int remaining = std::max(params.count, 1);
+  for (const KXBGUID& pool : candidates) {
+    if (remaining == 0) break;
+    if (wanted.empty()) {
+      allocateLowest(tran, pool, remaining, seconds, allocations);
+      continue;
+    }
+    compressed_set free;
+    findFreeIpAddressList(tran, free, pool);
+    free* wanted;
+    if (free.empty()) continue;
+    KXBIPPool record;
+    listIPPool(tran, record, pool);
+    for (auto it = free.begin_item(); it != free.end_item() && remaining > 0; ++it) {
+      KXBIPPoolAllocation allocation(record);
+      allocation.address = IPv6Format::IPv4Compatible::format(**it);
+      allocations.push_back(std::move(allocation));
+      allocateIP(tran, **it, seconds);
+      --remaining;
+    }
+  }
+  if (remaining > 0) KXB_THROW_ERROR(IPPoolCode::kNoFreeAddresses, "Can't allocate " + intToStr(remaining) + " IP address(es)");
+  return true;
 }
 
 }  // namespace KXB

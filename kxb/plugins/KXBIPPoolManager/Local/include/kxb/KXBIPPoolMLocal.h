@@ -10,9 +10,14 @@
 //
 // Concurrency: an object belongs to the one request that built it and holds nothing but
 // the default lease time; concurrent requests use objects of their own. Operations that
-// touch leases (allocate, release, usage) first lock the one row of IPPoolLeaseLock, so
-// they run one after another and each sees every lease committed before it; the lease
-// table's key on the address is the last guard against leasing an address twice.
+// touch leases lock IPPoolLeaseLock's one row before they read anything, so each sees
+// every lease committed before it. Release, usage, clean-up and allocations without an
+// explicit pool lock it exclusively and run one after another; an allocation from an
+// explicit pool locks it shared and then the pool's IPPool row, so allocations from
+// different pools run side by side (ranges of different pools never overlap, so neither
+// writes a lease or a hint the other reads). Locks are always taken in that order: the
+// global row, then one pool row. The lease table's key on the address is the last guard
+// against leasing an address twice.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,8 @@
 #include "kxb/KXBIPPoolM.h"
 #include "kxb/KXBRequestModificatorLocal.h"
 #include "kxb/compressed_set.h"
+
+class ASTime;
 
 namespace KXB {
 
@@ -118,6 +125,11 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   // ---- leases ------------------------------------------------------------------------------
   // Locks IPPoolLeaseLock; the first statement of every lease-touching operation.
   static void lockLeases(KXBRdbmsTran& tran);
+  // Shared lock on IPPoolLeaseLock, then the pool's IPPool row exclusively: allocations
+  // from different explicit pools run side by side; those from one pool one at a time.
+  static void lockPoolLeases(KXBRdbmsTran& tran, const KXBGUID& pool);
+  // The leases that have ended (expired, or their address configured), as of now.
+  static void findEndingLeases(KXBRdbmsTran& tran, compressed_set& ending, const ASTime& now);
   static void cleanDeadAllocations(KXBRdbmsTran& tran);
   static void allocateIP(KXBRdbmsTran& tran, const KXBIPv6& address, std::int64_t seconds);
   static void releaseIP(KXBRdbmsTran& tran, const KXBIPv6& address);
@@ -150,6 +162,11 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   static void findIPPool(KXBRdbmsTran& tran, KXBGUID& pool, const KXBAllocateIPParams& params);
 
  private:
+  // The allocation after the lock: false, with nothing written, when leases have ended
+  // but mayClean is off (the caller then retries under the exclusive lock).
+  bool allocateLocked(KXBRdbmsTran& tran, KXBIPPoolAllocationList& allocations, const KXBAllocateIPParams& params,
+                      bool mayClean) const;
+
   std::int64_t defaultLeaseSeconds_;
 };
 
