@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -307,6 +308,82 @@ TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {
   EXPECT_EQ(all.size(), 128u);
   EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 128u);
   EXPECT_EQ(leases().size(), 128u);
+}
+
+TEST_F(LeasesTest, AnAllocationFromAnExplicitPoolCleansUpEndedLeasesOfOtherPoolsToo) {
+  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.10"});
+  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.10"});
+  KXBAllocateIPParams shortLease = fromPool(b, 2);
+  shortLease.leaseTime = 10;
+  KXBIPPoolAllocationList list;
+  ASSERT_EQ(local.allocateIP(&list, shortLease), 0) << getErrorMessage();
+  Clock::advance(std::chrono::seconds(11));
+
+  list.clear();
+  ASSERT_EQ(local.allocateIP(&list, fromPool(a)), 0) << getErrorMessage();
+  ASSERT_EQ(list.size(), 1u) << "the retry under the exclusive lock appends once";
+  EXPECT_EQ(list[0].address, "10.0.0.1");
+  EXPECT_EQ(leased(), Strings{"10.0.0.1"}) << "b's ended leases are gone";
+  list.clear();
+  ASSERT_EQ(local.allocateIP(&list, fromPool(b)), 0) << getErrorMessage();
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].address, "10.0.1.1") << "b's hint came down with its ended leases";
+}
+
+// Allocations from one pool, from two pools, by no pool at all, releases and usage queries
+// at once, some of them finding ended leases to clean up: each address is leased once, and
+// nothing fails (a deadlock would).
+TEST_F(LeasesTest, ParallelAllocationsInOneAndInTwoPoolsBesideReleasesNeitherDoubleLeaseNorDeadlock) {
+  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.200"});
+  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.200"});
+  KXBAllocateIPParams shortLease = fromPool(b, 5);
+  shortLease.leaseTime = 10;
+  KXBIPPoolAllocationList ended;
+  ASSERT_EQ(local.allocateIP(&ended, shortLease), 0) << getErrorMessage();
+  Clock::advance(std::chrono::seconds(11));
+
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  Strings all;
+  std::atomic<int> failures{0};
+  auto allocate = [&](const KXBAllocateIPParams& params, bool release) {
+    KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+    KXBIPPoolAllocationList list;
+    if (mine.allocateIP(&list, params) != 0) ++failures;
+    if (release) {
+      Strings texts;
+      for (const auto& x : list) texts.push_back(x.address);
+      if (mine.releaseIP(texts) != 0) ++failures;
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& x : list) all.push_back(x.address);
+  };
+  for (int t = 0; t < 16; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 3; ++i) allocate(fromPool(a, 1), false);
+    });
+    threads.emplace_back([&] {
+      for (int i = 0; i < 3; ++i) allocate(fromPool(b, 1), false);
+    });
+  }
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] { allocate(KXBAllocateIPParams(), false); });  // every unbound pool a candidate
+    threads.emplace_back([&] { allocate(fromPool(a, 1), true); });
+    threads.emplace_back([&] {
+      KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+      KXBIPPoolUsageList usage;
+      if (mine.getIPPoolUsage(&usage, {a, b}, KXBIPRange(), false) != 0) ++failures;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0) << getErrorMessage();
+  EXPECT_EQ(all.size(), 100u);
+  EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 100u);
+  const std::vector<std::pair<std::string, long long>> rows = leases();
+  EXPECT_EQ(rows.size(), 100u);
+  const long long now = Clock::clock::to_time_t(Clock::now());
+  for (const auto& [ip, end] : rows) EXPECT_GT(end, now) << ip << ": an ended lease survived";
 }
 
 }  // namespace
