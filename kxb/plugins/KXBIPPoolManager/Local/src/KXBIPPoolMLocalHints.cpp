@@ -106,6 +106,7 @@ void KXBIPPoolMLocal::allocateLowest(KXBRdbmsTran& tran, const KXBGUID& id, int&
     listIPPool(tran, pool, id);
     if (pool.ranges.isSpecified()) rangesToInternalRangesList(ranges, pool.ranges.get());
   }
+  if (pool.disabled.get()) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, id.toString());
   if (ranges.empty()) return;
   compressed_set configured;
   for (const range& r : ranges.ranges()) loadConfiguredAddresses(tran, configured, r);

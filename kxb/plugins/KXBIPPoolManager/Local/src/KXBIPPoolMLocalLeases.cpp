@@ -201,7 +201,11 @@ bool KXBIPPoolMLocal::allocateLocked(KXBRdbmsTran& tran, KXBIPPoolAllocationList
   compressed_set wanted;
   rangesToInternalRangesList(wanted, params.addresses);
   std::vector<KXBGUID> candidates;
-  getPoolsForAllocation(tran, candidates, params, true);
+  if (params.poolId.isValid() && wanted.empty()) {
+    candidates.push_back(params.poolId);  // allocateLowest refuses it when missing or disabled
+  } else {
+    getPoolsForAllocation(tran, candidates, params, true);
+  }
   int remaining = std::max(params.count, 1);
   for (const KXBGUID& pool : candidates) {
     if (remaining == 0) break;

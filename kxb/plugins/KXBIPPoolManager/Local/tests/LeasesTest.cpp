@@ -310,6 +310,38 @@ TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {
   EXPECT_EQ(leases().size(), 128u);
 }
 
+// An explicit pool that is missing or disabled is refused whichever way the allocation
+// loads it: before its first allocation, after one (the pool then has a hint), and when
+// wanted addresses are given; nothing is leased.
+TEST_F(LeasesTest, AnExplicitPoolThatIsMissingOrDisabledIsRefused) {
+  const KXBGUID fresh = makePool("fresh", {"10.0.0.1-10.0.0.9"}, {}, true);
+  const KXBGUID used = makePool("used", {"10.0.1.1-10.0.1.9"});
+  ASSERT_EQ(allocate(fromPool(used)), Strings{"10.0.1.1"});
+  KXBIPPool off;  // ranges left unspecified: the stored ranges and the hint stay
+  off.id = used;
+  off.name = "used";
+  off.disabled = true;
+  ASSERT_EQ(local.setIPPool(off), 0) << getErrorMessage();
+  struct Case {
+    KXBGUID pool;
+    Strings addresses;
+    int code;
+  } cases[] = {
+      {fresh, {}, Code::kPoolDisabled},
+      {fresh, {"10.0.0.2"}, Code::kPoolDisabled},
+      {used, {}, Code::kPoolDisabled},
+      {used, {"10.0.1.2"}, Code::kPoolDisabled},
+      {KXBGUID(3, 3), {}, Code::kNoPool},
+      {KXBGUID(3, 3), {"10.0.0.2"}, Code::kNoPool},
+  };
+  for (const Case& c : cases) {
+    KXBAllocateIPParams p = fromPool(c.pool);
+    p.addresses = c.addresses;
+    EXPECT_TRUE(allocate(p, c.code).empty()) << c.pool.toString();
+  }
+  EXPECT_EQ(leased(), Strings{"10.0.1.1"});
+}
+
 TEST_F(LeasesTest, AnAllocationFromAnExplicitPoolCleansUpEndedLeasesOfOtherPoolsToo) {
   const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.10"});
   const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.10"});

@@ -142,6 +142,7 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   // appends their records. Starts at the pool's allocation hint when the hint still holds,
   // and reads leases window by window from there, so a pool whose low addresses are all
   // leased costs no more than an empty one; leaves the hint at the lowest free address.
+  // A pool that does not exist fails with 10301, a disabled one with 10311.
   static void allocateLowest(KXBRdbmsTran& tran, const KXBGUID& pool, int& remaining, std::int64_t seconds,
                              KXBIPPoolAllocationList& allocations);
   // The leases of freed ended: the hint of every pool that holds some of them comes down
