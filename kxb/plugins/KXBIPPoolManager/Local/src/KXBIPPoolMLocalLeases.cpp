@@ -27,13 +27,15 @@ constexpr unsigned int kDeadlock = 1213;  // ER_LOCK_DEADLOCK: the server rolled
 }  // namespace
 
 void KXBIPPoolMLocal::lockLeases(KXBRdbmsTran& tran) {
-  tran->Execute("UPDATE IPPoolLeaseLock SET id = id WHERE id = 1");
+  // One statement: the global row, then every pool row in key order (and the gaps
+  // between them, so no pool appears meanwhile). The global row keeps two exclusive
+  // holders apart even when there is no pool at all.
+  tran->Execute("SELECT k.id FROM IPPoolLeaseLock k LEFT JOIN IPPool p ON TRUE WHERE k.id = 1 FOR UPDATE");
 }
 
 void KXBIPPoolMLocal::lockPoolLeases(KXBRdbmsTran& tran, const KXBGUID& pool) {
-  // Shared on the global row first, then the pool's row: every operation takes the
-  // global row before any other lock, so the two orders never cross.
-  tran->Execute("SELECT id FROM IPPoolLeaseLock WHERE id = 1 LOCK IN SHARE MODE");
+  // A single row, and taken first: an exclusive holder waiting for it holds no lock the
+  // pool's holder will ask for, so the two never wait for each other in a circle.
   IPPool row;
   row.id = guidToRDBMSGuid(pool);
   tran->Execute("SELECT id FROM IPPool WHERE id = ? FOR UPDATE", {row.id});

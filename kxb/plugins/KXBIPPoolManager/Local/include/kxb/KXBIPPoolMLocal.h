@@ -10,14 +10,13 @@
 //
 // Concurrency: an object belongs to the one request that built it and holds nothing but
 // the default lease time; concurrent requests use objects of their own. Operations that
-// touch leases lock IPPoolLeaseLock's one row before they read anything, so each sees
-// every lease committed before it. Release, usage, clean-up and allocations without an
-// explicit pool lock it exclusively and run one after another; an allocation from an
-// explicit pool locks it shared and then the pool's IPPool row, so allocations from
+// touch leases lock before they read anything, so each sees every lease committed before
+// it. An allocation from an explicit pool locks that pool's IPPool row: allocations from
 // different pools run side by side (ranges of different pools never overlap, so neither
-// writes a lease or a hint the other reads). Locks are always taken in that order: the
-// global row, then one pool row. The lease table's key on the address is the last guard
-// against leasing an address twice.
+// writes a lease or a hint the other reads), those from one pool one after another.
+// Release, usage, clean-up and allocations without an explicit pool lock IPPoolLeaseLock's
+// row and every IPPool row, so they run alone. The lease table's key on the address is
+// the last guard against leasing an address twice.
 #pragma once
 
 #include <cstdint>
@@ -123,10 +122,9 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   static void loadInternalList(KXBRdbmsTran& tran, compressed_set& set, const KXBGUID& pool);
 
   // ---- leases ------------------------------------------------------------------------------
-  // Locks IPPoolLeaseLock; the first statement of every lease-touching operation.
+  // The first statement of every lease-touching operation: the exclusive lock (below) or
+  // the lock of one pool (allocations from an explicit pool).
   static void lockLeases(KXBRdbmsTran& tran);
-  // Shared lock on IPPoolLeaseLock, then the pool's IPPool row exclusively: allocations
-  // from different explicit pools run side by side; those from one pool one at a time.
   static void lockPoolLeases(KXBRdbmsTran& tran, const KXBGUID& pool);
   // The leases that have ended (expired, or their address configured), as of now.
   static void findEndingLeases(KXBRdbmsTran& tran, compressed_set& ending, const ASTime& now);
