@@ -10,9 +10,12 @@ KXBEventLoopView::KXBEventLoopView(KXBEventLoopPrototype& loop)
 KXBEventLoopView::~KXBEventLoopView() { close(); }
 
 int KXBEventLoopView::addHandler(const KXBTimeoutHandlerSP& handler) {
-  if (!handler || isClosed()) return -1;
+  if (!handler) return -1;
+  // Checked under the list's lock: close() marks the view closed before it takes the list,
+  // so a timer added here is either in the list close() ends or refused, never left behind
+  // (a running timer of the view may add one while close() waits for it).
   std::lock_guard lock(handlersMutex_);
-  if (loop_.addHandler(handler) != 0) return -1;
+  if (isClosed() || loop_.addHandler(handler) != 0) return -1;
   handlers_.push_back(handler);
   return 0;
 }

@@ -2,8 +2,10 @@
 // event connections' delivery rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxb/Clock.h"
@@ -131,6 +133,41 @@ TEST_F(EventLoopTest, DelHandlerFromAnotherThreadWaitsForTheRunningCall) {
   runner.join();
   remover.join();
   EXPECT_TRUE(returned);
+}
+
+TEST_F(EventLoopTest, ATimerThatAddsAnotherWhileItsViewClosesLeavesNothingInTheLoop) {
+  KXBEventLoop loop;
+  KXBEventLoopView view(loop);
+  std::atomic<bool> inside{false};
+  std::atomic<int> added{0};
+  boost::intrusive_ptr<CountingTimer> extra(new CountingTimer);
+  extra->set(1, clockSeconds());
+  class Adder : public KXBTimeoutHandlerPrototype {
+   public:
+    Adder(KXBEventLoopView& view, KXBTimeoutHandlerSP extra, std::atomic<bool>& inside, std::atomic<int>& added)
+        : view_(view), extra_(std::move(extra)), inside_(inside), added_(added) {}
+    void timeoutEvent(long, unsigned) override {
+      inside_ = true;
+      while (!view_.isClosed()) std::this_thread::yield();  // close() now waits for this call
+      added_ = view_.addHandler(extra_);
+    }
+    KXBEventLoopView& view_;
+    KXBTimeoutHandlerSP extra_;
+    std::atomic<bool>& inside_;
+    std::atomic<int>& added_;
+  };
+  boost::intrusive_ptr<Adder> adder(new Adder(view, extra, inside, added));
+  adder->set(1, clockSeconds());
+  ASSERT_EQ(view.addHandler(adder), 0);
+  std::thread runner([&] { loop.runDue(); });
+  while (!inside) std::this_thread::yield();
+  view.close();
+  runner.join();
+  EXPECT_EQ(added, -1);
+  EXPECT_EQ(loop.handlerCount(), 0u);
+  step(10s);
+  loop.runDue();
+  EXPECT_TRUE(extra->calls.empty());
 }
 
 class RecordingTask : public KXBTaskHandlerPrototype {

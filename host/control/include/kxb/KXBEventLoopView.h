@@ -2,7 +2,7 @@
 // the loop, and the view remembers its timers, so close() (at the operator's disconnect)
 // ends all of them at once: when close() returns, no timer or task of the view is running
 // or will run, unless close() was called from one of them. Later adds and posts are
-// refused. The loop must outlive the view.
+// refused, also those of a running timer of the view while close() waits for it. The loop must outlive the view.
 // Thread-safety: all members are thread-safe.
 #pragma once
 
