@@ -62,14 +62,21 @@ void KXBOperatorPrototype::detach(const AccesserHandle& accesser) {
   {
     std::unique_lock lock(m_configurationLock);
     if (m_detached) return;
-    m_detached = true;
-    disconnect(accesser);
+    m_detached = true;  // from here no configuration is applied (applyConfiguration checks)
   }
+  // Neither lock is held while the operator winds down: disconnect and close() wait for
+  // the operator's running timers, and those may read the configuration or ask for the
+  // access themselves.
+  disconnect(accesser);
   // Whatever the override left running stops here, so nothing calls in afterwards. The
   // access stays (closed) for callers that still hold a handle.
-  std::lock_guard lock(m_accessMutex);
-  m_accessClosed = true;
-  if (m_localAccess) m_localAccess->close();
+  boost::intrusive_ptr<KXBLocalAccess> access;
+  {
+    std::lock_guard lock(m_accessMutex);
+    m_accessClosed = true;
+    access = m_localAccess;
+  }
+  if (access) access->close();
 }
 
 boost::intrusive_ptr<KXBAccessPrototype> KXBOperatorPrototype::getLocalAccess() {

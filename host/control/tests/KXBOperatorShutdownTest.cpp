@@ -2,12 +2,22 @@
 // handler returned, and nothing of the host reaches the instance afterwards.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kxb/KXBEventLoop.h"
+#include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBOperatorAsyncPrototype.h"
 #include "kxb/KXBOperatorFactory.h"
@@ -98,6 +108,89 @@ TEST(OperatorShutdown, DisconnectsEachOperatorOnceAfterItsLastHandler) {
   const std::vector<std::string> expected = {"recording_a handler end", "recording_a disconnect",
                                              "recording_b disconnect"};
   EXPECT_EQ(gJournal.events, expected);
+}
+
+// True when body returns within limit. A body that does not (a deadlock) ends the test
+// binary with a message, since its threads can be neither joined nor left running.
+bool returnsWithin(std::function<void()> body, std::chrono::seconds limit) {
+  auto returned = std::make_shared<std::promise<void>>();
+  std::future<void> done = returned->get_future();
+  std::thread([body = std::move(body), returned] {
+    body();
+    returned->set_value();
+  }).detach();
+  if (done.wait_for(limit) == std::future_status::ready) return true;
+  std::fprintf(stderr, "deadlock: the call did not return within %llds\n", static_cast<long long>(limit.count()));
+  std::_Exit(EXIT_FAILURE);
+}
+
+class CallbackTimer : public KXBTimeoutHandlerPrototype {
+ public:
+  explicit CallbackTimer(std::function<void()> body) : body_(std::move(body)) { set(1, clockSeconds()); }
+  void timeoutEvent(long, unsigned) override { body_(); }
+
+ private:
+  std::function<void()> body_;
+};
+
+// An operator with one timer; its disconnect may remove the timer, which waits for the
+// timer's running call.
+class TimerOperator : public KXBOperatorAsyncPrototype {
+ public:
+  void disconnect(AccesserHandle accesser) override {
+    disconnecting = true;
+    if (removeOnDisconnect) getEventLoop().delHandler(timer);
+    KXBOperatorAsyncPrototype::disconnect(std::move(accesser));
+  }
+  KXBTimeoutHandlerSP timer;
+  bool removeOnDisconnect = false;
+  std::atomic<bool> disconnecting{false};
+};
+
+// Detach waits for the operator's running timer (in disconnect or as it closes the
+// access); the timer's own use of the operator must not be blocked by detach meanwhile.
+TEST(OperatorDetach, ATimerRunningWhileDetachWaitsForItMayUseTheOperator) {
+  struct Case {
+    const char* what;
+    bool removeOnDisconnect;
+    // Spins until detach waits for the timer, then uses the operator.
+    std::function<void(TimerOperator& op, const KXBAccessSP& access)> timerBody;
+  };
+  const Case cases[] = {
+      {"asks for the access while detach closes it", false,
+       [](TimerOperator& op, const KXBAccessSP& access) {
+         while (access->getAccess()) std::this_thread::yield();
+         EXPECT_TRUE(op.getLocalAccess());
+         op.getEventLoop();
+       }},
+      {"reads the configuration while disconnect removes it", true,
+       [](TimerOperator& op, const KXBAccessSP&) {
+         while (!op.disconnecting) std::this_thread::yield();
+         std::shared_lock lock(op.configurationLock());
+         EXPECT_TRUE(op.isDetached());
+         EXPECT_EQ(op.getConfiguration(), nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boost::intrusive_ptr<TimerOperator> op(new TimerOperator);
+    op->removeOnDisconnect = c.removeOnDisconnect;
+    const KXBAccessSP access = op->getLocalAccess();
+    std::atomic<bool> inside{false}, finished{false};
+    op->timer = new CallbackTimer([&] {
+      inside = true;
+      c.timerBody(*op, access);
+      finished = true;
+    });
+    ASSERT_EQ(op->getEventLoop().addHandler(op->timer), 0);
+    std::thread runner([] { hostEventLoop().runDue(); });
+    while (!inside) std::this_thread::yield();
+    EXPECT_TRUE(returnsWithin([&] { op->detach(nullptr); }, std::chrono::seconds(10)));
+    runner.join();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(access->getAccess());
+    EXPECT_EQ(hostEventLoop().handlerCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -81,9 +81,11 @@ class KXBOperatorPrototype : public virtual KXBRefCounter {
   // How many times updateEID ran on this instance (diagnostics).
   unsigned eidUpdateCount() const noexcept { return m_eidUpdates; }
 
-  // Ends the host's use of the operator: under the configuration lock, calls disconnect
-  // once (later calls do nothing) and marks the operator detached, so configuration is
-  // no longer applied. The registry calls it after the accesser's workers are joined.
+  // Ends the host's use of the operator: marks it detached under the configuration lock,
+  // so configuration is no longer applied, then calls disconnect once (later calls do
+  // nothing) and closes the local access, holding none of the operator's locks, so the
+  // operator's timers they wait for may still read the configuration or the access. The
+  // registry calls it once, after the accesser's workers are joined.
   void detach(const AccesserHandle& accesser);
   // REQUIRES: configurationLock() held (shared suffices).
   bool isDetached() const noexcept { return m_detached; }
