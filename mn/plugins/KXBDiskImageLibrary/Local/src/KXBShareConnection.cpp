@@ -11,12 +11,14 @@
 #include "kxb/Debug.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/FileUtils.h"
+#include "kxb/Log2.h"
 #include "kxb/StringUtils.h"
 
 namespace KXB {
 
 namespace {
 
+using SmbClient::commandLine;
 using SmbClient::fail;
 using SmbClient::format;
 
@@ -27,15 +29,6 @@ std::atomic<int> gClientPort{0};
 
 // The last-error text, copied: the next set replaces what getErrorMessage points at.
 std::string lastError() { return getErrorMessage(); }
-
-// Refuses a value that would change the command string it is quoted into.
-bool refuseUnsafe(const char* function, const std::string& value) {
-  if (SmbClient::isSafeCommandValue(value)) return false;
-  fail(function, kFailure, format("Refused name '%s': it holds '\"', ';' or a line break", value.c_str()));
-  return true;
-}
-
-std::string quoted(const std::string& value) { return "\"" + value + "\""; }
 
 // The last component of a share-relative name: what a listing of the name shows.
 std::string lastComponent(const std::string& name) {
@@ -66,13 +59,20 @@ void forEachEntry(const std::string& output, Visit visit) {
   }
 }
 
-// Names of the sub-folders of a folder, in listing order.
+// Names of the sub-folders of a folder, in listing order. The server names them, and a
+// name no command can carry (a ';' is legal on the share) is left out with a warning: its
+// folder then stays, so removing the folder above fails instead of running another command.
 int listDirs(const std::string& folder, const std::string& user, const std::string& password, KXBStringList& dirs) {
   std::string output;
   if (!SmbClient::run(folder, user, password, "ls", output))
     return fail("listDirs", kFailure, format("Can't list directories on share: %s", lastError().c_str()));
   forEachEntry(output, [&](bool isFolder, long long, const std::string& name) {
-    if (isFolder) dirs.push_back(name);
+    if (!isFolder) return true;
+    if (SmbClient::isSafeCommandValue(name))
+      dirs.push_back(name);
+    else
+      KXB_LOG2(kComponent).put(1, "[%s] Skipped directory '%s' in '%s': its name can't be passed to smbclient",
+                               "listDirs", name.c_str(), folder.c_str());
     return true;
   });
   return 0;
@@ -86,15 +86,19 @@ int removeAllFiles(const std::string& folder, const std::string& user, const std
 }
 
 int removeDir(const std::string& parent, const std::string& name, const std::string& user, const std::string& password) {
+  const std::string command = commandLine("removeDir", "rmdir", {name});
+  if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(parent, user, password, "rmdir " + quoted(name), output)) return 0;
+  if (SmbClient::run(parent, user, password, command, output)) return 0;
   return fail("removeDir", kFailure,
               format("Can't remove directory '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
 }
 
 int removeFile(const std::string& parent, const std::string& name, const std::string& user, const std::string& password) {
+  const std::string command = commandLine("removeFile", "del", {name});
+  if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(parent, user, password, "del " + quoted(name), output)) return 0;
+  if (SmbClient::run(parent, user, password, command, output)) return 0;
   return fail("removeFile", kFailure,
               format("Can't remove file '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
 }
@@ -104,9 +108,10 @@ int removeFile(const std::string& parent, const std::string& name, const std::st
 // exist included, or when the listing failed: *failed tells which (the error text is set).
 bool statShareEntry(const std::string& sharePath, const std::string& name, const std::string& user,
                     const std::string& password, int* isFolder, bool* failed) {
+  const std::string command = commandLine("remove", "ls", {name});
   std::string output;
-  if (!SmbClient::run(sharePath, user, password, "ls " + quoted(name), output)) {
-    *failed = !isMissingToken(output);
+  if (command.empty() || !SmbClient::run(sharePath, user, password, command, output)) {
+    *failed = command.empty() || !isMissingToken(output);
     return false;
   }
   *failed = false;
@@ -144,8 +149,9 @@ int getFileListRecursiveImpl(const std::string& sharePath, const std::string& us
   const std::string folder = relative.empty() ? sharePath : sharePath + "\\" + relative;
   std::string command;
   for (const std::string& mask : masks) {
-    if (refuseUnsafe("getFileListRecursiveImpl", mask)) return kFailure;
-    command += "mask *" + mask + "; ls; ";
+    const std::string select = commandLine("getFileListRecursiveImpl", "mask", {"*" + mask});
+    if (select.empty()) return kFailure;
+    command += select + "; ls; ";
   }
   std::string output;
   if (!SmbClient::run(folder, user, password, command, output))
@@ -190,19 +196,20 @@ int KXBShareConnection::connect(const std::string& sharePath, const std::string&
 }
 
 int KXBShareConnection::rename(const std::string& oldName, const std::string& newName) {
-  if (refuseUnsafe("rename", oldName) || refuseUnsafe("rename", newName)) return kFailure;
+  const std::string command = commandLine("rename", "rename", {oldName, newName});
+  if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(m_sharePath, m_user, m_password, "rename " + quoted(oldName) + " " + quoted(newName), output))
-    return 0;
+  if (SmbClient::run(m_sharePath, m_user, m_password, command, output)) return 0;
   return fail("rename", kFailure,
               format("Can't rename '%s' on share '%s': %s", oldName.c_str(), m_sharePath.c_str(), lastError().c_str()));
 }
 
 int KXBShareConnection::checkExistence(bool* exists, const std::string& name) {
   if (!KXB_CHECK(kComponent, exists != nullptr)) return kFailure;
-  if (refuseUnsafe("checkExistence", name)) return kFailure;
+  const std::string command = commandLine("checkExistence", "ls", {name});
+  if (command.empty()) return kFailure;
   std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, "ls " + quoted(name), output))
+  if (!SmbClient::run(m_sharePath, m_user, m_password, command, output))
     return fail("checkExistence", kFailure, format("Can't list files on share: %s", lastError().c_str()));
   const std::string wanted = lastComponent(name);
   *exists = false;
@@ -227,14 +234,14 @@ int KXBShareConnection::changeDir(const std::string& name) {
 int KXBShareConnection::createDir(const std::string& name) {
   bool exists = false;
   if (checkExistence(&exists, name) == 0 && exists) return 0;
-  if (refuseUnsafe("createDir", name)) return kFailure;
+  const std::string command = commandLine("createDir", "mkdir", {name});
+  if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(m_sharePath, m_user, m_password, "mkdir " + quoted(name), output)) return 0;
+  if (SmbClient::run(m_sharePath, m_user, m_password, command, output)) return 0;
   return fail("createDir", kFailure, format("Can't create directory '%s' on share: %s", name.c_str(), lastError().c_str()));
 }
 
 int KXBShareConnection::remove(const std::string& name) {
-  if (refuseUnsafe("remove", name)) return kFailure;
   int isFolder = 0;
   bool failed = false;
   if (!statShareEntry(m_sharePath, name, m_user, m_password, &isFolder, &failed)) {
@@ -251,12 +258,13 @@ int KXBShareConnection::remove(const std::string& name) {
 }
 
 int KXBShareConnection::getFile(const std::string& remotePath, std::string& content) {
-  if (refuseUnsafe("getFile", remotePath)) return kFailure;
   ShareScratchFolder scratch;
   const std::string local = makeTempFileName(scratch);
   if (local.empty()) return fail("getFile", kFailure, "Can't generate unique file name");
+  const std::string command = commandLine("getFile", "get", {remotePath, local});
+  if (command.empty()) return kFailure;
   std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, "get " + quoted(remotePath) + " " + quoted(local), output))
+  if (!SmbClient::run(m_sharePath, m_user, m_password, command, output))
     return fail("getFile", kFailure,
                 format("Can't read file from share '%s': %s", remotePath.c_str(), lastError().c_str()));
   std::string read;
@@ -267,14 +275,15 @@ int KXBShareConnection::getFile(const std::string& remotePath, std::string& cont
 }
 
 int KXBShareConnection::putFile(const std::string& remotePath, const std::string& content) {
-  if (refuseUnsafe("putFile", remotePath)) return kFailure;
   ShareScratchFolder scratch;
   const std::string local = makeTempFileName(scratch);
   if (local.empty()) return fail("putFile", kFailure, "Can't generate unique file name");
+  const std::string command = commandLine("putFile", "put", {local, remotePath});
+  if (command.empty()) return kFailure;
   if (scratch.writePrivateFile("content", content) != 0)
     return fail("putFile", kFailure, format("Can't create temporary file '%s'", local.c_str()));
   std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, "put " + quoted(local) + " " + quoted(remotePath), output))
+  if (!SmbClient::run(m_sharePath, m_user, m_password, command, output))
     return fail("putFile", kFailure, format("Access fail to writable network share: %s", lastError().c_str()));
   return 0;
 }

@@ -59,8 +59,21 @@ int fail(const char* function, int code, const std::string& text) {
   return code;
 }
 
-bool isSafeCommandValue(const std::string& value) {
-  return value.find_first_of(std::string("\";\r\n\0", 5)) == std::string::npos;
+bool isSafeCommandValue(std::string_view value) {
+  return value.find_first_of(std::string_view("\";\r\n\0", 5)) == std::string_view::npos;
+}
+
+std::string commandLine(const char* function, std::string_view verb, std::initializer_list<std::string_view> args) {
+  std::string command(verb);
+  for (std::string_view arg : args) {
+    if (!isSafeCommandValue(arg)) {
+      fail(function, KXBShareConnection::kFailure,
+           format("Refused name '%.*s': it holds '\"', ';', a line break or NUL", static_cast<int>(arg.size()), arg.data()));
+      return std::string();
+    }
+    command.append(" \"").append(arg).append("\"");
+  }
+  return command;
 }
 
 bool splitSafeSharePath(const std::string& sharePath, std::string& service, std::string& folder) {

@@ -5,7 +5,9 @@
 // when the child has ended.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace KXB::SmbClient {
 
@@ -21,7 +23,14 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
 bool splitSafeSharePath(const std::string& sharePath, std::string& service, std::string& folder);
 
 // A value that may stand quoted in a command string: no '"', ';', CR, LF or NUL.
-bool isSafeCommandValue(const std::string& value);
+// smbclient cuts its -c text at every ';', inside quotes or not; a '"' only toggles
+// quoting (there is no escape); CR and LF end a line and NUL ends the argument.
+bool isSafeCommandValue(std::string_view value);
+
+// The one way a value enters a command: verb "arg1" "arg2"... for -c. Empty when an
+// argument is not a safe command value: nothing to run, the last-error text ("Refused
+// name ...") set and one level-1 log line naming function.
+std::string commandLine(const char* function, std::string_view verb, std::initializer_list<std::string_view> args);
 
 // Sets the last-error text to text and writes "[function] text" at level 1; returns code.
 int fail(const char* function, int code, const std::string& text);

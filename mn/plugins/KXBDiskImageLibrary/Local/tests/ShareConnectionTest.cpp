@@ -162,13 +162,39 @@ TEST_F(ShareConnectionTest, UnsafeValuesAreRefusedBeforeAnyChildRuns) {
     EXPECT_EQ(std::string(getErrorMessage()).find(secret), std::string::npos) << "the text names no secret";
   }
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
-  for (const std::string name : {"a\"b", "a;b", "a\nb"}) {
+  for (const std::string& name : {std::string("a\"b"), std::string("a;b"), std::string("a\nb"), std::string("a\rb"),
+                                 std::string("a\0b", 3)}) {
     EXPECT_EQ(c.createDir(name), 10505) << name;
     EXPECT_EQ(c.putFile(name, "x"), 10505) << name;
+    std::string content;
+    EXPECT_EQ(c.getFile(name, content), 10505) << name;
     EXPECT_EQ(c.rename("ok", name), 10505) << name;
+    EXPECT_EQ(c.rename(name, "ok"), 10505) << name;
+    bool exists = false;
+    EXPECT_EQ(c.checkExistence(&exists, name), 10505) << name;
     EXPECT_EQ(c.remove(name), 10505) << name;
   }
   EXPECT_NE(std::string(getErrorMessage()).find("Refused name"), std::string::npos);
+  EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(ShareConnectionTest, AFolderNameTheServerListsNeverRunsAsACommand) {
+  // ';' is legal in a name on the share, and smbclient cuts its command at every ';',
+  // quoted or not: removing the folder above must not turn the name into commands.
+  const std::string victim = shares.guestFolderOnDisk() + "/victim";
+  fs::create_directories(victim + "/x;mkdir pwned");
+  fs::create_directories(victim + "/plain/x;mkdir pwned");
+  std::ofstream(victim + "/plain/a.iso") << "a";
+  KXBShareConnection c;
+  ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
+
+  EXPECT_EQ(c.remove("victim"), 10505);
+  EXPECT_NE(std::string(getErrorMessage()).find("Can't remove 'victim'"), std::string::npos) << getErrorMessage();
+  EXPECT_TRUE(fs::exists(victim + "/x;mkdir pwned")) << "a name no command can carry is left where it is";
+  EXPECT_TRUE(fs::exists(victim + "/plain/x;mkdir pwned"));
+  EXPECT_FALSE(fs::exists(victim + "/plain/a.iso")) << "the folder's own files still go";
+  for (const auto& e : fs::recursive_directory_iterator(shares.guestFolderOnDisk()))
+    EXPECT_NE(e.path().filename(), "pwned") << "a part of a listed name ran as a command: " << e.path();
   EXPECT_TRUE(tmpIsEmpty());
 }
 

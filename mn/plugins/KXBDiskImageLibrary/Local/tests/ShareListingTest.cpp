@@ -5,6 +5,8 @@
 #include <string>
 
 #include "ShareListing.h"
+#include "SmbClientRun.h"
+#include "kxb/ErrorMessage.h"
 #include "kxb/KXBShareConnection.h"
 
 namespace KXB {
@@ -135,6 +137,20 @@ TEST(SharePaths, ExtensionsCompareLowerCased) {
   EXPECT_FALSE(KXBShareConnection::checkExtension("dir/IMAGE.ISO", "iso"));
   EXPECT_FALSE(KXBShareConnection::checkExtension("dir.iso/image", ".iso"));
   EXPECT_TRUE(KXBShareConnection::checkExtension("a\\b.dmg", ".dmg"));  // backslashes do not separate
+}
+
+// smbclient's -c splits at every ';' (inside quotes too), a '"' only toggles quoting, and a
+// line break or NUL ends what it reads: a value holding one is refused, never quoted.
+TEST(SmbClientCommand, ValuesAreQuotedWholeOrTheCommandIsRefused) {
+  EXPECT_EQ(SmbClient::commandLine("test", "rename", {"a b.iso", "sub\\c'd.iso"}), "rename \"a b.iso\" \"sub\\c'd.iso\"");
+  EXPECT_EQ(SmbClient::commandLine("test", "ls", {}), "ls");
+  for (const std::string& bad : {std::string("x;lcd ..;put passwd"), std::string("a\"b"), std::string("a\nb"),
+                                 std::string("a\rb"), std::string("a\0b", 3), std::string(";")}) {
+    setErrorMessageText("before");
+    EXPECT_EQ(SmbClient::commandLine("test", "rmdir", {"fine", bad}), "") << bad;
+    EXPECT_EQ(std::string(getErrorMessage()).rfind("Refused name", 0), 0u) << getErrorMessage();
+    EXPECT_FALSE(SmbClient::isSafeCommandValue(bad)) << bad;
+  }
 }
 
 }  // namespace
