@@ -10,6 +10,9 @@
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/RdbmsGuid.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt.h"
+#include "sqbind/ASTime.h"
 
 namespace KXB {
 
@@ -39,6 +42,15 @@ int refuseClientValues(const KXBFileShare& share) {
   }
   return 0;
 }
+
+// The lease test and the write in one statement: the row is written only when it is not at
+// status 2 with a time after the cut (lease seconds ago). A NULL status or time is no lease.
+constexpr const char* kTakeLease =
+    "UPDATE FileShare SET status = ?, status_time = ? WHERE id = ? AND "
+    "(status IS NULL OR status <> ? OR status_time IS NULL OR status_time <= ?)";
+constexpr const char* kStoreUnleased =
+    "UPDATE FileShare SET status = ? WHERE id = ? AND "
+    "(status IS NULL OR status <> ? OR status_time IS NULL OR status_time <= ?)";
 
 }  // namespace
 
@@ -124,6 +136,28 @@ int KXBDiskImageLibraryLocal::updateFileShareTime(const KXBGUID& id) {
   share.id = id;
   share.time = DiskImageRows::now();
   return writeFileShare(share, false, false);
+}
+
+int KXBDiskImageLibraryLocal::writeUnlessLeased(const KXBGUID& id, FileShareStatus status, bool takeLease,
+                                                bool* written) {
+  const long now = DiskImageRows::now();
+  const ASInt value(static_cast<int>(status));
+  const ASTime time(static_cast<std::time_t>(now));
+  const ASGuid key(guidToRDBMSGuid(id));
+  const ASInt leased(static_cast<int>(FileShareSynchronizing));
+  const ASTime cut(static_cast<std::time_t>(now - m_syncLease));
+  try {
+    KXBRdbmsTran tran;
+    *written = (takeLease ? tran->Execute(kTakeLease, {value, time, key, leased, cut})
+                          : tran->Execute(kStoreUnleased, {value, key, leased, cut})) != 0;
+    tran.commit();
+  } catch (const AException& e) {
+    return DiskImageRows::databaseError(e);
+  }
+  if (*written) return 0;
+  // Nothing matched: the share is leased, or it is gone.
+  KXBFileShare share;
+  return getFileShare(&share, id);
 }
 
 int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShare& share, bool sync) {

@@ -18,6 +18,7 @@ namespace KXB {
 namespace {
 
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
+constexpr unsigned int kDuplicateKey = 1062;  // ER_DUP_ENTRY
 
 const std::pair<int, const char*> kStatusNames[] = {
     {FileShareOnline, "online"},
@@ -62,6 +63,11 @@ class ProgressReporter : public KXBShareConnection::Progress {
   mutable long m_renewed;  // when the lease was last renewed (seconds)
 };
 
+int refuseSync(const std::string& state) {
+  setErrorMessage("Can't synchronize file share: file share is %s", state.c_str());
+  return KXBDiskImageLibraryLocal::kShareFailure;
+}
+
 }  // namespace
 
 int KXBDiskImageLibraryLocal::sampleManagerSyncFileShare() {
@@ -99,9 +105,13 @@ int KXBDiskImageLibraryLocal::updateFileShareStatus(const KXBGUID& id, FileShare
   // The probe's own failure text stays the last error for a caller that refuses the share.
   const std::string probeText = getErrorMessage();
   if ((share.flags.get() & FileShareTemplateStorage) != 0) sampleManagerUpdateTemplatesStatus();
-  const int rc = setFileShareStatus(id, result);
-  if (rc == 0) setErrorMessageText(probeText);
-  return rc;
+  bool stored = false;
+  const int rc = writeUnlessLeased(id, result, false, &stored);
+  if (rc != 0) return rc;
+  // A synchronisation took the share while it was probed: its lease stands.
+  if (!stored) result = FileShareSynchronizing;
+  setErrorMessageText(probeText);
+  return 0;
 }
 
 int KXBDiskImageLibraryLocal::isFileShareAccessible(bool* accessible, const KXBGUID& id) {
@@ -155,15 +165,13 @@ int KXBDiskImageLibraryLocal::syncFileShare(const KXBFileShare& share) {
   if (probed != FileShareOnline && probed != FileShareNotWritable) {
     std::string state = fileShareStatusNames.at(probed);
     if (probed != FileShareSynchronizing) state += std::string(": ") + getErrorMessage();
-    setErrorMessage("Can't synchronize file share: file share is %s", state.c_str());
-    return kShareFailure;
+    return refuseSync(state);
   }
-  // Status and time go in one write: a probe never sees status 2 with an old time.
-  KXBFileShare lease;
-  lease.id = id;
-  lease.status = static_cast<int>(FileShareSynchronizing);
-  lease.time = DiskImageRows::now();
-  if (int rc = writeFileShare(lease, false, false); rc != 0) return rc;
+  // Status and time go in one write, and only when no one took the lease since the probe:
+  // of two synchronisations that probed at once, one scans and the other is refused.
+  bool leased = false;
+  if (int rc = writeUnlessLeased(id, FileShareSynchronizing, true, &leased); rc != 0) return rc;
+  if (!leased) return refuseSync(fileShareStatusNames.at(FileShareSynchronizing));
   getContextLocal()->freportProgress("Synchronizing file share '%s'", share.name.get().c_str());
   if (result == 0 && (share.flags.get() & FileShareImageLibrary) != 0) result = syncFileShareImpl(share);
   const std::string text = getErrorMessage();
@@ -229,7 +237,16 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
       image.size = size;
       DiskImage row;
       DiskImageRows::write(image, row);
-      tran->Insert(row);
+      try {
+        tran->Insert(row);
+      } catch (const AException& e) {
+        // The share holds one row per path: a scan whose lease ran out meets rows another
+        // scan added meanwhile, and the image is then known already. The server undid only
+        // this statement.
+        if (e.code() != kDuplicateKey) throw;
+        KXB_LOG2(kComponent).put(2, "[%s] disk image '%s' of file share %s is known already", __func__, path.c_str(),
+                                 share.id.get().toString().c_str());
+      }
     }
     tran.commit();
   } catch (const AException& e) {

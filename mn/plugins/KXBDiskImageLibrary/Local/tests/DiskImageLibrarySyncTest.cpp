@@ -3,10 +3,15 @@
 // leaves alone. The clock is set by the tests, so lease ages are exact.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxb/Clock.h"
@@ -20,6 +25,7 @@
 #include "kxb/RdbmsGuid.h"
 #include "schema/diskimages/DiskImage.h"
 #include "schema/diskimages/FileShare.h"
+#include "sqbind/AException.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {
@@ -128,6 +134,101 @@ TEST_F(SyncTest, AShareUnderARunningSynchronisationIsLeftAloneForTheLease) {
   }
   ASSERT_EQ(library.updateFileShareStatus(id, &status), 0);
   EXPECT_EQ(status, FileShareOnline);
+}
+
+TEST_F(SyncTest, ALeaseTakenWhileAProbeRunsIsNeverOverwritten) {
+  KXBTestShares::put(shares.guestPath(), "", "", "a.iso", "a");
+  // The template storage's probe calls the sample manager after connecting and before it
+  // stores the status: there another synchronisation takes the lease.
+  const KXBGUID id = add(shares.guestPath(), 0x4 | 0x8);
+  sampleManager.setStatusHook([&] { lease(id, 0); });
+
+  FileShareStatus status = FileShareOnline;
+  ASSERT_EQ(library.updateFileShareStatus(id, &status), 0) << getErrorMessage();
+  EXPECT_EQ(status, FileShareSynchronizing) << "the probe reports the lease it met";
+  EXPECT_EQ(get(id).status.get(), FileShareSynchronizing);
+  EXPECT_EQ(get(id).time.get(), kNow);
+
+  lease(id, 300);  // run out: the next probe sees a free share, and meets a new lease again
+  EXPECT_EQ(library.syncFileShare(id), 10505);
+  EXPECT_STREQ(getErrorMessage(), "Can't synchronize file share: file share is synchronizing");
+  EXPECT_EQ(get(id).status.get(), FileShareSynchronizing) << "the other synchronisation keeps its lease";
+  EXPECT_EQ(get(id).time.get(), kNow);
+  EXPECT_TRUE(images(id).empty()) << "the refused synchronisation did not scan";
+}
+
+TEST_F(SyncTest, OfTwoSynchronisationsStartedTogetherOneScansAndTheOtherIsRefused) {
+  KXBTestShares::put(shares.guestPath(), "", "", "a.iso", "a");
+  KXBTestShares::put(shares.guestPath(), "", "", "sub\\b.dmg", "bb");
+  const KXBGUID id = add(shares.guestPath(), 0x4);
+
+  struct Run {
+    int rc = -1;
+    std::string text;
+    bool scanned = false;
+  };
+  Run runs[2];
+  std::mutex mutex;
+  std::condition_variable changed;
+  int finished = 0;
+  std::barrier start(2);
+  auto synchronise = [&](Run& run) {
+    KXBDiskImageLibraryLocal own{KXBAccessProviderSP()};
+    boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
+    // The one that holds the lease scans only once the other has answered, so the other
+    // cannot have come too late to meet it.
+    hook->at["Synchronizing file share"] = [&] {
+      std::unique_lock lock(mutex);
+      changed.wait_for(lock, std::chrono::seconds(20), [&] { return finished == 1; });
+    };
+    hook->at["Adding found disk images"] = [&] { run.scanned = true; };
+    own.getContextLocal()->handler = hook;
+    start.arrive_and_wait();
+    run.rc = own.syncFileShare(id);
+    run.text = getErrorMessage();
+    std::lock_guard lock(mutex);
+    ++finished;
+    changed.notify_all();
+  };
+  std::thread first(synchronise, std::ref(runs[0]));
+  std::thread second(synchronise, std::ref(runs[1]));
+  first.join();
+  second.join();
+
+  EXPECT_NE(runs[0].scanned, runs[1].scanned) << "exactly one scans";
+  const Run& winner = runs[0].scanned ? runs[0] : runs[1];
+  const Run& loser = runs[0].scanned ? runs[1] : runs[0];
+  EXPECT_EQ(winner.rc, 0) << winner.text;
+  EXPECT_EQ(loser.rc, 10505);
+  EXPECT_EQ(loser.text, "Can't synchronize file share: file share is synchronizing");
+  const auto found = images(id);
+  EXPECT_EQ(found.size(), 2u);
+  EXPECT_EQ(found.count("a.iso") + found.count("sub\\b.dmg"), 2u);
+  KXBDiskImageIDList ids;
+  ASSERT_EQ(library.listDiskImages(&ids, {id}), 0);
+  EXPECT_EQ(ids.size(), 2u) << "one row per image";
+  EXPECT_EQ(get(id).status.get(), FileShareOnline) << "the winner restored the probed status";
+}
+
+TEST_F(SyncTest, AShareHoldsOneRowPerPathAndAScanMeetingOneAddedMeanwhileGoesOn) {
+  const KXBGUID id = add(shares.guestPath(), 0x4);
+  const KXBGUID other = add(shares.userPath(), 0x4);
+  image(id, "x.iso", true, "");
+  image(other, "x.iso", true, "");  // another share may hold the same path
+  EXPECT_THROW(image(id, "x.iso", true, ""), AException);
+
+  // A scan whose lease ran out meets the rows of another scan that added the image after
+  // this one read the table (here: in the scan's own transaction, at the same moment).
+  KXBTestShares::put(shares.guestPath(), "", "", "new.iso", "n");
+  boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
+  KXBGUID meanwhile;
+  hook->at["Adding found disk images"] = [&] { meanwhile = insertImage(id, "new.iso", "by the other scan"); };
+  library.getContextLocal()->handler = hook;
+  ASSERT_EQ(library.syncFileShare(id), 0) << getErrorMessage();
+  KXBDiskImageIDList ids;
+  ASSERT_EQ(library.listDiskImages(&ids, {id}), 0);
+  EXPECT_EQ(ids, KXBDiskImageIDList{meanwhile}) << "x.iso is gone from the share; new.iso has one row";
+  EXPECT_EQ(get(id).size.get(), 1) << "the scan ended as usual";
 }
 
 TEST_F(SyncTest, TheProbeConnectsAndWritesItsFileOnlyWhenAskedToCheckWriting) {

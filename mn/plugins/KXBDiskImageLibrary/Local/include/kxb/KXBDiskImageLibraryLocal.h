@@ -9,8 +9,11 @@
 // Concurrency: an object belongs to the one request that built it and takes no lock.
 // Concurrent synchronisations of one share are fenced by the share's status 2 and its
 // time (the lease): a share whose status is 2 and whose time is less than the lease ago is
-// neither probed nor synchronised by anyone else. A scan renews the time while it runs and
-// writes back only what it owns (status, time, size), so a concurrent setFileShare stays.
+// neither probed nor synchronised by anyone else. The lease is taken, and a probe's status
+// stored, by one conditional statement each, so of two synchronisations that probed at
+// once only one gets the lease, and a probe never overwrites a lease taken while it ran.
+// A scan renews the time while it runs and writes back only what it owns (status, time,
+// size), so a concurrent setFileShare stays.
 // Clients cannot set status 2 themselves. Times come from KXB::Clock.
 #pragma once
 
@@ -80,6 +83,11 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
   // Writes the specified fields of the record into its row; the library's own writes
   // (status, time, size) pass through here without the client's refusals.
   int writeFileShare(const KXBFileShare& share, bool sync, bool fromClient);
+  // Stores status unless another synchronisation holds the share's lease, tested and
+  // written in one statement (its own transaction), so no one can take the lease in
+  // between. takeLease: the status is 2 and the time becomes now (a new lease). *written
+  // tells whether it was stored; a share without a row is 10502.
+  int writeUnlessLeased(const KXBGUID& id, FileShareStatus status, bool takeLease, bool* written);
   // Calls the own node's sample manager; 0 on success.
   int sampleManagerSyncFileShare();
   void sampleManagerUpdateTemplatesStatus();

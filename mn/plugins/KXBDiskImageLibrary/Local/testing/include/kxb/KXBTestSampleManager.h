@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 #include <boost/shared_ptr.hpp>
 
@@ -22,17 +24,22 @@ class KXBTestSampleManager {
     std::atomic<int> syncFileShare{0};
     std::atomic<int> updateTemplatesStatus{0};
     std::atomic<int> syncResult{0};
+    std::function<void()> onStatus;  // set on the test's main thread while no call runs
   };
 
   KXBTestSampleManager() {
     counters().syncFileShare = 0;
     counters().updateTemplatesStatus = 0;
     counters().syncResult = 0;
+    counters().onStatus = nullptr;
     multiplexer().registerLocalFactory(boost::shared_ptr<KXBFunctionalFactoryLocal<boost::shared_ptr<KXBSampleM>>>(
                                            new KXBFunctionalFactoryLocalImpl<boost::shared_ptr<KXBSampleM>, Local>),
                                        "");
   }
-  ~KXBTestSampleManager() { multiplexer().unregisterLocalFactory(""); }
+  ~KXBTestSampleManager() {
+    multiplexer().unregisterLocalFactory("");
+    counters().onStatus = nullptr;
+  }
   KXBTestSampleManager(const KXBTestSampleManager&) = delete;
   KXBTestSampleManager& operator=(const KXBTestSampleManager&) = delete;
 
@@ -40,6 +47,9 @@ class KXBTestSampleManager {
   int statusCalls() const { return counters().updateTemplatesStatus.load(); }
   // What syncFileShare answers from now on (0 by default).
   void setSyncResult(int result) { counters().syncResult = result; }
+  // Runs inside every updateTemplatesStatus call, on the caller's thread: that is, after a
+  // probe of the template storage and before its status is stored.
+  void setStatusHook(std::function<void()> step) { counters().onStatus = std::move(step); }
 
  private:
   class Local : public KXBRequestModificatorLocal<KXBSampleM>, public virtual KXBSampleM {
@@ -51,6 +61,7 @@ class KXBTestSampleManager {
     }
     int updateTemplatesStatus() override {
       ++counters().updateTemplatesStatus;
+      if (counters().onStatus) counters().onStatus();
       return 0;
     }
   };
