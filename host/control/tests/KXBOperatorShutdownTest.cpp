@@ -5,10 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -23,6 +20,7 @@
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBOperatorRegistry.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBReturnsWithin.h"
 #include "kxb/KXBTestReplySink.h"
 
 namespace KXB {
@@ -108,20 +106,6 @@ TEST(OperatorShutdown, DisconnectsEachOperatorOnceAfterItsLastHandler) {
   const std::vector<std::string> expected = {"recording_a handler end", "recording_a disconnect",
                                              "recording_b disconnect"};
   EXPECT_EQ(gJournal.events, expected);
-}
-
-// True when body returns within limit. A body that does not (a deadlock) ends the test
-// binary with a message, since its threads can be neither joined nor left running.
-bool returnsWithin(std::function<void()> body, std::chrono::seconds limit) {
-  auto returned = std::make_shared<std::promise<void>>();
-  std::future<void> done = returned->get_future();
-  std::thread([body = std::move(body), returned] {
-    body();
-    returned->set_value();
-  }).detach();
-  if (done.wait_for(limit) == std::future_status::ready) return true;
-  std::fprintf(stderr, "deadlock: the call did not return within %llds\n", static_cast<long long>(limit.count()));
-  std::_Exit(EXIT_FAILURE);
 }
 
 class CallbackTimer : public KXBTimeoutHandlerPrototype {
