@@ -1,11 +1,14 @@
 #include "kxb/KXBFrameChannel.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace KXB {
@@ -70,6 +73,7 @@ bool KXBFrameChannel::fill(std::size_t need) {
   }
   if (readBuffer_.size() < need) readBuffer_.resize(need);
   while (end_ < need) {
+    if (!waitReadable()) return false;
     const ssize_t got = ::recv(fd_, readBuffer_.data() + end_, readBuffer_.size() - end_, 0);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
@@ -80,6 +84,20 @@ bool KXBFrameChannel::fill(std::size_t need) {
     }
   }
   return true;
+}
+
+bool KXBFrameChannel::waitReadable() const {
+  if (!receiveDeadline_) return true;
+  // Each read waits only for what is left, so a peer sending a byte at a time cannot
+  // stretch the conversation past the deadline.
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*receiveDeadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watched{fd_, POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (ready > 0) return true;  // data, end of stream or an error: recv tells which
+    if (ready < 0 && errno != EINTR) return false;
+  }
 }
 
 KXBFrameChannel::ReceiveStatus KXBFrameChannel::receive(char& type, std::string& payload) {

@@ -2,6 +2,7 @@
 
 #include <sys/un.h>
 
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 
@@ -37,6 +38,12 @@ KXBGroupConfiguration KXBGroupConfiguration::read(const KXBMessageIterator& root
     if (slave.socketPath.front() != '/') slave.socketPath = configFolder + "/" + slave.socketPath;
     if (slave.socketPath.size() >= sizeof(sockaddr_un::sun_path))
       throw std::runtime_error(name + ": socket path too long for a Unix socket");
+    if (root.hasChild("uid") == 0) {
+      std::int32_t uid = -1;
+      if (root.getValueInt(uid, "uid") != 0 || uid < 0)
+        throw std::runtime_error(name + ": <uid> is not a user id (a whole number of at least 0)");
+      slave.peerUid = static_cast<uid_t>(uid);
+    }
     if (!seen.insert(slave.eid).second || (group.localEID && *group.localEID == slave.eid))
       throw std::runtime_error(name + " is given twice or is the own node");
     group.slaves.push_back(std::move(slave));
@@ -48,7 +55,7 @@ KXBGroupConfiguration KXBGroupConfiguration::read(const KXBMessageIterator& root
 void KXBGroupConfiguration::enter() const {
   KXBNodeDirectory& directory = KXBNodeDirectory::instance();
   if (localEID) directory.setLocalEID(*localEID);
-  for (const Slave& slave : slaves) directory.addSlave(slave.eid, new KXBUnixNodeTransport(slave.socketPath));
+  for (const Slave& slave : slaves) directory.addSlave(slave.eid, new KXBUnixNodeTransport(slave.socketPath, slave.peerUid));
 }
 
 }  // namespace KXB

@@ -1,6 +1,7 @@
 #include "kxb/KXBHostClient.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -10,7 +11,7 @@
 
 namespace KXB {
 
-int KXBHostClient::connectSocket(const std::string& path) {
+int KXBHostClient::connectSocket(const std::string& path, int timeoutMs) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.size() >= sizeof address.sun_path) {
@@ -20,12 +21,18 @@ int KXBHostClient::connectSocket(const std::string& path) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
+  // A listener whose backlog is full keeps connect() waiting until it accepts; Linux bounds
+  // that wait of a Unix socket by the send time-out, and then gives EAGAIN.
+  const timeval bound{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  if (timeoutMs > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    const int error = errno;
+    const int error = errno == EAGAIN && timeoutMs > 0 ? ETIMEDOUT : errno;
     ::close(fd);
     errno = error;
     return -1;
   }
+  const timeval unbounded{};
+  if (timeoutMs > 0) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &unbounded, sizeof unbounded);
   return fd;
 }
 

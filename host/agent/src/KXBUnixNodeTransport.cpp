@@ -1,8 +1,9 @@
 #include "kxb/KXBUnixNodeTransport.h"
 
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 
@@ -12,6 +13,7 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/Log2.h"
 
 namespace KXB {
 
@@ -19,15 +21,9 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Bounds the next blocking read to what is left until deadline; false when nothing is left.
-bool boundRead(int fd, SteadyClock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-  if (left.count() <= 0) return false;
-  timeval timeout{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
-  if (timeout.tv_sec == 0 && timeout.tv_usec == 0) timeout.tv_usec = 1;  // 0 would mean "no bound"
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  return true;
-}
+// How long a connect may wait for a node that does not accept: it runs on the caller's
+// thread, often the host's event loop.
+constexpr int kConnectLimitMs = 3000;
 
 }  // namespace
 
@@ -46,12 +42,12 @@ class KXBUnixNodeTransport::Call : public KXBNodeCall {
     const auto deadline =
         SteadyClock::now() + std::chrono::seconds(timeoutSeconds > 0 ? timeoutSeconds : 24 * 3600);
     channel_->setSendTimeoutMs(timeoutSeconds > 0 ? timeoutSeconds * 1000 : 0);
+    channel_->setReceiveDeadline(deadline);
     // A failed send is not the end: the node may have refused the request with an answer.
     channel_->send(KXBFrameType::Request, requestText);
     std::string frame;
     char type = 0;
     for (;;) {
-      if (!boundRead(channel_->fd(), deadline)) return finish(kNodeTimeout);
       const KXBFrameChannel::ReceiveStatus status = channel_->receive(type, frame);
       if (status != KXBFrameChannel::ReceiveStatus::Frame) {
         if (SteadyClock::now() >= deadline) return finish(kNodeTimeout);
@@ -119,7 +115,8 @@ class KXBUnixNodeTransport::EventStream : public KXBEventConnection {
   std::thread reader_;
 };
 
-KXBUnixNodeTransport::KXBUnixNodeTransport(std::string socketPath) : socketPath_(std::move(socketPath)) {}
+KXBUnixNodeTransport::KXBUnixNodeTransport(std::string socketPath, std::optional<uid_t> peerUid)
+    : socketPath_(std::move(socketPath)), peerUid_(peerUid) {}
 
 KXBUnixNodeTransport::~KXBUnixNodeTransport() { shutdown(); }
 
@@ -149,9 +146,27 @@ bool KXBUnixNodeTransport::spawn(std::function<void()> body) {
   return true;
 }
 
+int KXBUnixNodeTransport::connectNode(int timeoutMs) const {
+  const int fd = KXBHostClient::connectSocket(socketPath_, timeoutMs);
+  if (fd < 0) return -1;
+  // Whoever binds the path would otherwise be believed: its answers fill the catalogue and
+  // its events the mirror.
+  const uid_t expected = peerUid_.value_or(::geteuid());
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+  if (!known || peer.uid != expected) {
+    KXB_LOG2("kxbagent").put(3, "the node at %s runs as uid %ld, not %ld: not trusted", socketPath_.c_str(),
+                             known ? static_cast<long>(peer.uid) : -1L, static_cast<long>(expected));
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 int KXBUnixNodeTransport::send(const std::string& requestText, int timeoutSeconds, const KXBNodeReplySP& reply,
                                KXBNodeCallSP* call) {
-  const int fd = KXBHostClient::connectSocket(socketPath_);
+  const int fd = connectNode(timeoutSeconds > 0 ? std::min(timeoutSeconds * 1000, kConnectLimitMs) : kConnectLimitMs);
   if (fd < 0) {
     reply->failed(kNodeUnreachable);
     return kNodeUnreachable;
@@ -184,7 +199,7 @@ boost::intrusive_ptr<KXBEventConnection> KXBUnixNodeTransport::connectEvents(KXB
     std::lock_guard lock(mutex_);
     if (shutDown_) return {};
   }
-  const int fd = KXBHostClient::connectSocket(socketPath_);
+  const int fd = connectNode(kConnectLimitMs);
   if (fd < 0) return {};
   boost::intrusive_ptr<EventStream> stream(new EventStream(loop, std::make_unique<KXBFrameChannel>(fd)));
   stream->start();

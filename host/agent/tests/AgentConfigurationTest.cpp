@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -150,7 +151,17 @@ TEST_F(AgentConfigurationTest, TheGroupNamesTheOwnNodeAndTheSlavesSockets) {
   ASSERT_EQ(config->group().slaves.size(), 1u);
   EXPECT_EQ(config->group().slaves[0].eid.toString(), slave);
   EXPECT_EQ(config->group().slaves[0].socketPath, dir_ + "/node2/kxbagent.sock");
+  EXPECT_FALSE(config->group().slaves[0].peerUid.has_value());  // this process's own
   EXPECT_TRUE(load("<kxbagent/>")->group().slaves.empty());
+  const struct {
+    const char* uid;
+    uid_t read;
+  } uids[] = {{"0", 0}, {"1002", 1002}, {"2147483647", 2147483647}};
+  for (const auto& u : uids) {
+    const auto withUid = load("<kxbagent><group><slave><eid>" + slave + "</eid><socket>/s</socket><uid>" + u.uid +
+                              "</uid></slave></group></kxbagent>");
+    EXPECT_EQ(withUid->group().slaves.at(0).peerUid, std::optional<uid_t>(u.read)) << u.uid;
+  }
 
   const struct Case {
     const char* what;
@@ -165,6 +176,12 @@ TEST_F(AgentConfigurationTest, TheGroupNamesTheOwnNodeAndTheSlavesSockets) {
                             "</eid><socket>/b</socket></slave>", "given twice"},
       {"the own node as a slave", "<eid>" + slave + "</eid><slave><eid>" + slave + "</eid><socket>/a</socket></slave>",
        "own node"},
+      {"a negative uid", "<slave><eid>" + slave + "</eid><socket>/a</socket><uid>-1</uid></slave>", "not a user id"},
+      {"a uid by name", "<slave><eid>" + slave + "</eid><socket>/a</socket><uid>nobody</uid></slave>", "not a user id"},
+      {"a uid with a tail", "<slave><eid>" + slave + "</eid><socket>/a</socket><uid>12abc</uid></slave>", "not a user id"},
+      {"an empty uid", "<slave><eid>" + slave + "</eid><socket>/a</socket><uid/></slave>", "not a user id"},
+      {"a uid out of range", "<slave><eid>" + slave + "</eid><socket>/a</socket><uid>99999999999</uid></slave>",
+       "not a user id"},
   };
   for (const Case& c : refused) {
     SCOPED_TRACE(c.what);

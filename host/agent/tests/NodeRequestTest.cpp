@@ -3,8 +3,14 @@
 // node can behave.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,14 +19,18 @@
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBEventConnection.h"
 #include "kxb/KXBFunctional.h"
+#include "kxb/KXBHostClient.h"
 #include "kxb/KXBRawRequestAgent.h"
 #include "kxb/KXBRequestModificatorAgent.h"
 #include "kxb/KXBRequestHandlerAgentPrototype.h"
+#include "kxb/KXBReturnsWithin.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBToken.h"
 #include "kxb/KXBUnixNodeTransport.h"
+#include "kxb/LogSink.h"
 
 namespace KXB {
 namespace {
@@ -141,6 +151,8 @@ TEST_F(NodeRequestTest, EveryWayANodeBehavesEndsInExactlyOneOutcome) {
       {"closes mid-answer", B::CloseMidAnswer, "", kNodeBroken},
       {"closes without answer", B::CloseWithoutAnswer, "", kNodeBroken},
       {"frame of another type", B::WrongFrameType, "<answer><ok/></answer>", kNodeBroken},
+      // Every byte comes well within the time-out, the whole frame long after it.
+      {"trickles the answer", B::Trickle, "<answer><ok/></answer>", kNodeTimeout},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,6 +179,80 @@ TEST_F(NodeRequestTest, ANodeNobodyServesIsADisconnectAlsoWhenTheRequestCannotLe
     EXPECT_EQ(sendProbe(c.node, handler), kNodeUnreachable);
     EXPECT_EQ(handler->waitForOutcome(), kNodeUnreachable);
   }
+}
+
+TEST_F(NodeRequestTest, ANodeThatAcceptsNoConnectionIsUnreachableWithinTheTimeOut) {
+  // A listener that never accepts, its backlog filled by connections it leaves waiting.
+  const std::string path = folder_.file("full.sock");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  std::vector<int> waiting;
+  for (int tries = 0; tries < 64; ++tries) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      break;  // full
+    }
+    waiting.push_back(fd);
+  }
+  ASSERT_LT(waiting.size(), 64u);
+
+  errno = 0;
+  EXPECT_EQ(KXBHostClient::connectSocket(path, 100), -1);
+  EXPECT_EQ(errno, ETIMEDOUT);
+  KXBNodeDirectory::instance().addSlave(kSlave, new KXBUnixNodeTransport(path));
+  boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+  int sent = 0;
+  EXPECT_TRUE(returnsWithin([&] { sent = sendProbe(kSlave, handler, 1); }, std::chrono::seconds(10)));
+  EXPECT_EQ(sent, kNodeUnreachable);
+  EXPECT_EQ(handler->waitForOutcome(), kNodeUnreachable);
+  for (const int fd : waiting) ::close(fd);
+  ::close(listener);
+}
+
+// Whoever binds a slave's path is believed only when it runs as the expected user.
+TEST_F(NodeRequestTest, ANodeIsTrustedOnlyWhenItRunsAsTheExpectedUser) {
+  std::vector<std::string> logged;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    if (record.level == 3) logged.emplace_back(record.message);
+  });
+  const uid_t own = ::geteuid();
+  const struct Case {
+    const char* what;
+    std::optional<uid_t> uid;
+    int outcome;
+  } cases[] = {
+      {"none configured: this process's own", std::nullopt, 0},
+      {"its own configured", own, 0},
+      {"another configured", own + 1, kNodeUnreachable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logged.clear();
+    const std::size_t before = node_.calls().size();
+    boost::intrusive_ptr<KXBUnixNodeTransport> transport(new KXBUnixNodeTransport(node_.socketPath(), c.uid));
+    KXBNodeDirectory::instance().addSlave(kSlave, transport);
+    boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
+    EXPECT_EQ(sendProbe(kSlave, handler, 5), c.outcome);
+    EXPECT_EQ(handler->waitForOutcome(), c.outcome);
+    const boost::intrusive_ptr<KXBEventConnection> events = transport->connectEvents(loop_);
+    EXPECT_EQ(events != nullptr, c.outcome == 0);
+    if (events) events->close();
+    if (c.outcome == 0) {
+      EXPECT_TRUE(logged.empty());
+      continue;
+    }
+    EXPECT_EQ(node_.calls().size(), before);  // nothing was sent to it
+    ASSERT_EQ(logged.size(), 2u);  // the request and the event stream
+    EXPECT_NE(logged[0].find("runs as uid " + std::to_string(own) + ", not " + std::to_string(own + 1)),
+              std::string::npos)
+        << logged[0];
+  }
+  LogSink::setCaptureHook(nullptr);
 }
 
 TEST_F(NodeRequestTest, TheRequestCarriesItsCommandAndTheReaderReadsTheAnswerBeforeOk) {

@@ -12,9 +12,11 @@
 // called by one thread at a time (the connection's own thread). The channel owns the descriptor.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,10 +58,15 @@ class KXBFrameChannel {
   // Bounds how long one send may block on a peer that stops reading (0: no bound).
   void setSendTimeoutMs(int ms);
 
+  // Every later receive() ends (Broken or Closed) once deadline has passed, however the
+  // peer spaces its bytes. Set by the receiving thread; none is set at first.
+  void setReceiveDeadline(std::chrono::steady_clock::time_point deadline) { receiveDeadline_ = deadline; }
+
   int fd() const { return fd_; }
 
  private:
   bool fill(std::size_t need);  // reads until the buffer holds need unparsed bytes
+  bool waitReadable() const;     // false: the receive deadline passed first
 
   const int fd_;
   const std::size_t maxPayload_;
@@ -68,6 +75,7 @@ class KXBFrameChannel {
   std::vector<char> readBuffer_;   // bytes read ahead; [begin_, end_) not yet parsed
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> receiveDeadline_;  // the receiving thread's
 };
 
 }  // namespace KXB

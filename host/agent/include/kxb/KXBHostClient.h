@@ -21,8 +21,9 @@ class KXBHostClient {
   KXBHostClient& operator=(const KXBHostClient&) = delete;
 
   // A descriptor connected to the Unix socket at path, or -1 with errno set (ENAMETOOLONG for a
-  // path that does not fit a socket address).
-  static int connectSocket(const std::string& path);
+  // path that does not fit a socket address). timeoutMs > 0 bounds the wait for a listener
+  // that does not accept (its backlog full): ETIMEDOUT after it; 0 waits as long as it takes.
+  static int connectSocket(const std::string& path, int timeoutMs = 0);
 
   using ProgressCallback = std::function<void(std::string_view reportText)>;
 

@@ -1,7 +1,9 @@
 // KXBUnixNodeTransport: a node of the group reached over its host's Unix socket, speaking
 // the host's frame protocol (KXBFrameChannel): one connection per request, the request
 // frame, then progress frames and the answer frame. Outcomes (KXBNodeTransport):
-//   nobody listens at the path -> kNodeUnreachable (-4), at once;
+//   nobody listens at the path, nobody accepts there within a few seconds (the request's
+//   time-out when shorter), or the peer runs as another user than expected (the host's own
+//   effective uid, or the uid the configuration names) -> kNodeUnreachable (-4);
 //   no answer within the time-out -> kNodeTimeout (-2);
 //   closed before or in the middle of the answer, a frame above the limit or of another
 //   type -> kNodeBroken (-5);
@@ -23,8 +25,11 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include <sys/types.h>
 
 #include "kxb/KXBNodeTransport.h"
 
@@ -32,7 +37,8 @@ namespace KXB {
 
 class KXBUnixNodeTransport : public KXBNodeTransport {
  public:
-  explicit KXBUnixNodeTransport(std::string socketPath);
+  // peerUid: the user the node's host must run as (none: the same as this process's).
+  explicit KXBUnixNodeTransport(std::string socketPath, std::optional<uid_t> peerUid = std::nullopt);
   ~KXBUnixNodeTransport() override;
 
   int send(const std::string& requestText, int timeoutSeconds, const KXBNodeReplySP& reply,
@@ -54,8 +60,11 @@ class KXBUnixNodeTransport : public KXBNodeTransport {
   // Runs body on a tracked thread; false when shut down (body not run).
   bool spawn(std::function<void()> body);
   void reapFinished();
+  // A descriptor connected to the node whose peer is the expected user, or -1.
+  int connectNode(int timeoutMs) const;
 
   const std::string socketPath_;
+  const std::optional<uid_t> peerUid_;
   std::mutex mutex_;
   bool shutDown_ = false;                                   // guarded by mutex_
   std::list<boost::intrusive_ptr<Call>> calls_;             // in flight; guarded by mutex_

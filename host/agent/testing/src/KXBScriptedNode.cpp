@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <thread>
+
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 
@@ -103,6 +105,17 @@ void KXBScriptedNode::serve(const std::shared_ptr<KXBFrameChannel>& channel) {
       case Behaviour::WrongFrameType:
         channel->send(KXBFrameType::Request, script.answer);
         break;
+      case Behaviour::Trickle: {
+        const auto length = static_cast<std::uint32_t>(script.answer.size());
+        const std::string frame = std::string{'A', static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                                              static_cast<char>(length >> 8), static_cast<char>(length)} +
+                                  script.answer;
+        for (const char byte : frame) {
+          if (::send(channel->fd(), &byte, 1, MSG_NOSIGNAL) != 1) return;  // the caller gave up
+          std::this_thread::sleep_for(kTrickleGap);
+        }
+        break;
+      }
     }
   }
 }

@@ -5,7 +5,8 @@
 //
 // Behaviours, for the failure paths of callers: answer (progress frames first when given),
 // stay silent (never answer), answer garbage (text that is no message), close in the
-// middle of the answer frame, close without answering, answer with a frame of another type.
+// middle of the answer frame, close without answering, answer with a frame of another type,
+// trickle the answer frame a byte at a time (kTrickleGap apart, until the caller is gone).
 //
 // Thread-safety: all members are thread-safe; connections run on the server's threads.
 #pragma once
@@ -27,7 +28,8 @@ namespace KXB {
 
 class KXBScriptedNode {
  public:
-  enum class Behaviour { Answer, Silent, Garbage, CloseMidAnswer, CloseWithoutAnswer, WrongFrameType };
+  enum class Behaviour { Answer, Silent, Garbage, CloseMidAnswer, CloseWithoutAnswer, WrongFrameType, Trickle };
+  static constexpr std::chrono::milliseconds kTrickleGap{100};
   struct Script {
     Behaviour behaviour = Behaviour::Answer;
     std::string answer = "<answer><ok/></answer>";
