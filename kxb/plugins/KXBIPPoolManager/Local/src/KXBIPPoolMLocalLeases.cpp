@@ -150,8 +150,9 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
   if (!KXB_CHECK("KXBIPPoolManagerLocal", allocations != nullptr)) return IPPoolCode::kInvalidParameters;
   if (params.poolId.isValid()) {
     // An explicit pool is the only candidate, so the pool's own lock is enough unless a
-    // lease must be cleaned up (that touches every pool): then, or should the shared
-    // mode deadlock after all, the allocation runs again under the exclusive lock.
+    // lease must be cleaned up (that touches every pool): then, or should two pools'
+    // allocations deadlock after all, it runs again under the exclusive lock, nothing of
+    // the first try kept.
     const std::size_t before = allocations->size();
     bool exclusive = false;
     const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
