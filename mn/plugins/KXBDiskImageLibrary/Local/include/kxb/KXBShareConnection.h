@@ -6,7 +6,10 @@
 // Safety of what reaches the child:
 //   - a share path must be a UNC path (\\host\share[\folder...]) whose host and share are
 //     made of safe characters, so nothing can be read as an option of smbclient;
-//   - names, paths and masks that go into a command string may not hold '"', ';', CR or LF;
+//   - names, paths and masks that go into a command string may not hold '"', ';', CR, LF or
+//     NUL (smbclient cuts its command at every ';', quoted or not); one quoting function
+//     refuses them for every command, and a folder name the server lists that holds one is
+//     left out of a removal (which then fails) rather than passed on;
 //   - user names and passwords may not hold CR, LF or NUL (nor a user name '%'); the password
 //     reaches smbclient only through a 0600 file (named by PASSWD_FILE) in a private 0700
 //     folder, deleted when the child has ended; never through argv, the environment's values,
