@@ -102,6 +102,11 @@ int KXBIPPoolMLocal::createIPPool(KXBGUID* id, const KXBIPPool& pool) {
   }
   *id = copy.id;
   return runPublicOperation([&](KXBRdbmsTran& tran) {
+    // Every writer of pools or ranges holds the exclusive lock before it reads: two
+    // writers then validate one after the other, each against what the other committed
+    // (pools never overlap, which a pool's own allocation lock relies on), and no
+    // allocation holds ranges that a writer is changing under it.
+    lockLeases(tran);
     if (isIPPoolExists(tran, copy.id)) KXB_THROW_ERROR(IPPoolCode::kPoolExists, copy.id.toString());
     if (copy.ranges.isSpecified()) normalizeRanges(copy.ranges.get());
     validateIPPool(tran, copy);
@@ -113,6 +118,7 @@ int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {
   KXBIPPool copy = pool;
   if (!copy.id.isValid()) return processException(KXBException(IPPoolCode::kInvalidParameters, "Invalid IP pool id"));
   return runPublicOperation([&](KXBRdbmsTran& tran) {
+    lockLeases(tran);  // as createIPPool
     if (copy.ranges.isSpecified()) normalizeRanges(copy.ranges.get());
     KXBIPPool stored;
     listIPPool(tran, stored, copy.id);
@@ -143,6 +149,7 @@ int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {
 
 int KXBIPPoolMLocal::destroyIPPool(const KXBGUIDList& ids) {
   return runPublicOperation([&](KXBRdbmsTran& tran) {
+    lockLeases(tran);  // as createIPPool
     for (const KXBGUID& id : ids) {
       checkIPPoolExists(tran, id);
       destroyIPPool(tran, id);

@@ -53,6 +53,17 @@ void storeHint(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& hint,
       {row.pool, row.hintLow, row.hintHigh, row.configuredHash});
 }
 
+// The lowest address of ranges above hi (REQUIRES hi below the last range's end). The
+// space between two ranges belongs to no pool: walking it window by window would take
+// up to 2^128 / kLargestWindow passes.
+KXBIPv6Math nextInRanges(const compressed_set& ranges, const KXBIPv6Math& hi) {
+  KXBIPv6Math above = hi;
+  ++above;
+  for (const range& r : ranges.ranges())
+    if (above <= r.end) return std::max(above, r.start);
+  return above;
+}
+
 struct StoredHint {
   KXBIPv6Math at;
   std::uint64_t hash;
@@ -137,13 +148,12 @@ void KXBIPPoolMLocal::allocateLowest(KXBRdbmsTran& tran, const KXBGUID& id, int&
       --remaining;
     }
     if (next || hi == last) break;
-    lo = hi;
-    ++lo;
+    lo = nextInRanges(ranges, hi);
     if (remaining == 0) {
       next = lo;  // everything below was used or is leased now
       break;
     }
-    width = std::min(width * 2, kLargestWindow);
+    if (width < kLargestWindow) width *= 2;
   }
   const KXBIPv6Math hint = next ? *next : last;
   storeHint(tran, pool.id, hint, hashBelow(configured, hint));

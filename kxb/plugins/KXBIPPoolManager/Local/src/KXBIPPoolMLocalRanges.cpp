@@ -158,6 +158,7 @@ int KXBIPPoolMLocal::operateWithRanges(RangeOperation operation, const KXBGUID& 
                                        const KXBIPRangeList& ranges) {
   KXBIPRangeList given = ranges;
   return runPublicOperation([&](KXBRdbmsTran& tran) {
+    lockLeases(tran);  // a writer of ranges, as createIPPool
     checkIPPoolExists(tran, pool);
     if (operation == Slice) {
       checkIPPoolExists(tran, destination);

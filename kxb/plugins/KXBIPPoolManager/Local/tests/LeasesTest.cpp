@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "kxb/IPPoolTestFixture.h"
 #include "kxb/KXBIPPoolMCodes.h"
 #include "kxb/KXBRdbmsPool.h"
+#include "kxb/KXBReturnsWithin.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/ippools/IPPoolAllocationHint.h"
 #include "sqbind/ASDeleter.h"
 
 namespace KXB {
@@ -31,6 +36,30 @@ class LeasesTest : public testing::IPPoolTestFixture {
     Strings out;
     for (const auto& [ip, end] : leases()) out.push_back(ip);
     return out;
+  }
+  // Leases from first up, as other allocations would have written them.
+  void leaseRun(const std::string& first, int count) {
+    const IPv6Format::Numeric n{KXBIPv6(first)};
+    KXBRdbmsTran tran;
+    for (int i = 0; i < count; ++i) {
+      IPPoolTempLease lease;
+      lease.ipLow = static_cast<long long>(n.low() + static_cast<std::uint64_t>(i));
+      lease.ipHigh = static_cast<long long>(n.high());
+      lease.endDate = static_cast<std::time_t>(now() + 3600);
+      tran->Insert(lease);
+    }
+    tran.commit();
+  }
+  // The pool's allocation hint, if it has one.
+  std::optional<KXBIPv6Math> hintOf(const KXBGUID& pool) {
+    KXBRdbmsTran tran;
+    IPPoolAllocationHint row;
+    ASCursor cursor(*tran, row);
+    cursor.Filter().Where(row.Attr(row.pool) == guidToRDBMSGuid(pool));
+    if (!cursor.Fetch()) return std::nullopt;
+    return KXBIPv6Math(IPv6Format::Numeric(static_cast<std::uint64_t>(row.hintLow.Get()),
+                                           static_cast<std::uint64_t>(row.hintHigh.Get()))
+                           .ip());
   }
   KXBIPPoolUsage usageOf(const KXBGUID& pool, bool details) {
     KXBIPPoolUsageList list;
@@ -271,20 +300,29 @@ TEST_F(LeasesTest, TheAllocationHintNeverHidesAFreedAddress) {
 
 TEST_F(LeasesTest, AllocationWalksPastLongLeasedRunsWindowByWindow) {
   const KXBGUID pool = makePool("p", {"10.0.0.0-10.0.3.255", "10.1.0.0-10.1.0.255"});
-  {  // 1000 leases from the first address up, written as other allocations would have.
-    KXBRdbmsTran tran;
-    for (int i = 0; i < 1000; ++i) {
-      IPPoolTempLease lease;
-      lease.ipLow = 0x0a000000LL + i;
-      lease.ipHigh = 0LL;
-      lease.endDate = static_cast<std::time_t>(now() + 3600);
-      tran->Insert(lease);
-    }
-    tran.commit();
-  }
+  leaseRun("10.0.0.0", 1000);
   EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"10.0.3.232", "10.0.3.233"}));
   EXPECT_EQ(allocate(fromPool(pool, 23)).back(), "10.1.0.0") << "22 left in the first range, then the next";
   EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.1.0.1"});
+}
+
+// Two ranges far apart: the first one full, the next allocation comes from the second at
+// once, both when the walk reaches the end of the first range and from the hint it left.
+TEST_F(LeasesTest, AllocationStepsOverTheSpaceBetweenRanges) {
+  const KXBGUID pool = makePool("far", {"2001:db8::-2001:db8::ff", "fd00::-fd00::ff"});
+  leaseRun("2001:db8::", 254);
+  EXPECT_TRUE(returnsWithin(
+      [&] {
+        EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"2001:db8::fe", "2001:db8::ff"}));
+        EXPECT_EQ(hintOf(pool), KXBIPv6Math(KXBIPv6("fd00::"))) << "the hint skips the space of no range";
+        EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"fd00::", "fd00::1"}));
+      },
+      std::chrono::seconds(20)));
+
+  const KXBGUID other = makePool("other", {"2001:db8:1::-2001:db8:1::ff", "fd00:1::-fd00:1::ff"});
+  leaseRun("2001:db8:1::", 256);
+  EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(allocate(fromPool(other)), Strings{"fd00:1::"}); },
+                            std::chrono::seconds(20)));
 }
 
 TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {
@@ -416,6 +454,64 @@ TEST_F(LeasesTest, ParallelAllocationsInOneAndInTwoPoolsBesideReleasesNeitherDou
   EXPECT_EQ(rows.size(), 100u);
   const long long now = Clock::clock::to_time_t(Clock::now());
   for (const auto& [ip, end] : rows) EXPECT_GT(end, now) << ip << ": an ended lease survived";
+}
+
+// An allocation from a named pool holds the pool's lock and has read its ranges when the
+// pool's ranges are deleted: the deletion waits for the allocation, so the hint the
+// allocation leaves goes with the ranges instead of outliving them.
+TEST_F(LeasesTest, ARangeDeletionWaitsForAnAllocationThatReadTheOldRanges) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.3", "10.0.1.1-10.0.1.3"});
+  ASSERT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.1"});  // the pool has a hint now
+  std::promise<int> deleted;
+  std::future<int> deletion = deleted.get_future();
+  std::thread deleter;
+  struct JoinAtEnd {  // after the allocation ended, whichever way the test leaves
+    std::thread& thread;
+    ~JoinAtEnd() {
+      if (thread.joinable()) thread.join();
+    }
+  } joinAtEnd{deleter};
+  KXBIPPoolAllocationList list;
+  {
+    KXBRdbmsTran allocation;  // rolled back, so the deleter can end, should the test fail
+    KXBIPPoolMLocal::lockPoolLeases(allocation, pool);
+    KXBIPRangeList before;
+    KXBIPPoolMLocal::loadRanges(allocation, before, pool);  // the snapshot holds both ranges
+    ASSERT_EQ(before.size(), 2u);
+    allocation->Execute("CREATE TEMPORARY TABLE LockWaitProbe (n INT)");
+    deleter = std::thread([&] {
+      KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+      deleted.set_value(mine.delIPPoolRange(pool, testing::rangesOf({"10.0.0.1-10.0.1.3"})));
+    });
+    // Until the deletion has either ended or waits for a lock: a bounded poll, not a guess
+    // at how long it takes. The server refreshes its transaction list only when nobody
+    // read it for 100 ms, hence the pause between two reads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (deletion.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready &&
+           allocation->Execute("INSERT INTO LockWaitProbe SELECT 1 FROM information_schema.INNODB_TRX "
+                               "WHERE trx_state = 'LOCK WAIT'") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+    }
+    if (std::chrono::steady_clock::now() < deadline) {
+      int remaining = 3;
+      try {
+        KXBIPPoolMLocal::allocateLowest(allocation, pool, remaining, 60, list);
+        allocation->Execute("DROP TEMPORARY TABLE LockWaitProbe");
+        allocation.commit();
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "the allocation failed: " << e.what();
+      }
+    } else {
+      ADD_FAILURE() << "the deletion neither ended nor waited";
+    }
+  }
+  deleter.join();
+  ASSERT_EQ(deletion.get(), 0);
+
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list.back().address, "10.0.1.1") << "the allocation ran on the ranges it had read";
+  EXPECT_EQ(hintOf(pool), std::nullopt) << "a hint of ranges the pool no longer holds";
+  EXPECT_EQ(allocate(fromPool(pool), Code::kNoFreeAddresses), Strings{});
 }
 
 }  // namespace

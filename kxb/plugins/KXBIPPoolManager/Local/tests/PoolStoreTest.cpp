@@ -2,6 +2,11 @@
 // range normalisation and validation, the range operations and the candidate pools.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <functional>
+#include <set>
+#include <thread>
+
 #include "kxb/IPPoolTestFixture.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBIPPoolMCodes.h"
@@ -221,6 +226,55 @@ TEST_F(PoolStoreTest, RangeOperationsMergeSplitAndCheckOtherPools) {
   EXPECT_EQ(stored.ranges->back().netmask, 0u);
   ASSERT_EQ(local.delIPPoolRange(v6, rangesOf({"2001:db8::-2001:db8::ffff"})), 0);
   EXPECT_FALSE(load(v6).ranges.isSpecified());
+}
+
+// Two writers that would make overlapping pools start at once, each on its own
+// connection: the second validates against what the first committed, so exactly one
+// succeeds and the store stays valid for every later writer. Several rounds per pair,
+// since without one writer after the other both would pass only when their reads meet.
+TEST_F(PoolStoreTest, ConcurrentWritersOfOverlappingRangesLeaveExactlyOneWinner) {
+  using Writer = std::function<int(KXBIPPoolMLocal&, const std::string& block, const KXBGUID& own)>;
+  const Writer create = [](KXBIPPoolMLocal& m, const std::string& block, const KXBGUID&) {
+    KXBIPPool pool;
+    pool.name = "new " + block;
+    pool.ranges = rangesOf({(block + ".5-" + block + ".20").c_str()});
+    KXBGUID id;
+    return m.createIPPool(&id, pool);
+  };
+  const Writer add = [](KXBIPPoolMLocal& m, const std::string& block, const KXBGUID& own) {
+    return m.addIPPoolRange(own, rangesOf({(block + ".1-" + block + ".9").c_str()}));
+  };
+  const Writer set = [](KXBIPPoolMLocal& m, const std::string& block, const KXBGUID& own) {
+    KXBIPPool pool;
+    pool.id = own;
+    pool.name = "set " + block;
+    pool.ranges = rangesOf({(block + ".7-" + block + ".30").c_str()});
+    return m.setIPPool(pool);
+  };
+  const std::pair<Writer, Writer> pairs[] = {{create, create}, {create, add}, {add, set}, {set, create}};
+  int round = 0;
+  for (const auto& [first, second] : pairs) {
+    for (int repeat = 0; repeat < 4; ++repeat, ++round) {
+      const std::string block = "10.0." + std::to_string(round);
+      const KXBGUID mineA = makePool("a" + block, {("10.1." + std::to_string(round) + ".1").c_str()});
+      const KXBGUID mineB = makePool("b" + block, {("10.2." + std::to_string(round) + ".1").c_str()});
+      std::barrier start(2);
+      int codes[2] = {-1, -1};
+      auto run = [&](const Writer& w, const KXBGUID& own, int& code) {
+        KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+        start.arrive_and_wait();
+        code = w(mine, block, own);
+      };
+      std::thread one(run, std::cref(first), std::cref(mineA), std::ref(codes[0]));
+      std::thread two(run, std::cref(second), std::cref(mineB), std::ref(codes[1]));
+      one.join();
+      two.join();
+      EXPECT_EQ(std::multiset<int>(codes, codes + 2), (std::multiset<int>{0, Code::kRangeIntersection}))
+          << "round " << round << ": " << codes[0] << ", " << codes[1];
+    }
+  }
+  // Nothing stored overlaps: a writer that validates against every pool still works.
+  EXPECT_NE(makePool("after", {"10.3.0.1-10.3.0.9"}), KXBGUID());
 }
 
 TEST_F(PoolStoreTest, CandidatePoolsFollowTheTreeSkipDisabledAndStopOnACycle) {

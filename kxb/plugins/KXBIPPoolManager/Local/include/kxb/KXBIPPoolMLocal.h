@@ -14,8 +14,8 @@
 // it. An allocation from an explicit pool locks that pool's IPPool row: allocations from
 // different pools run side by side (ranges of different pools never overlap, so neither
 // writes a lease or a hint the other reads), those from one pool one after another.
-// Release, usage, clean-up and allocations without an explicit pool lock IPPoolLeaseLock's
-// row and every IPPool row, so they run alone. The lease table's key on the address is
+// Release, usage, clean-up, allocations without an explicit pool and every writer of
+// pools or ranges lock IPPoolLeaseLock's row and every IPPool row, so they run alone. The lease table's key on the address is
 // the last guard against leasing an address twice.
 #pragma once
 
