@@ -48,10 +48,10 @@ CREATE TABLE IPPoolTempLease (
   KEY IPPoolTempLease_endDate (endDate)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
 
--- One row that every lease-changing operation locks first, before it reads anything:
--- allocations, releases and usage queries that clean up expired leases then run one
--- after another, each seeing the leases the previous one committed, and never deadlock
--- on the lease table's gap locks.
+-- One row that the exclusive lease operations lock first, with every IPPool row, before
+-- they read anything: releases, usage queries, clean-ups, allocations without a named
+-- pool and the writers of pools and ranges run one after another, each seeing what the
+-- previous one committed. An allocation from a named pool locks that pool's row only.
 CREATE TABLE IPPoolLeaseLock (
   id INT NOT NULL,
   PRIMARY KEY (id)
