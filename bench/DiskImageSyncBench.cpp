@@ -12,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "BenchDatabase.h"
 #include "kxb/GenExec.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
-#include "kxb/KXBPrivateMariaDb.h"
-#include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBSchema.h"
 
 namespace {
@@ -55,19 +54,12 @@ double bareListings(const std::vector<std::string>& folders, int port) {
 int main(int argc, char** argv) {
   const int folderCount = argc > 1 ? std::atoi(argv[1]) : 200;
   const int perFolder = argc > 2 ? std::atoi(argv[2]) : 10;
-  char base[] = "/tmp/kxbdiskimagebenchXXXXXX";
-  if (!mkdtemp(base)) return 1;
-  const std::string smbDir = std::string(base) + "/smb";
   int rc = 0;
-  {
-    KXB::KXBPrivateMariaDb server(std::string(base) + "/db", {"--innodb-flush-log-at-trx-commit=0"});
+  try {
+    const KXB::BenchDatabase database("kxbdiskimagebench");
+    const std::string smbDir = (database.folder() / "smb").string();
     try {
       if (smbd("start", smbDir) != 0) throw std::runtime_error("smbd did not start");
-      server.start();
-      KXB::KXBSchema::createDatabase(server.settings(), "bench");
-      const KXB::KXBRdbmsSettings settings = server.settings("bench");
-      KXB::KXBSchema::apply(settings, KXB::KXBSchema::defaultDirectory());
-      KXB::KXBRdbmsPool::instance().configure(settings);
       const int port = std::stoi(firstLine(smbDir + "/port"));
       KXB::KXBShareConnection::setClientPort(port);
 
@@ -107,9 +99,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", e.what());
       rc = 1;
     }
-    KXB::KXBRdbmsPool::instance().reset();
+    smbd("stop", smbDir);  // before the folder goes with the database
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    rc = 1;
   }
-  smbd("stop", smbDir);
-  fs::remove_all(base);
   return rc;
 }

@@ -6,18 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchDatabase.h"
 #include "kxb/IPv6Format.h"
 #include "kxb/KXBIPPoolMLocal.h"
-#include "kxb/KXBPrivateMariaDb.h"
-#include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBRdbmsTran.h"
-#include "kxb/KXBSchema.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASTime.h"
 #include "sqbind/ASVStr.h"
@@ -98,53 +95,39 @@ double minimalSql(int total) {
 
 int main(int argc, char** argv) {
   const int total = argc > 1 ? std::atoi(argv[1]) : 200;
-  char dir[] = "/tmp/kxbippoolbenchXXXXXX";
-  if (!mkdtemp(dir)) return 1;
-  int rc = 0;
-  {
-    KXB::KXBPrivateMariaDb server(dir, {"--innodb-flush-log-at-trx-commit=0"});
-    try {
-      server.start();
-      KXB::KXBSchema::createDatabase(server.settings(), "bench");
-      const KXB::KXBRdbmsSettings settings = server.settings("bench");
-      KXB::KXBSchema::apply(settings, KXB::KXBSchema::defaultDirectory());
-      KXB::KXBRdbmsPool::instance().configure(settings);
+  try {
+    const KXB::BenchDatabase database("kxbippoolbench");
+    const KXB::KXBGUID p24 = makePool("/24", "10.0.0.1", "10.0.0.254");
+    const KXB::KXBGUID p8 = makePool("/8", "20.0.0.1", "20.255.255.254");
+    const KXB::KXBGUID p64 = makePool("/64", "2001:db8::", "2001:db8::ffff:ffff:ffff:ffff");
+    prefill("20.0.0.1");
+    prefill("2001:db8::");
 
-      const KXB::KXBGUID p24 = makePool("/24", "10.0.0.1", "10.0.0.254");
-      const KXB::KXBGUID p8 = makePool("/8", "20.0.0.1", "20.255.255.254");
-      const KXB::KXBGUID p64 = makePool("/64", "2001:db8::", "2001:db8::ffff:ffff:ffff:ffff");
-      prefill("20.0.0.1");
-      prefill("2001:db8::");
-
-      std::printf("allocations per case: %d (one address each)\n", total / 2);
-      const double minimal = minimalSql(total);
-      std::printf("%-34s %10.0f /s\n", "minimal SQL (delete expired+insert)", minimal);
-      struct Case {
-        const char* name;
-        KXB::KXBGUID pool;
-      } cases[] = {{"/24", p24}, {"/8 with 100,000 leases", p8}, {"/64 with 100,000 leases", p64}};
-      for (const Case& c : cases) {
-        const double one = allocate({c.pool}, total / 2, 1);
-        const double eight = allocate({c.pool}, total / 2, 8);
-        std::printf("%-34s %10.0f /s with 1 client, %10.0f /s with 8\n", c.name, one, eight);
-      }
-      std::vector<KXB::KXBGUID> own;
-      for (int i = 0; i < 8; ++i) {
-        const std::string prefix = "30.0." + std::to_string(i) + ".";
-        own.push_back(makePool(prefix.c_str(), (prefix + "1").c_str(), (prefix + "254").c_str()));
-      }
-      std::printf("%-34s %10s    %14s %10.0f /s with 8\n", "8 /24 pools, one client each", "", "", allocate(own, total, 8));
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      rc = 1;
+    std::printf("allocations per case: %d (one address each)\n", total / 2);
+    const double minimal = minimalSql(total);
+    std::printf("%-34s %10.0f /s\n", "minimal SQL (delete expired+insert)", minimal);
+    struct Case {
+      const char* name;
+      KXB::KXBGUID pool;
+      double one = 0, eight = 0;
+    } cases[] = {{"/24", p24}, {"/8 with 100,000 leases", p8}, {"/64 with 100,000 leases", p64}};
+    for (Case& c : cases) {
+      c.one = allocate({c.pool}, total / 2, 1);
+      c.eight = allocate({c.pool}, total / 2, 8);
+      std::printf("%-34s %10.0f /s with 1 client, %10.0f /s with 8\n", c.name, c.one, c.eight);
     }
-    KXB::KXBRdbmsPool::instance().reset();
-    try {
-      server.stop();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
+    std::vector<KXB::KXBGUID> own;
+    for (int i = 0; i < 8; ++i) {
+      const std::string prefix = "30.0." + std::to_string(i) + ".";
+      own.push_back(makePool(prefix.c_str(), (prefix + "1").c_str(), (prefix + "254").c_str()));
     }
+    std::printf("%-34s %10s    %14s %10.0f /s with 8\n", "8 /24 pools, one client each", "", "", allocate(own, total, 8));
+    std::printf("ratio minimal SQL / allocation in the /24, 1 client: %.2f\n", minimal / cases[0].one);
+    std::printf("ratio /24 / /8, 1 client: %.2f; /24 / /64: %.2f (aim: at most 1.5)\n", cases[0].one / cases[1].one,
+                cases[0].one / cases[2].one);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
   }
-  std::filesystem::remove_all(dir);
-  return rc;
+  return 0;
 }

@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "KXGEnvUpdaterSQL.h"
-#include "kxb/KXBPrivateMariaDb.h"
-#include "kxb/KXBRdbmsPool.h"
+#include "BenchDatabase.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXGEnv.h"
@@ -117,17 +116,10 @@ struct Minimal {
 
 int main(int argc, char** argv) {
   const int containers = argc > 1 ? std::atoi(argv[1]) : 10000;
-  char dir[] = "/tmp/kxbmirrorbenchXXXXXX";
-  if (!mkdtemp(dir)) return 1;
   int rc = 0;
   {
-    KXB::KXBPrivateMariaDb server(dir, {"--innodb-flush-log-at-trx-commit=0"});
     try {
-      server.start();
-      KXB::KXBSchema::createDatabase(server.settings(), "bench");
-      const KXB::KXBRdbmsSettings settings = server.settings("bench");
-      KXB::KXBSchema::apply(settings, KXB::KXBSchema::defaultDirectory());
-      KXB::KXBRdbmsPool::instance().configure(settings);
+      const KXB::BenchDatabase database("kxbmirrorbench");
       {
         KXB::KXBRdbmsTran tran;
         BaseObject node;
@@ -181,13 +173,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", e.what());
       rc = 1;
     }
-    KXB::KXBRdbmsPool::instance().reset();
-    try {
-      server.stop();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-    }
   }
-  std::filesystem::remove_all(dir);
   return rc;
 }
