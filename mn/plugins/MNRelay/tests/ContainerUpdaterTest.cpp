@@ -30,6 +30,7 @@
 #include "schema/mirror/Qos.h"
 #include "schema/mirror/ServerIPAddress.h"
 #include "schema/objects/BaseObject.h"
+#include "MirrorTestRows.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
 
@@ -38,30 +39,9 @@ namespace {
 
 using namespace KXB;
 
-template <typename Record>
-std::vector<Record> rows() {
-  KXBRdbmsTran tran;
-  Record r;
-  ASCursor cursor(*tran, r);
-  std::vector<Record> out;
-  while (cursor.Fetch()) out.push_back(r);
-  return out;
-}
-
-template <typename Record>
-int count() {
-  return static_cast<int>(rows<Record>().size());
-}
-
-void addNode(const KXBEID& id) {
-  KXBRdbmsTran tran;
-  BaseObject o;
-  o.id = guidToRDBMSGuid(id);
-  o.type = 1;
-  o.parent = guidToRDBMSGuid(KXBSchema::physicalRootId());
-  tran->Insert(o);
-  tran.commit();
-}
+using mirror_test::addNode;
+using mirror_test::count;
+using mirror_test::rows;
 
 class ContainerUpdaterTest : public ::testing::Test {
  protected:

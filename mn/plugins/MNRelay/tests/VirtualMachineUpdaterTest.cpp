@@ -33,6 +33,7 @@
 #include "schema/mirror/OfflineService.h"
 #include "schema/mirror/Qos.h"
 #include "schema/objects/BaseObject.h"
+#include "MirrorTestRows.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
 
@@ -41,32 +42,12 @@ namespace {
 
 using namespace KXB;
 
-template <typename Record>
-std::vector<Record> rows() {
-  KXBRdbmsTran tran;
-  Record r;
-  ASCursor cursor(*tran, r);
-  std::vector<Record> out;
-  while (cursor.Fetch()) out.push_back(r);
-  return out;
-}
-
-template <typename Record>
-int count() {
-  return static_cast<int>(rows<Record>().size());
-}
+using mirror_test::count;
+using mirror_test::rows;
 
 class VirtualMachineUpdaterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    KXBRdbmsTran tran;
-    BaseObject o;
-    o.id = guidToRDBMSGuid(node);
-    o.type = 1;
-    o.parent = guidToRDBMSGuid(KXBSchema::physicalRootId());
-    tran->Insert(o);
-    tran.commit();
-  }
+  void SetUp() override { mirror_test::addNode(node); }
   KXNEnv makeVm(KXNEnvConfig config) { return KXNEnv(vm, node, KXBEnvStatus(6), std::move(config)); }
   static KXNEnvConfig withDevices(KXNVMDeviceList devices) {
     KXNEnvConfig c;
