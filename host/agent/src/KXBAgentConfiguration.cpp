@@ -139,6 +139,12 @@ std::unique_ptr<KXBAgentConfiguration> KXBAgentConfiguration::load(const std::st
     config->environmentReport_ = report.front() == '/' ? report : configFolder + "/" + report;
     it.toRoot();
   }
+  if (it.hasChild("vocabulary") == 0) {
+    std::string vocabulary;
+    if (it.getValue(vocabulary, "vocabulary") != 0 || vocabulary.empty())
+      throw fail("<vocabulary> names no file");
+    config->vocabulary_ = vocabulary.front() == '/' ? vocabulary : configFolder + "/" + vocabulary;
+  }
   return config;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "kxb/ErrorMessage.h"
 #include "kxb/KXBAgentConfiguration.h"
 #include "kxb/KXBAgentDatabase.h"
 #include "kxb/KXBClientSession.h"
@@ -25,6 +26,7 @@
 #include "kxb/KXBSocketServer.h"
 #include "kxb/KXBStateFolderLock.h"
 #include "kxb/KXBUnixListener.h"
+#include "kxb/KXBVocCacheLocal.h"
 #include "kxb/Log2.h"
 #include "kxb/LogSink.h"
 
@@ -83,6 +85,9 @@ int KXBAgentHost::run() {
       KXB_LOG2("kxbagent").put(3, "%s holds the database password and others may read it",
                                configPath_.c_str());
     database.open(config->database(), stateFolder_ + "/" + kDatabaseFolderName);
+    // Before the libraries: their operators may read it from their first request on.
+    if (!config->vocabulary().empty() && vocCacheLocal()->loadFile(config->vocabulary()) != 0)
+      throw std::runtime_error(getErrorMessage());
     config->group().enter();
   } catch (const std::exception& e) {
     reportFatal(e.what());

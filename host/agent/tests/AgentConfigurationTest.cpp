@@ -106,6 +106,12 @@ TEST_F(AgentConfigurationTest, TheEnvironmentReportIsOptionalAndResolvedLikeLibr
                 ->environmentReport());
 }
 
+TEST_F(AgentConfigurationTest, TheVocabularyIsOptionalAndResolvedLikeTheReport) {
+  EXPECT_EQ("", load("<kxbagent/>")->vocabulary());
+  EXPECT_EQ(dir_ + "/voc.xml", load("<kxbagent><vocabulary>voc.xml</vocabulary></kxbagent>")->vocabulary());
+  EXPECT_EQ("/etc/voc.xml", load("<kxbagent><vocabulary>/etc/voc.xml</vocabulary></kxbagent>")->vocabulary());
+}
+
 TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
   struct Case {
     const char* text;
@@ -128,6 +134,7 @@ TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
       {"<kxbagent><socket><max_connections/></socket></kxbagent>", "max_connections"},
       {"<kxbagent><environments/></kxbagent>", "environments without a <report>"},
       {"<kxbagent><environments><report></report></environments></kxbagent>", "environments without a <report>"},
+      {"<kxbagent><vocabulary/></kxbagent>", "<vocabulary> names no file"},
   };
   for (const Case& c : cases) {
     try {

@@ -14,6 +14,8 @@
 //     <environments><report>envs.xml</report></environments>   optional: a file of environment
 //                                      reports that feeds the environment cache (read at start
 //                                      and whenever it changes; relative to this file's folder)
+//     <vocabulary>kxbvocabulary.xml</vocabulary>   optional: the host's vocabulary (KXBVocMap.h),
+//                                      relative to this file's folder; read once at start
 //     <group>…</group>                 the own node and the slave nodes (KXBGroupConfiguration.h)
 //     <data>                           operators' sections, handed to them unchanged
 //       <OPERATOR_ID><configuration>…</configuration></OPERATOR_ID>
@@ -60,6 +62,8 @@ class KXBAgentConfiguration {
   bool passwordExposed() const { return passwordExposed_; }
   // The environment report file; empty when none is configured.
   const std::string& environmentReport() const { return environmentReport_; }
+  // The host's vocabulary file; empty when none is configured.
+  const std::string& vocabulary() const { return vocabulary_; }
   const KXBGroupConfiguration& group() const { return group_; }
   // The whole file as a message: its <data> sections configure the operators.
   const KXBMessage& message() const { return *message_; }
@@ -75,6 +79,7 @@ class KXBAgentConfiguration {
   std::size_t maxConnections_;
   bool passwordExposed_ = false;
   std::string environmentReport_;
+  std::string vocabulary_;
   KXBGroupConfiguration group_;
 };
 

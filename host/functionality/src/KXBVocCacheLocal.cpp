@@ -1,0 +1,91 @@
+#include "kxb/KXBVocCacheLocal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kxb/ErrorMessage.h"
+
+namespace KXB {
+
+KXBVocCacheLocal* vocCacheLocal() {
+  static KXBVocCacheLocal cache;
+  return &cache;
+}
+
+KXBVocCacheLocal::VocSP KXBVocCacheLocal::getVocabulary() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return host_;
+}
+
+int KXBVocCacheLocal::loadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    setErrorMessage("cannot read vocabulary %s: %s", path.c_str(), std::strerror(errno));
+    return -1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  VocSP vocabulary = KXBVocMap::fromText(text.str());
+  if (!vocabulary) {
+    const std::string why = getErrorMessage();
+    setErrorMessage("%s: %s", path.c_str(), why.c_str());
+    return -1;
+  }
+  setVocabulary(std::move(vocabulary));
+  return 0;
+}
+
+int KXBVocCacheLocal::setVocabularyText(const std::string& text) {
+  VocSP vocabulary = KXBVocMap::fromText(text);
+  if (!vocabulary) return -1;
+  setVocabulary(std::move(vocabulary));
+  return 0;
+}
+
+void KXBVocCacheLocal::setVocabulary(VocSP vocabulary) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  host_.swap(vocabulary);
+  // the old map ends here, outside nobody's hands but ours, after the lock is released
+}
+
+int KXBVocCacheLocal::setNodeVocabulary(const KXBEID& node, const std::string& text) {
+  VocSP vocabulary = KXBVocMap::fromText(text);
+  if (!vocabulary) return -1;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& entry : nodes_) {
+    if (entry.first == node) {
+      entry.second.swap(vocabulary);
+      return 0;
+    }
+  }
+  nodes_.emplace_back(node, std::move(vocabulary));
+  return 0;
+}
+
+KXBVocCacheLocal::VocSP KXBVocCacheLocal::getNodeVocabulary(const KXBEID& node) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& entry : nodes_)
+    if (entry.first == node) return entry.second;
+  return nullptr;
+}
+
+void KXBVocCacheLocal::removeNodeVocabulary(const KXBEID& node) {
+  VocSP removed;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = nodes_.begin(); it != nodes_.end(); ++it) {
+    if (it->first == node) {
+      removed.swap(it->second);
+      nodes_.erase(it);
+      return;
+    }
+  }
+}
+
+KXBVocCacheLocal::NodeVocabularies KXBVocCacheLocal::getNodeVocabularies() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return nodes_;
+}
+
+}  // namespace KXB
