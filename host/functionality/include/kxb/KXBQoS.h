@@ -14,6 +14,9 @@ namespace KXB {
 
 class KXBQoS {
  public:
+  // A value meaning "no limit"; sums that reach it stay there.
+  static constexpr std::int64_t unlimited = INT64_MAX;
+
   KXBQoS() = default;
   explicit KXBQoS(std::string name) : name(std::move(name)) {}
 

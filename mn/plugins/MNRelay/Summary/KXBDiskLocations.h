@@ -1,0 +1,58 @@
+// KXBDiskLocations: on which partition of its node an environment's disk lies, for the
+// disk counter. It remembers, for the life of the summary operator, each node's mount
+// points (after the first answer) and each (node, path)'s resolution (answered or not), so
+// a repeated summary asks the nodes only about what it has not seen.
+//
+// A node is asked only while the host lists it as running (status 6). A node whose disk
+// list cannot be had is not remembered, so a later request asks again, but within one
+// request it is asked once: the caller keeps the request's unanswered nodes.
+//
+// Thread-safety: shared by every request of the operator; the caches have one lock, which
+// is never held while a node is asked (two requests may then ask the same thing at once;
+// both answers are the same, and the first stored stays).
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KXBNodeDiskQuestions.h"
+#include "kxb/KXBEnvCache.h"
+
+namespace KXB {
+
+class KXBDiskLocations {
+ public:
+  explicit KXBDiskLocations(KXBNodeDiskQuestions& questions) : questions_(questions) {}
+  KXBDiskLocations(const KXBDiskLocations&) = delete;
+  KXBDiskLocations& operator=(const KXBDiskLocations&) = delete;
+
+  // The mount point of node's partition that path lies on; empty when the node's
+  // partitions cannot be had, it has none, or none holds the path. unanswered: the nodes
+  // whose disk list failed in this request (read and added to).
+  std::string partitionOf(const KXBEID& node, const std::string& path, const KXBEnvCache::EnvValuesList& envs,
+                          std::set<KXBEID>& unanswered);
+
+  // The path a directory tree walk asks next: the path without its last component ("/a/b"
+  // and "/a/b/" give "/a"), "/" for a path right below the root, and empty for "/" or a
+  // path without '/'.
+  static std::string parentOf(const std::string& path);
+
+ private:
+  // The path (with "/" appended) as the node resolves it or its nearest ancestor it can;
+  // the path itself when none can be resolved.
+  std::string resolve(const KXBEID& node, const std::string& path);
+  // 0 with the node's mount points (remembered), else -1.
+  int mountPointsOf(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs, std::set<KXBEID>& unanswered,
+                    std::vector<std::string>& points);
+
+  KXBNodeDiskQuestions& questions_;  // outlives this object (both belong to the operator)
+  std::mutex mutex_;                 // guards the two maps
+  std::map<KXBEID, std::vector<std::string>> mountPoints_;
+  std::map<std::pair<KXBEID, std::string>, std::string> resolvedPaths_;
+};
+
+}  // namespace KXB
