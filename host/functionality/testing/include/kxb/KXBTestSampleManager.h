@@ -55,6 +55,14 @@ class KXBTestSampleManager {
   class Local : public KXBRequestModificatorLocal<KXBSampleM>, public virtual KXBSampleM {
    public:
     explicit Local(const KXBAccessProviderSP& provider) : KXBRequestModificatorLocal<KXBSampleM>(provider) {}
+    // Only the storage's two calls are served; the others are not the disk image library's.
+    int add(const KXBEnvSample&, KXBGUID*) override { return -1; }
+    int del(const KXBGUIDSet&) override { return -1; }
+    int get(KXBEnvSampleList*, const KXBGUIDSet&) override { return -1; }
+    int set(const KXBGUID&, const KXBEnvSample&, KXBEnvSample*) override { return -1; }
+    int importSample(const KXBEID&, const KXBGUID&, KXBEnvSample*) override { return -1; }
+    int clone(const KXBGUID&, KXBGUID*) override { return -1; }
+    int reinstall(const KXBEID&) override { return -1; }
     int syncFileShare() override {
       ++counters().syncFileShare;
       return counters().syncResult.load();

@@ -9,8 +9,15 @@ namespace KXB {
 class KXBSampleMAgent::Unserved : public KXBSampleMBase {
  public:
   explicit Unserved(const KXBEID& node) : m_node(node) {}
+  int add(const KXBEnvSample&, KXBGUID*) override { return refuse(); }
+  int del(const KXBGUIDSet&) override { return refuse(); }
+  int get(KXBEnvSampleList*, const KXBGUIDSet&) override { return refuse(); }
+  int set(const KXBGUID&, const KXBEnvSample&, KXBEnvSample*) override { return refuse(); }
+  int importSample(const KXBEID&, const KXBGUID&, KXBEnvSample*) override { return refuse(); }
+  int clone(const KXBGUID&, KXBGUID*) override { return refuse(); }
   int syncFileShare() override { return refuse(); }
   int updateTemplatesStatus() override { return refuse(); }
+  int reinstall(const KXBEID&) override { return refuse(); }
 
  private:
   int refuse() {

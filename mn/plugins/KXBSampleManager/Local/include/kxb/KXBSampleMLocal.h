@@ -1,0 +1,74 @@
+// KXBSampleMLocal: the local implementation of the sample manager: samples (templates of
+// containers and virtual machines) kept as the mirror's rows of environments of object
+// type 10, the virtual-machine samples also as files on the Library Template Storage (the
+// first registered file share flagged 0x8).
+//
+// Conventions of every operation: 0 on success; -1 on failure with the last-error text
+// set where the operation has a text of its own (updateTemplateStatus returns what
+// onRdbmsError returns). Database failures are reported through onRdbmsError. Compound
+// operations run as a sequence of short transactions, one per step; rows are written only
+// through the environment updaters the mirror registers (KXBEnvFactory), and read back by
+// the library's own loaders. Progress goes to the request's local context.
+// Storage credentials never reach a client in a sample nor a file on the share.
+//
+// Lifetime: one object per request (built by the plug-in or the kit's factory), owned by
+// the shared handle that made it; no data of its own. Not thread-safe: it runs on the
+// thread of its request and takes no lock.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "kxb/KXBEnvSample.h"
+#include "kxb/KXBRequestModificatorLocal.h"
+#include "kxb/KXBSampleMBase.h"
+
+namespace KXN {
+class KXNEnvConfig;
+}
+
+namespace KXB {
+
+class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public virtual KXBSampleM {
+ public:
+  explicit KXBSampleMLocal(const KXBAccessProviderSP& accessProvider);
+  ~KXBSampleMLocal() override;
+  KXBSampleMLocal(const KXBSampleMLocal&) = delete;
+  KXBSampleMLocal& operator=(const KXBSampleMLocal&) = delete;
+
+  // ---- the kind's operations, in slot order ---------------------------------------------
+  // The two-argument forms of add and set store on the storage (storeOnShare true).
+  int add(const KXBEnvSample& sample, KXBGUID* id) override;
+  int del(const KXBGUIDSet& ids) override;
+  int get(KXBEnvSampleList* samples, const KXBGUIDSet& ids) override;
+  int set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSample* result) override;
+  int importSample(const KXBEID& eid, const KXBGUID& id, KXBEnvSample* sample) override;
+  int clone(const KXBGUID& id, KXBGUID* newId) override;
+  int syncFileShare() override;
+  int updateTemplatesStatus() override;
+  int reinstall(const KXBEID& vm) override;
+
+  // ---- exported forms and operations ----------------------------------------------------
+  // id is never written: the sample's own GUID is its id.
+  int add(const KXBEnvSample& sample, KXBGUID* id, bool storeOnShare);
+  int set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSample* result, bool storeOnShare);
+  int exportSample(const KXBGUID& id, KXBEnvSample* sample);
+  // Stores the status row of one virtual-machine sample; 0 or onRdbmsError's result.
+  int updateTemplateStatus(const KXBEnvSample& sample);
+  // The Library Template Storage's path, user, password and whether it is writable (its
+  // status is online); -1 with "Library Template Storage is not configured" when no
+  // registered share is flagged 0x8.
+  static int getDefaultShareSettings(std::string& path, std::string& user, std::string& password, bool& writable);
+  // Appends to samples the stored templates that suit every environment of eids.
+  int getCompatSamples(const std::set<KXBEID>& eids, KXBEnvSampleList* samples);
+  // Removes the virtual-machine templates from the database (the storage keeps the files).
+  void removeVmTemplates();
+  // name, or a name no stored template has.
+  std::string getUniqueName(const std::string& name);
+  // Points the images of the configuration's storage devices at directory; -1 when the
+  // configuration has no device list.
+  static int rebaseDevicePaths(const std::shared_ptr<KXN::KXNEnvConfig>& config, const std::string& directory);
+};
+
+}  // namespace KXB

@@ -1,0 +1,69 @@
+// A container sample from its rows. The parts are read in a fixed order and the first
+// that cannot be read ends the load; what was set before stays in the configuration,
+// which the sample already holds. Only the templates are optional: without them the
+// sample still loads.
+#include "ContainerSettings.h"
+#include "SampleLoaders.h"
+#include "TemplateRows.h"
+#include "kxb/KXGEnvConfig.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/mirror/KX_Container.h"
+
+namespace KXB::SampleLoaders {
+namespace {
+
+constexpr int kFeatures = 37;
+constexpr int kDeviceNodes = 38;
+
+}  // namespace
+
+int loadContainerConfig(const KX_Container& row, KXBEnvSample* sample) {
+  const KXBGUID id = rdbmsGuidToGuid(row.id.Get());
+  auto config = std::make_shared<KXG::KXGEnvConfig>();
+  fillContainerSettings(row, *config);
+  sample->guid = id;
+  sample->config = config;
+
+  if (loadEnvironmentOf(*config, id) != 0) return -1;
+
+  std::set<KXBQoS> qoses;
+  if (loadQoSes(qoses, id) != 0) return -1;
+  if (!qoses.empty()) config->setQoSes(KXBVEnvConfig::QoSSet(std::move(qoses)));
+
+  std::set<KXG::KXGEnvCapability> capabilities;
+  if (loadCapabilities(capabilities, id) != 0) return -1;
+  if (!capabilities.empty()) config->setCapabilities(KXG::KXGEnvConfig::CapabilitySet(std::move(capabilities)));
+
+  std::vector<KXG::KXGNetVEth> interfaces;
+  if (loadNetVEths(interfaces, id) != 0) return -1;
+  if (!interfaces.empty()) config->setNetVEths(KXG::KXGEnvConfig::NetVEthList(std::move(interfaces)));
+
+  KXBOptionalProperty<std::set<std::string>> searchDomains;
+  KXBEnvConfig::StringList nameServers, winsServers;
+  if (loadNetworkSettings(searchDomains, nameServers, winsServers, id) != 0) return -1;
+  if (searchDomains.isSpecified())
+    config->setSearchDomains(
+        KXBEnvConfig::StringList(std::vector<std::string>(searchDomains.get().begin(), searchDomains.get().end())));
+  if (winsServers.isSpecified()) config->setWinsServers(winsServers);
+  if (nameServers.isSpecified()) config->setNameservers(nameServers);
+
+  KXG::KXGEnvConfig::StringMap features, deviceNodes;
+  if (loadContainerFeatures(features, id, kFeatures) != 0) return -1;
+  config->setFeatures(features);
+  if (loadContainerFeatures(deviceNodes, id, kDeviceNodes) != 0) return -1;
+  config->setDevNodes(deviceNodes);
+
+  KXG::KXGTemplate osTemplate;
+  std::vector<KXG::KXGTemplate> templates;
+  if (loadTemplates(osTemplate, templates, id) == 0) {
+    config->setOsTemplate(KXBOptionalProperty<KXG::KXGTemplate>(osTemplate));
+    if (!templates.empty()) config->setTemplates(KXG::KXGEnvConfig::TemplateList(std::move(templates)));
+  }
+
+  KXBOptionalProperty<std::set<std::string>> services;
+  if (loadOfflineServices(services, id) != 0) return -1;
+  if (services.isSpecified()) config->setOfflineServices(services);
+  return 0;
+}
+
+}  // namespace KXB::SampleLoaders

@@ -1,0 +1,51 @@
+// The read steps every loader repeats: the projection of the columns it uses, and the
+// fetch of one row in a transaction of its own (joining the caller's when there is one),
+// never committed since it only reads. A database failure is reported to onRdbmsError and
+// reads as -1, the same as a missing row.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "sqbind/AException.h"
+#include "sqbind/ASComparison.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB::SampleLoaders {
+
+// The attributes of the record's columns first..last of each range (inclusive).
+template <class Row>
+std::vector<ASAttribute> columns(const Row& row, std::initializer_list<std::pair<std::size_t, std::size_t>> ranges) {
+  std::vector<ASAttribute> attributes;
+  for (const auto& [first, last] : ranges)
+    for (std::size_t i = first; i <= last; ++i) attributes.push_back(row.Attr(i));
+  return attributes;
+}
+
+// Runs read(tran) in a transaction of the loader's own: its result, or -1 when the
+// database fails.
+template <class Read>
+int readInTransaction(Read read) {
+  try {
+    KXBRdbmsTran tran;
+    return read(tran);
+  } catch (const AException& e) {
+    onRdbmsError(e);
+    return -1;
+  }
+}
+
+// Fetches the first row where holds into the record the projection names. 0 when a row came.
+inline int fetchOne(const ASComparison& where, const std::vector<ASAttribute>& projection) {
+  return readInTransaction([&](const KXBRdbmsTran& tran) {
+    ASCursor cursor(*tran);
+    cursor.Filter().Project(projection).Where(where);
+    return cursor.Fetch() ? 0 : -1;
+  });
+}
+
+}  // namespace KXB::SampleLoaders

@@ -1,0 +1,116 @@
+// A virtual-machine sample from its rows: the settings row, the device rows with their
+// class rows, the environment's type, OS and architecture, and the offline services.
+#include <optional>
+
+#include "ColumnSetters.h"
+#include "Mirror/KXNShareConnection.h"
+#include "RowReads.h"
+#include "SampleLoaders.h"
+#include "TemplateRows.h"
+#include "VmDeviceClasses.h"
+#include "VmSettings.h"
+#include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXNEnvConfig.h"
+#include "kxb/KXNVMDeviceClasses.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/mirror/HM_VMDevice.h"
+#include "schema/mirror/HM_VirtualMachine.h"
+
+namespace KXB::SampleLoaders {
+namespace {
+
+constexpr int kStorageDeviceType = 10;  // the image lies on the Library Template Storage
+
+struct StorageCredentials {
+  std::string path;
+  std::string user;
+  std::string password;
+};
+
+// The storage's settings, looked up once per device list and only when a device needs them.
+class StorageLookup {
+ public:
+  const std::optional<StorageCredentials>& get() {
+    if (!looked_) {
+      looked_ = true;
+      StorageCredentials c;
+      bool writable = false;
+      if (KXBSampleMLocal::getDefaultShareSettings(c.path, c.user, c.password, writable) == 0) credentials_ = c;
+    }
+    return credentials_;
+  }
+
+ private:
+  bool looked_ = false;
+  std::optional<StorageCredentials> credentials_;
+};
+
+void copyCommonColumns(const HM_VMDevice& r, KXN::KXNVMDevice& d) {
+  assignIfNotNull(r.flagB, d.secondFlag);
+  assignIfNotNull(r.flagA, d.firstFlag);
+  assignIfNotNull(r.flagC, d.thirdFlag);
+  assignIfNotNull(r.flagE, d.fourthFlag);
+  assignIfNotNull(r.flagD, d.plainFlag);
+  assignIfNotNull(r.deviceType, d.deviceType);
+  assignIfNotNull(r.number, d.number);
+  assignIfNotNull(r.systemName, d.imagePath);
+  assignIfNotNull(r.location, d.imageLocation);
+  d.text = r.text.Get();
+}
+
+// An optical disk whose location the mirror stored in samba form gets its share path and
+// credentials back.
+void restoreSambaLocation(KXN::KXNVMDevice& d) {
+  if (dynamic_cast<KXN::KXNVMOpticalDiskDevice*>(&d) == nullptr || !d.imageLocation.isSpecified() ||
+      !KXN::KXNShareConnection::isSambaPath(d.imageLocation.get()))
+    return;
+  const KXN::KXNShareParams share = KXN::KXNShareConnection::convertFromSamba(d.imageLocation.get());
+  if (share.path.empty()) return;
+  d.imagePath.set(share.path);
+  d.shareUser.set(share.user);
+  d.sharePassword.set(share.password);
+}
+
+}  // namespace
+
+int loadVmDeviceList(KXBOptionalProperty<KXN::KXNVMDeviceList>& devices, const KXBGUID& id) {
+  return readInTransaction([&](const KXBRdbmsTran& tran) {
+    const Guid vm = guidToRDBMSGuid(id);
+    VmDeviceClasses classes(vm);
+    StorageLookup storage;
+    HM_VMDevice row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project(row).Where(row.Attr(row.vm) == vm);
+    while (cursor.Fetch()) {
+      const KXN::KXNVMDeviceSP device = classes.makeVmDevice(row);
+      if (!device) continue;
+      copyCommonColumns(row, *device);
+      if (device->deviceType == kStorageDeviceType && storage.get()) {
+        device->shareUser.set(storage.get()->user);
+        device->sharePassword.set(storage.get()->password);
+      }
+      restoreSambaLocation(*device);
+      devices.get().push_back(device);
+    }
+    devices.specify(true);
+    return 0;
+  });
+}
+
+int loadVmConfig(const HM_VirtualMachine& row, KXBEnvSample* sample) {
+  const KXBGUID id = rdbmsGuidToGuid(row.id.Get());
+  auto config = std::make_shared<KXN::KXNEnvConfig>();
+  fillVmSettings(row, *config);
+  sample->guid = id;
+  sample->config = config;
+
+  KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
+  if (loadVmDeviceList(devices, id) == 0) config->setDevices(devices);
+  if (loadEnvironmentOf(*config, id) != 0) return -1;
+  KXBOptionalProperty<std::set<std::string>> services;
+  if (loadOfflineServices(services, id) != 0) return -1;
+  if (services.isSpecified()) config->setOfflineServices(services);
+  return 0;
+}
+
+}  // namespace KXB::SampleLoaders

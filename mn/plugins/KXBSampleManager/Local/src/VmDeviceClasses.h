@@ -1,0 +1,38 @@
+// VmDeviceClasses: the class rows of every device of one virtual machine, read with one
+// query per class table rather than one per device and class, and made into devices of
+// their class. The classes are tried in a fixed order (floppy disk, hard disk, network
+// adapter, optical disk, parallel port, PCI, SCSI, serial port, sound, USB): a device id
+// found in two class tables becomes a device of the class tried first. A class table that
+// cannot be read (reported to onRdbmsError) is as one without the machine's rows.
+//
+// Only the columns the mirror stores from a device's own fields come back: a hard disk's
+// column 9 and a network adapter's column 4 are not read, and a PCI row's text goes into
+// the device's further text. Lives on the stack of one load; not thread-safe.
+#pragma once
+
+#include <unordered_map>
+
+#include "kxb/KXNVMDevice.h"
+#include "sqbind/Guid.h"
+
+class HM_VMDevice;
+
+namespace KXB::SampleLoaders {
+
+class VmDeviceClasses {
+ public:
+  // Reads the class rows of the devices of machine vm, inside the caller's transaction
+  // when there is one.
+  explicit VmDeviceClasses(const Guid& vm);
+  VmDeviceClasses(const VmDeviceClasses&) = delete;
+  VmDeviceClasses& operator=(const VmDeviceClasses&) = delete;
+
+  // The device of the row's id (column 0) as its class made it, with only its class's
+  // own fields set; null when no class table holds the id. Each id is handed out once.
+  KXN::KXNVMDeviceSP makeVmDevice(const HM_VMDevice& row);
+
+ private:
+  std::unordered_map<int, KXN::KXNVMDeviceSP> devices_;  // device id to its device
+};
+
+}  // namespace KXB::SampleLoaders
