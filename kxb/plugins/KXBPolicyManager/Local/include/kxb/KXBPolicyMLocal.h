@@ -1,0 +1,121 @@
+// KXBPolicyMLocal: the local implementation of the policy manager kind. A policy is a
+// BaseObject row of type 9 with its PolicyRule rows; PolicyAssignment ties policies to
+// objects in an order; every object's effective policy (its assigned policies merged in
+// order, under its parent's) is stored through KXBPolicyCommon and pushed to the slave
+// nodes by updateSlaves.
+//
+// Every public operation tests the caller's right first (refused: 414 at once, nothing
+// touched, no text), then runs in one database transaction and commits at its end,
+// effective-policy regeneration included; a KXBException inside becomes its return code
+// with its text as the last error, a database failure 10400; nothing of a failed call is
+// committed. The members below the public operations run inside the caller's open
+// transaction and throw.
+//
+// Concurrency: no state beyond the access provider; each operation opens its own
+// transaction, so one object may serve several threads one call at a time each.
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBPolicyCommon.h"
+#include "kxb/KXBPolicyM.h"
+#include "kxb/KXBRequestModificatorLocal.h"
+
+namespace KXB {
+
+class KXBRdbmsTran;
+
+class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KXBPolicyCommon, public virtual KXBPolicyM {
+ public:
+  using RuleMapList = std::vector<EffectiveRuleMap>;
+
+  explicit KXBPolicyMLocal(const KXBAccessProviderSP& accessProvider);
+  ~KXBPolicyMLocal() override;
+  KXBPolicyMLocal(const KXBPolicyMLocal&) = delete;
+  KXBPolicyMLocal& operator=(const KXBPolicyMLocal&) = delete;
+
+  // ---- public operations ---------------------------------------------------------------
+  // A new policy under a fresh id (any id in policy is ignored); *id gets it even when the
+  // store then fails.
+  int addPolicy(KXBGUID* id, const KXBPolicy& policy) override;
+  // All or nothing: an id that is no policy destroys none.
+  int removePolicy(const std::set<KXBGUID>& ids) override;
+  int getPolicy(KXBPolicy* policy, const KXBGUID& id) override;
+  // Name and description (the stored ones where not given) and, when given, the rules.
+  int setPolicy(const KXBPolicy& policy) override;
+  // Appends the object's assignments in their order.
+  int getPolicyAssignment(KXBObjectToPolicyAssignmentList* assignments, const KXBGUID& object) override;
+  // Replaces the object's assignments by the list, in list order.
+  int setPolicyAssignment(const KXBGUID& object, const KXBObjectToPolicyAssignmentList& assignments) override;
+  // The object's stored effective policy (empty when none).
+  int getEffectivePolicy(std::map<std::string, std::string>* rules, const KXBGUID& object) override;
+
+  // Computes and stores the effective policy of object and of everything below it. No
+  // right is tested (the plug-in calls it for new environments).
+  int generateEffectivePolicy(const KXBGUID& object);
+  // Sends every pending effective policy below each slave node to that node, in batches;
+  // the answers set the sync counters later. One slave's failure does not keep the others
+  // from theirs: the result is the first failure's code, or 0. No right is tested.
+  int updateSlaves();
+
+  // ---- store (inside the caller's transaction; throw) ----------------------------------
+  static void savePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy);
+  static void loadPolicy(KXBRdbmsTran& tran, const KXBGUID& id, KXBPolicy& policy);
+  static void destroyPolicy(KXBRdbmsTran& tran, const KXBGUID& id);
+  // setPolicy's steps: the policy must exist as a policy (type 9).
+  static void updatePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy);
+  static void saveRules(KXBRdbmsTran& tran, const KXBGUID& policy, const KXBPolicyRuleMap& rules);
+  static void loadRules(KXBRdbmsTran& tran, const KXBGUID& policy, KXBOptionalProperty<KXBPolicyRuleMap>& rules);
+  static void saveAssignments(KXBRdbmsTran& tran, const KXBGUID& policy, const KXBPolicyAssignmentMap& objects);
+  static void loadAssignments(KXBRdbmsTran& tran, const KXBGUID& policy,
+                              KXBOptionalProperty<KXBPolicyAssignmentMap>& objects);
+  static void savePolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& object,
+                                    const KXBObjectToPolicyAssignmentList& assignments);
+  static void loadPolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& object,
+                                    KXBObjectToPolicyAssignmentList& assignments);
+  static void deletePolicyAssigment(KXBRdbmsTran& tran, const KXBGUID& object);
+  // Throws 10404 "can't assign policy: ..." when the object has no BaseObject row.
+  static void checkAssignable(KXBRdbmsTran& tran, const KXBGUID& object);
+
+  // ---- effective policies (inside the caller's transaction; throw) ---------------------
+  // Each form computes the object(s) and everything below; one walk computes an object
+  // at most once, so a cycle in the tree ends it.
+  static void generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object);
+  static void generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object, const EffectiveRuleMap& parent);
+  static void generateEffectivePolicy(KXBRdbmsTran& tran, const KXBOptionalProperty<KXBPolicyAssignmentMap>& objects);
+  static void generateEffectivePolicy(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects);
+  // The direct children of object: tree children (not of type 6) and the objects whose
+  // parent it is, each once, tree children first.
+  static std::vector<KXBGUID> loadChildObjects(KXBRdbmsTran& tran, const KXBGUID& object);
+  static void loadAssignedPolicyList(KXBRdbmsTran& tran, const KXBGUID& object, RuleMapList& policies);
+  // Merges incoming into target: an incoming value replaces one of the same name only
+  // when its flag is non-zero; names new to target are added with their flags.
+  static void mergePolicies(const EffectiveRuleMap& incoming, EffectiveRuleMap& target);
+  static void mergePolicies(const RuleMapList& incoming, EffectiveRuleMap& target);
+  static void assignValue(const IntrEPRValue& incoming, const IntrEPRValue& existing, IntrEPRValue& target);
+
+  // ---- push ------------------------------------------------------------------------------
+  void updateSlave(KXBRdbmsTran& tran, const KXBGUID& slave) const;
+
+ protected:
+  // The calling client's uid (none: no known client, every right refused); as accessed
+  // in testing.
+  virtual std::optional<uid_t> callerUid() const;
+
+ private:
+  // 0 when the caller holds right on the own node; 414 when not (no text, see the brief);
+  // 10400 when the rights cannot be read.
+  int checkRight(int right) const;
+  static constexpr int kRightChecked = 0;  // runOperation: the caller has tested the right
+  // The frame of a public operation: right, one transaction, codes at the edge.
+  template <class Steps>
+  int runOperation(int right, Steps&& steps) const;
+};
+
+}  // namespace KXB

@@ -1,0 +1,113 @@
+// KXBPolicyMLocal: construction, the frame of the public operations and the operations.
+#include "kxb/KXBPolicyMLocal.h"
+
+#include "kxb/Debug.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBAccessChecker.h"
+#include "kxb/KXBConfiguration.h"
+#include "kxb/KXBErrors.h"
+#include "kxb/KXBException.h"
+#include "kxb/KXBPolicyMCodes.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBTransactional.h"
+#include "sqbind/AException.h"
+
+namespace KXB {
+
+KXBPolicyMLocal::KXBPolicyMLocal(const KXBAccessProviderSP& accessProvider)
+    : KXBRequestModificatorLocal<KXBPolicyM>(accessProvider) {}
+
+KXBPolicyMLocal::~KXBPolicyMLocal() = default;
+
+std::optional<uid_t> KXBPolicyMLocal::callerUid() const {
+  const KXBClientIdentity* client = currentClient();
+  if (client == nullptr || client->uid == static_cast<uid_t>(-1)) return std::nullopt;
+  return client->uid;
+}
+
+int KXBPolicyMLocal::checkRight(int right) const {
+  try {
+    const KXBAccessChecker checker = KXBAccessChecker::getClientContext(callerUid());
+    if (checker.accessCheck(KXBConfiguration::getLocalEID(), right) == 0) return 0;
+  } catch (const AException& e) {
+    onRdbmsError(e);
+    return PolicyCode::kInternal;
+  }
+  // A refusal carries no text of its own; what the thread held before belongs to another
+  // operation and must not reach this answer.
+  setErrorMessageText("");
+  return kErrorAccessDenied;
+}
+
+template <class Steps>
+int KXBPolicyMLocal::runOperation(int right, Steps&& steps) const {
+  if (right != kRightChecked) {
+    if (const int refused = checkRight(right); refused != 0) return refused;
+  }
+  return runTransactional(PolicyCode::kInternal, std::forward<Steps>(steps));
+}
+
+int KXBPolicyMLocal::addPolicy(KXBGUID* id, const KXBPolicy& policy) {
+  if (!KXB_CHECK("KXBPolicyManagerLocal", id != nullptr)) return PolicyCode::kInvalidParameters;
+  if (const int refused = checkRight(PolicyCode::kRightModifyPolicy); refused != 0) return refused;
+  KXBPolicy copy = policy;
+  KXBGUID fresh;
+  if (fresh.generate() != 0) return processException(KXBException(PolicyCode::kInternal, "can't generate a policy id"));
+  *id = fresh;
+  copy.id = fresh;
+  return runOperation(kRightChecked, [&](KXBRdbmsTran& tran) { savePolicy(tran, copy); });
+}
+
+int KXBPolicyMLocal::removePolicy(const std::set<KXBGUID>& ids) {
+  return runOperation(PolicyCode::kRightModifyPolicy, [&](KXBRdbmsTran& tran) {
+    for (const KXBGUID& id : ids) destroyPolicy(tran, id);
+  });
+}
+
+int KXBPolicyMLocal::getPolicy(KXBPolicy* policy, const KXBGUID& id) {
+  if (!KXB_CHECK("KXBPolicyManagerLocal", policy != nullptr)) return PolicyCode::kInvalidParameters;
+  return runOperation(PolicyCode::kRightReadPolicy, [&](KXBRdbmsTran& tran) {
+    checkBaseObjectExists(tran, id, kPolicyType);
+    loadPolicy(tran, id, *policy);
+  });
+}
+
+int KXBPolicyMLocal::setPolicy(const KXBPolicy& policy) {
+  if (const int refused = checkRight(PolicyCode::kRightModifyPolicy); refused != 0) return refused;
+  if (!policy.id.isSpecified())
+    return processException(KXBException(PolicyCode::kInvalidParameters, "policy id is not specified"));
+  return runOperation(kRightChecked, [&](KXBRdbmsTran& tran) { updatePolicy(tran, policy); });
+}
+
+int KXBPolicyMLocal::getPolicyAssignment(KXBObjectToPolicyAssignmentList* assignments, const KXBGUID& object) {
+  if (!KXB_CHECK("KXBPolicyManagerLocal", assignments != nullptr)) return PolicyCode::kInvalidParameters;
+  return runOperation(PolicyCode::kRightReadAssignments,
+                      [&](KXBRdbmsTran& tran) { loadPolicyAssignments(tran, object, *assignments); });
+}
+
+int KXBPolicyMLocal::setPolicyAssignment(const KXBGUID& object, const KXBObjectToPolicyAssignmentList& assignments) {
+  return runOperation(PolicyCode::kRightAssign, [&](KXBRdbmsTran& tran) {
+    // Before anything is deleted: regenerating an object that does not exist would fail
+    // with a less telling error.
+    checkAssignable(tran, object);
+    deletePolicyAssigment(tran, object);
+    savePolicyAssignments(tran, object, assignments);
+  });
+}
+
+int KXBPolicyMLocal::getEffectivePolicy(std::map<std::string, std::string>* rules, const KXBGUID& object) {
+  if (!KXB_CHECK("KXBPolicyManagerLocal", rules != nullptr)) return PolicyCode::kInvalidParameters;
+  return runOperation(PolicyCode::kRightReadPolicy,
+                      [&](KXBRdbmsTran& tran) { loadEffectivePolicy(tran, object, *rules); });
+}
+
+int KXBPolicyMLocal::generateEffectivePolicy(const KXBGUID& object) {
+  return runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+    checkBaseObjectExists(tran, object, 0);
+    generateEffectivePolicy(tran, object);
+  });
+}
+
+}  // namespace KXB

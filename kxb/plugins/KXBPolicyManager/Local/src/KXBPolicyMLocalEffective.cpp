@@ -1,0 +1,130 @@
+// KXBPolicyMLocal: effective policies: an object's assigned policies merged in their
+// order, then its parent's effective policy merged over them, stored, and passed on to the
+// children. One walk computes an object at most once: an object reached twice (through
+// the objects tree and its parent link, or through a cycle in broken data) is not
+// computed again, so the walk always ends.
+#include <unordered_set>
+
+#include "kxb/KXBException.h"
+#include "kxb/KXBPolicyMCodes.h"
+#include "kxb/KXBPolicyMLocal.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/objects/BaseObject.h"
+#include "schema/policies/ObjectsTree.h"
+#include "schema/policies/ObjectsTreeLink.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB {
+
+namespace {
+
+constexpr int kTreeOnlyType = 6;  // objects of this type are not reached through the objects tree
+
+using Visited = std::unordered_set<KXBGUID, KXBGUIDHash>;
+
+void computeObject(KXBRdbmsTran& tran, const KXBGUID& object, const KXBPolicyCommon::EffectiveRuleMap& parent,
+                   Visited& visited) {
+  if (!visited.insert(object).second) return;
+  KXBPolicyMLocal::RuleMapList assigned;
+  KXBPolicyMLocal::loadAssignedPolicyList(tran, object, assigned);
+  KXBPolicyCommon::EffectiveRuleMap own;
+  KXBPolicyMLocal::mergePolicies(assigned, own);
+  KXBPolicyMLocal::mergePolicies(parent, own);
+  KXBPolicyCommon::saveEffectivePolicy(tran, object, own);
+  for (const KXBGUID& child : KXBPolicyMLocal::loadChildObjects(tran, object)) computeObject(tran, child, own, visited);
+}
+
+// The parent's stored effective policy with its flags (none for the global scope).
+KXBPolicyCommon::EffectiveRuleMap parentPolicy(KXBRdbmsTran& tran, const KXBGUID& object) {
+  KXBPolicyCommon::EffectiveRuleMap parent;
+  if (object == getGlobalScope()) return parent;
+  BaseObject row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.parent)}).Where(row.Attr(row.id) == guidToRDBMSGuid(object));
+  if (!cursor.Fetch()) KXB_THROW_ERROR(PolicyCode::kInternal, "can't get parent object of:" + object.toString());
+  const KXBGUID above = row.parent.IsNull() ? getGlobalScope() : rdbmsGuidToGuid(row.parent.Get());
+  cursor.Close();
+  KXBPolicyCommon::loadEffectivePolicy(tran, above, parent);
+  return parent;
+}
+
+}  // namespace
+
+void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object) {
+  Visited visited;
+  computeObject(tran, object, parentPolicy(tran, object), visited);
+}
+
+void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object,
+                                              const EffectiveRuleMap& parent) {
+  Visited visited;
+  computeObject(tran, object, parent, visited);
+}
+
+void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran,
+                                              const KXBOptionalProperty<KXBPolicyAssignmentMap>& objects) {
+  if (!objects.isSpecified()) return;
+  for (const auto& [object, flag] : objects.get()) generateEffectivePolicy(tran, object);
+}
+
+void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects) {
+  for (const KXBGUID& object : objects) generateEffectivePolicy(tran, object);
+}
+
+std::vector<KXBGUID> KXBPolicyMLocal::loadChildObjects(KXBRdbmsTran& tran, const KXBGUID& object) {
+  std::vector<KXBGUID> children;
+  Visited seen;
+  const auto add = [&](const Guid& id) {
+    const KXBGUID child = rdbmsGuidToGuid(id);
+    if (seen.insert(child).second) children.push_back(child);
+  };
+  {
+    BaseObject child;
+    ObjectsTreeLink childLink, ownLink;
+    ObjectsTree tree;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({child.Attr(child.id)})
+        .Where(ownLink.Attr(ownLink.object) == guidToRDBMSGuid(object) &&
+               tree.Attr(tree.ancestor) == ownLink.Attr(ownLink.node) && tree.Attr(tree.depth) == 1 &&
+               childLink.Attr(childLink.node) == tree.Attr(tree.descendant) &&
+               child.Attr(child.id) == childLink.Attr(childLink.object) && child.Attr(child.type) != kTreeOnlyType);
+    while (cursor.Fetch()) add(child.id.Get());
+  }
+  BaseObject child;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({child.Attr(child.id)}).Where(child.Attr(child.parent) == guidToRDBMSGuid(object));
+  while (cursor.Fetch()) add(child.id.Get());
+  return children;
+}
+
+void KXBPolicyMLocal::loadAssignedPolicyList(KXBRdbmsTran& tran, const KXBGUID& object, RuleMapList& policies) {
+  KXBObjectToPolicyAssignmentList assignments;
+  loadPolicyAssignments(tran, object, assignments);
+  for (const KXBObjectToPolicyAssignment& assignment : assignments) {
+    KXBOptionalProperty<KXBPolicyRuleMap> rules;
+    loadRules(tran, assignment.policy, rules);
+    if (!rules.isSpecified()) continue;
+    EffectiveRuleMap map;
+    for (const auto& [name, value] : rules.get()) map.emplace(name, IntrEPRValue{value, assignment.flag});
+    policies.push_back(std::move(map));
+  }
+}
+
+void KXBPolicyMLocal::mergePolicies(const EffectiveRuleMap& incoming, EffectiveRuleMap& target) {
+  for (const auto& [name, value] : incoming) {
+    const auto [at, added] = target.emplace(name, value);
+    if (!added) assignValue(value, at->second, at->second);
+  }
+}
+
+void KXBPolicyMLocal::mergePolicies(const RuleMapList& incoming, EffectiveRuleMap& target) {
+  for (const EffectiveRuleMap& map : incoming) mergePolicies(map, target);
+}
+
+void KXBPolicyMLocal::assignValue(const IntrEPRValue& incoming, const IntrEPRValue& existing, IntrEPRValue& target) {
+  target = incoming.flag != 0 ? incoming : existing;
+}
+
+}  // namespace KXB

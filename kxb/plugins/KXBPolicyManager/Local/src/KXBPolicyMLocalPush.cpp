@@ -1,0 +1,94 @@
+// KXBPolicyMLocal: the push of pending effective policies to the slave nodes. For each
+// slave, the pending effective policies of the objects below it go out in batches that
+// close once they carry more than 300 rules (an effective policy is never split); each
+// batch is one asynchronous request whose handler sets the sync counters
+// (PolicySaveDataHandler). Each slave is read in a transaction of its own, so a slave
+// whose push fails leaves the others theirs.
+#include <set>
+#include <vector>
+
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBConfiguration.h"
+#include "kxb/KXBPolicyMCodes.h"
+#include "kxb/KXBPolicyMLocal.h"
+#include "kxb/KXBPolicySlAgent.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBToken.h"
+#include "kxb/KXBTransactional.h"
+#include "kxb/Log2.h"
+#include "kxb/PolicySaveDataHandler.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/objects/vParents.h"
+#include "schema/policies/EffectivePolicyAssignment.h"
+#include "schema/policies/EffectivePolicyRule.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB {
+
+namespace {
+
+struct Batch {
+  std::vector<KXBEffectivePolicyAssignment> policies;
+  std::set<KXBGUID> ids;  // effective-policy ids
+  int rules = 0;
+};
+
+void sendBatch(const KXBGUID& slave, const KXBAccessProviderSP& access, const Batch& batch) {
+  KXBTokenHolder asAgent(KXBToken::getAgentToken());
+  KXBPolicySlAgent agent(KXBEID(slave), access);
+  // The result only says whether the request left; the handler hears the outcome either way.
+  agent.async(KXBRequestHandlerSP(new PolicySaveDataHandler(batch.ids)), "").setEffectivePolicies(batch.policies);
+}
+
+}  // namespace
+
+int KXBPolicyMLocal::updateSlaves() {
+  std::set<KXBEID, KXBEnvIDComparator> slaves;
+  KXBConfiguration::getLocalConfig().getGroupSlaves(slaves);
+  int result = 0;
+  for (const KXBEID& slave : slaves) {
+    const int failed =
+        runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) { updateSlave(tran, slave.toGUID()); });
+    if (failed == 0) continue;
+    KXB_LOG2("KXBPolicyManagerLocal")
+        .put(1, "[policym] can't update policies on slave %s: %s", slave.toString().c_str(), getErrorMessage());
+    if (result == 0) result = failed;
+  }
+  return result;
+}
+
+void KXBPolicyMLocal::updateSlave(KXBRdbmsTran& tran, const KXBGUID& slave) const {
+  EffectivePolicyAssignment pending;
+  vParents below;
+  ASCursor cursor(*tran);
+  cursor.Filter()
+      .Project({pending.Attr(pending.id), pending.Attr(pending.syncCount), pending.Attr(pending.object)})
+      .Where(below.Attr(below.ancestor) == guidToRDBMSGuid(slave) &&
+             pending.Attr(pending.object) == below.Attr(below.object) && pending.Attr(pending.syncCount) >= 0)
+      .OrderBy(pending.Attr(pending.object));
+  Batch batch;
+  EffectivePolicyRule rule;
+  while (cursor.Fetch()) {
+    const KXBGUID id = rdbmsGuidToGuid(pending.id.Get());
+    KXBEffectivePolicyAssignment policy;
+    policy.object = rdbmsGuidToGuid(pending.object.Get());
+    KXBPolicyRuleMap rules;
+    ASCursor rulesCursor(*tran);
+    rulesCursor.Filter().Project({rule.Attr(rule.name), rule.Attr(rule.value)})
+        .Where(rule.Attr(rule.effectivePolicy) == guidToRDBMSGuid(id));
+    while (rulesCursor.Fetch()) {
+      rules.emplace(rule.name.Get(), rule.value.Get());
+      ++batch.rules;
+    }
+    policy.rules = std::move(rules);
+    batch.policies.push_back(std::move(policy));
+    batch.ids.insert(id);
+    if (batch.rules > PolicyCode::kBatchRuleLimit) {
+      sendBatch(slave, getAccessProvider(), batch);
+      batch = Batch();
+    }
+  }
+  if (!batch.policies.empty()) sendBatch(slave, getAccessProvider(), batch);
+}
+
+}  // namespace KXB

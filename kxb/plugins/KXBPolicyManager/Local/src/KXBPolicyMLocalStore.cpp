@@ -1,0 +1,174 @@
+// KXBPolicyMLocal: the store: policies (BaseObject rows of type 9), their rules and their
+// assignments to objects.
+#include "kxb/KXBException.h"
+#include "kxb/KXBPolicyMCodes.h"
+#include "kxb/KXBPolicyMLocal.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/objects/BaseObject.h"
+#include "schema/policies/PolicyAssignment.h"
+#include "schema/policies/PolicyRule.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
+
+namespace KXB {
+
+namespace {
+
+// Rows without an ordinal (made with the policy) first, then by ordinal; rows of one
+// ordinal in the order they were written.
+void orderAssignments(ASCursor& cursor, const PolicyAssignment& row) {
+  cursor.Filter().OrderBy(row.Attr(row.ordinal)).OrderBy(row.Attr(row.seq));
+}
+
+// An optional string's text, or the empty text; a NULL column reads as "".
+std::string textOf(const ASVStr& column) { return column.IsNull() ? std::string() : column.Get(); }
+
+}  // namespace
+
+void KXBPolicyMLocal::savePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) {
+  BaseObject row;
+  row.id = guidToRDBMSGuid(policy.id.get());
+  row.type = kPolicyType;
+  if (policy.name.isSpecified()) row.name = policy.name.get();
+  if (policy.description.isSpecified()) row.description = policy.description.get();
+  tran->Insert(row);
+  if (policy.assignments.isSpecified()) saveAssignments(tran, policy.id.get(), policy.assignments.get());
+  if (policy.rules.isSpecified()) saveRules(tran, policy.id.get(), policy.rules.get());
+  generateEffectivePolicy(tran, policy.assignments);
+}
+
+void KXBPolicyMLocal::loadPolicy(KXBRdbmsTran& tran, const KXBGUID& id, KXBPolicy& policy) {
+  BaseObject row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.id), row.Attr(row.name), row.Attr(row.description)})
+      .Where(row.Attr(row.id) == guidToRDBMSGuid(id));
+  if (!cursor.Fetch()) KXB_THROW_ERROR(PolicyCode::kInternal, "can't load policy: fetched no policies");
+  policy.id = id;
+  policy.name = textOf(row.name);
+  policy.description = textOf(row.description);
+  cursor.Close();
+  loadAssignments(tran, id, policy.assignments);
+  loadRules(tran, id, policy.rules);
+}
+
+void KXBPolicyMLocal::destroyPolicy(KXBRdbmsTran& tran, const KXBGUID& id) {
+  checkBaseObjectExists(tran, id, kPolicyType);
+  KXBOptionalProperty<KXBPolicyAssignmentMap> assigned;
+  loadAssignments(tran, id, assigned);
+  PolicyAssignment assignment;
+  ASDeleter(*tran, assignment).Where(assignment.Attr(assignment.policy) == guidToRDBMSGuid(id)).Execute();
+  // Said here as well as by the schema's cascade: a policy's rules never outlive it.
+  PolicyRule rule;
+  ASDeleter(*tran, rule).Where(rule.Attr(rule.policy) == guidToRDBMSGuid(id)).Execute();
+  BaseObject row;
+  row.id = guidToRDBMSGuid(id);
+  tran->Delete(row);
+  generateEffectivePolicy(tran, assigned);
+}
+
+void KXBPolicyMLocal::updatePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) {
+  const KXBGUID& id = policy.id.get();
+  // Only a policy may be changed as one; any other object would gain rules.
+  checkBaseObjectExists(tran, id, kPolicyType);
+  KXBPolicy stored;
+  loadPolicy(tran, id, stored);
+  const KXBOptionalProperty<std::string> name = policy.name.isSpecified() ? policy.name : stored.name;
+  const KXBOptionalProperty<std::string> description =
+      policy.description.isSpecified() ? policy.description : stored.description;
+  const auto differs = [](const KXBOptionalProperty<std::string>& a, const KXBOptionalProperty<std::string>& b) {
+    return a.isSpecified() != b.isSpecified() || (a.isSpecified() && a.get() != b.get());
+  };
+  if (differs(stored.name, policy.name) || differs(stored.description, policy.description)) {
+    BaseObject row;
+    row.id = guidToRDBMSGuid(id);
+    row.name = name.get();
+    row.description = description.get();
+    tran->Update(row);
+  }
+  if (policy.rules.isSpecified()) {
+    PolicyRule rule;
+    ASDeleter(*tran, rule).Where(rule.Attr(rule.policy) == guidToRDBMSGuid(id)).Execute();
+    saveRules(tran, id, policy.rules.get());
+  }
+  generateEffectivePolicy(tran, stored.assignments);
+}
+
+void KXBPolicyMLocal::saveRules(KXBRdbmsTran& tran, const KXBGUID& policy, const KXBPolicyRuleMap& rules) {
+  PolicyRule row;
+  for (const auto& [name, value] : rules) {
+    row.name = name;
+    row.policy = guidToRDBMSGuid(policy);
+    row.value = value;
+    tran->Insert(row);
+  }
+}
+
+void KXBPolicyMLocal::loadRules(KXBRdbmsTran& tran, const KXBGUID& policy, KXBOptionalProperty<KXBPolicyRuleMap>& rules) {
+  PolicyRule row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.name), row.Attr(row.value)}).Where(row.Attr(row.policy) == guidToRDBMSGuid(policy));
+  KXBPolicyRuleMap read;
+  while (cursor.Fetch()) read.emplace(row.name.Get(), textOf(row.value));
+  if (!read.empty()) rules = std::move(read);
+}
+
+void KXBPolicyMLocal::saveAssignments(KXBRdbmsTran& tran, const KXBGUID& policy, const KXBPolicyAssignmentMap& objects) {
+  PolicyAssignment row;
+  for (const auto& [object, flag] : objects) {
+    checkAssignable(tran, object);
+    row.object = guidToRDBMSGuid(object);
+    row.policy = guidToRDBMSGuid(policy);
+    row.flag = flag;
+    tran->Insert(row);
+  }
+}
+
+void KXBPolicyMLocal::loadAssignments(KXBRdbmsTran& tran, const KXBGUID& policy,
+                                      KXBOptionalProperty<KXBPolicyAssignmentMap>& objects) {
+  PolicyAssignment row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.object), row.Attr(row.flag)}).Where(row.Attr(row.policy) == guidToRDBMSGuid(policy));
+  orderAssignments(cursor, row);
+  KXBPolicyAssignmentMap read;
+  while (cursor.Fetch()) read.emplace(rdbmsGuidToGuid(row.object.Get()), row.flag.Get());
+  if (!read.empty()) objects = std::move(read);
+}
+
+void KXBPolicyMLocal::savePolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& object,
+                                            const KXBObjectToPolicyAssignmentList& assignments) {
+  checkAssignable(tran, object);
+  PolicyAssignment row;
+  int ordinal = 0;
+  for (const KXBObjectToPolicyAssignment& assignment : assignments) {
+    row.object = guidToRDBMSGuid(object);
+    row.policy = guidToRDBMSGuid(assignment.policy);
+    row.flag = assignment.flag;
+    row.ordinal = ordinal++;
+    tran->Insert(row);
+  }
+  generateEffectivePolicy(tran, object);
+}
+
+void KXBPolicyMLocal::loadPolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& object,
+                                            KXBObjectToPolicyAssignmentList& assignments) {
+  PolicyAssignment row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.policy), row.Attr(row.flag)}).Where(row.Attr(row.object) == guidToRDBMSGuid(object));
+  orderAssignments(cursor, row);
+  while (cursor.Fetch()) assignments.push_back({rdbmsGuidToGuid(row.policy.Get()), row.flag.Get()});
+}
+
+void KXBPolicyMLocal::deletePolicyAssigment(KXBRdbmsTran& tran, const KXBGUID& object) {
+  PolicyAssignment row;
+  ASDeleter(*tran, row).Where(row.Attr(row.object) == guidToRDBMSGuid(object)).Execute();
+  generateEffectivePolicy(tran, object);
+}
+
+void KXBPolicyMLocal::checkAssignable(KXBRdbmsTran& tran, const KXBGUID& object) {
+  if (isBaseObjectExists(tran, object, 0)) return;
+  KXB_THROW_ERROR(PolicyCode::kInvalidParameters,
+                  "can't assign policy: object with id:" + object.toString() + " does not exists");
+}
+
+}  // namespace KXB

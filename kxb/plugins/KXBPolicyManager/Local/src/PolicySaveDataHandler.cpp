@@ -1,0 +1,52 @@
+#include "kxb/PolicySaveDataHandler.h"
+
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBException.h"
+#include "kxb/KXBPolicyMCodes.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBTransactional.h"
+#include "kxb/Log2.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/policies/EffectivePolicyAssignment.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASUpdater.h"
+
+namespace KXB {
+
+void PolicySaveDataHandler::handleOk() {
+  if (saveSyncCount(0) != 0)
+    KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] saving syncCount error:%s", getErrorMessage());
+}
+
+void PolicySaveDataHandler::handleError(const KXBRequestErrorData& error) {
+  KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] replication policy error :%s", error.message.c_str());
+  if (saveSyncCount(1) != 0)
+    KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] saving syncCount error:%s", getErrorMessage());
+}
+
+int PolicySaveDataHandler::saveSyncCount(int failed) {
+  return runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+    for (const KXBGUID& id : ids_) updateSingleEffectivePolicy(tran, failed, id);
+  });
+}
+
+void PolicySaveDataHandler::updateSingleEffectivePolicy(KXBRdbmsTran& tran, int failed, const KXBGUID& id) {
+  EffectivePolicyAssignment row;
+  if (failed == 0) {
+    ASUpdater(*tran, row).Set(row.Attr(row.syncCount), -1).Where(row.Attr(row.id) == guidToRDBMSGuid(id)).Execute();
+    return;
+  }
+  ASCursor cursor(*tran, row);
+  cursor.Filter().Where(row.Attr(row.id) == guidToRDBMSGuid(id));
+  if (!cursor.Fetch())
+    KXB_THROW_ERROR(PolicyCode::kInternal, "can't modify effective policy counter of :" + id.toString());
+  const int count = row.syncCount.Get();
+  cursor.Close();
+  // A synchronised one (-1) becomes pending again (0); a pending one counts the attempt.
+  ASUpdater(*tran, row)
+      .Set(row.Attr(row.syncCount), count + 1)
+      .Where(row.Attr(row.id) == guidToRDBMSGuid(id))
+      .Execute();
+}
+
+}  // namespace KXB

@@ -1,0 +1,112 @@
+// Effective policies: the merge with its override flag, inheritance down the objects
+// tree (by parent link and by tree rows), and walks that meet the same object twice.
+#include <string>
+
+#include "kxb/KXBPolicyMCodes.h"
+#include "kxb/PolicyTestFixture.h"
+
+namespace KXB::testing {
+namespace {
+
+class EffectivePolicyTest : public PolicyTestFixture {};
+
+TEST(EffectivePolicyMerge, MergeTable) {
+  const struct Case {
+    const char* what;
+    Effective incoming;
+    Effective target;
+    Effective merged;
+  } cases[] = {
+      {"new names are added with their flags", {{"a", {"1", 0}}, {"b", {"2", 1}}}, {},
+       {{"a", {"1", 0}}, {"b", {"2", 1}}}},
+      {"flag 0 keeps the value in place", {{"a", {"new", 0}}}, {{"a", {"old", 1}}}, {{"a", {"old", 1}}}},
+      {"a non-zero flag replaces value and flag", {{"a", {"new", 2}}}, {{"a", {"old", 0}}}, {{"a", {"new", 2}}}},
+      {"names only in place stay", {{"b", {"2", 1}}}, {{"a", {"1", 0}}}, {{"a", {"1", 0}}, {"b", {"2", 1}}}},
+      {"nothing incoming", {}, {{"a", {"1", 0}}}, {{"a", {"1", 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Effective target = c.target;
+    KXBPolicyMLocal::mergePolicies(c.incoming, target);
+    EXPECT_EQ(target, c.merged);
+  }
+  // A list merges in its order: the first fills, later ones replace only with a flag.
+  Effective target;
+  KXBPolicyMLocal::mergePolicies(
+      KXBPolicyMLocal::RuleMapList{{{"x", {"first", 0}}}, {{"x", {"second", 0}}}, {{"y", {"third", 0}}}}, target);
+  EXPECT_EQ(target, (Effective{{"x", {"first", 0}}, {"y", {"third", 0}}}));
+}
+
+TEST_F(EffectivePolicyTest, ThreeLevelsInheritWithTheirFlags) {
+  const KXBGUID node = makeObject(1, getGlobalScope());
+  const KXBGUID container = makeObject(2, node);
+  const KXBGUID bare = makeObject(2, node);  // no assignments of its own
+  assign(getGlobalScope(), {{makePolicy({{"forced", "global"}, {"default", "global"}}), 1}});
+  // forced: flag 1 from the global scope overrides below; default: flag 0 at the node.
+  assign(node, {{makePolicy({{"default", "node"}, {"forced", "node"}}), 0}});
+  assign(container, {{makePolicy({{"default", "container"}, {"own", "container"}}), 0}});
+
+  EXPECT_EQ(effective(getGlobalScope()), (Effective{{"default", {"global", 1}}, {"forced", {"global", 1}}}));
+  // The global scope's flag-1 values override the node's own.
+  EXPECT_EQ(effective(node), (Effective{{"default", {"global", 1}}, {"forced", {"global", 1}}}));
+  EXPECT_EQ(effective(container),
+            (Effective{{"default", {"global", 1}}, {"forced", {"global", 1}}, {"own", {"container", 0}}}));
+  EXPECT_EQ(effective(bare), effective(node));
+
+  // A flag-0 parent rule applies only where the child has none; the change at the global
+  // scope recomputes everything below it.
+  assign(getGlobalScope(), {{makePolicy({{"default", "global"}}), 0}});
+  EXPECT_EQ(effective(node), (Effective{{"default", {"node", 0}}, {"forced", {"node", 0}}}));
+  EXPECT_EQ(effective(container),
+            (Effective{{"default", {"container", 0}}, {"forced", {"node", 0}}, {"own", {"container", 0}}}));
+  EXPECT_EQ(effective(bare), effective(node));
+}
+
+TEST_F(EffectivePolicyTest, TheObjectsTreeReachesChildrenButNotThoseOfTypeSix) {
+  const KXBGUID top = makeObject(1);             // parent column NULL: under the global scope
+  const KXBGUID treeChild = makeObject(2);
+  const KXBGUID skipped = makeObject(6);
+  linkInTree(getGlobalScope(), top);
+  linkInTree(top, treeChild);
+  linkInTree(top, skipped);
+  assign(getGlobalScope(), {{makePolicy({{"a", "1"}}), 0}});
+  EXPECT_EQ(effective(top), (Effective{{"a", {"1", 0}}}));
+  EXPECT_EQ(effective(treeChild), (Effective{{"a", {"1", 0}}}));
+  EXPECT_EQ(stored(skipped).first, KXBGUID());
+}
+
+TEST_F(EffectivePolicyTest, AWalkThatMeetsAnObjectAgainEnds) {
+  // a and b are each other's children in the objects tree, and b is also a's child by
+  // its parent link: broken data, which must not loop.
+  const KXBGUID a = makeObject(1);
+  const KXBGUID b = makeObject(2, a);
+  linkInTree(a, b);
+  linkInTree(b, a);
+  assign(a, {{makePolicy({{"a", "1"}}), 1}});
+  EXPECT_EQ(effective(b), (Effective{{"a", {"1", 1}}}));
+  EXPECT_EQ(local.generateEffectivePolicy(a), 0) << getErrorMessage();
+}
+
+TEST_F(EffectivePolicyTest, ASaveGivesANewPendingVersion) {
+  const KXBGUID object = makeObject();
+  ASSERT_EQ(local.generateEffectivePolicy(object), 0) << getErrorMessage();
+  const auto [first, firstCount] = stored(object);
+  ASSERT_TRUE(first.isValid());
+  EXPECT_EQ(firstCount, 0);
+  ASSERT_EQ(local.generateEffectivePolicy(object), 0);
+  EXPECT_NE(stored(object).first, first);
+  EXPECT_EQ(local.generateEffectivePolicy(KXBGUID(8, 8)), PolicyCode::kNoObject);
+}
+
+TEST_F(EffectivePolicyTest, GetEffectivePolicyAnswersTheStoredRules) {
+  const KXBGUID node = makeObject(1);
+  const KXBGUID policy = makePolicy({{"a", "1"}});
+  assign(node, {{policy, 0}});
+  // getEffectivePolicy answers what was stored, as rule name to value.
+  std::map<std::string, std::string> rules;
+  ASSERT_EQ(local.getEffectivePolicy(&rules, node), 0);
+  EXPECT_EQ(rules, (Rules{{"a", "1"}}));
+}
+
+}  // namespace
+}  // namespace KXB::testing

@@ -1,0 +1,122 @@
+// KXBPolicyMOperatorPrototype: the "policym" operator (namespace 309, single accesser):
+// seven commands over one KXBPolicyMLocal, a 5-second timer and the environment-status
+// events.
+//   add_policy              1197 policy                  -> 1010 the new id
+//   remove_policy           1010 ids (at least one)      -> ok
+//   get_policy              1010 id                      -> 1197 policy
+//   set_policy              1197 policy                  -> ok
+//   get_policy_assignment   2285 object id               -> 2278 assignments, in order
+//   set_policy_assignment   1010 object id, 2278 assignments (none: clears) -> ok
+//   get_effective_policy    2285 object id               -> the rule map
+// An unreadable argument answers 400; a failed call answers its code through
+// KXBPolicyMErrors with the library's last-error text. A modifying command brings the
+// next push to the slaves forward to the next tick, whatever its result.
+//
+// Timer (every tick): retries the effective policy of environments whose generation is
+// pending, and every replication_timeout seconds (data/policym/configuration, default
+// 300) pushes the pending effective policies to the slaves. Events: an environment that
+// comes into existence gets its effective policy at once, and is retried at the next
+// tick (60 ticks when its generation failed).
+//
+// Lifetime and threads: requests run on the single accesser's worker, ticks and events on
+// the event loop. The timer and the event receiver reach the operator only through a
+// link that disconnect (and the destructor) cuts, waiting for a call in progress, so
+// neither calls into a disconnected or destroyed operator. The countdown is atomic; the
+// pending map and the local object are guarded by mutex_.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include <boost/shared_ptr.hpp>
+
+#include "kxb/KXBEnvStatusEvent.h"
+#include "kxb/KXBGUID.h"
+#include "kxb/KXBLoggedEventSubscriber.h"
+#include "kxb/KXBOpFactory.h"
+#include "kxb/KXBOperatorAsyncPrototype.h"
+#include "kxb/KXBTimeoutHandlerPrototype.h"
+
+namespace KXB {
+
+class KXBMessageIterator;
+class KXBPolicyMLocal;
+
+class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : public KXBOperatorAsyncPrototype {
+ public:
+  static constexpr int kNamespace = 309;
+  static constexpr int kPolicyElement = 1197;
+  static constexpr int kIdElement = 1010;
+  static constexpr int kObjectElement = 2285;
+  static constexpr int kAssignmentElement = 2278;
+  static constexpr int kTickSeconds = 5;
+  static constexpr int kDefaultReplicationTimeout = 300;
+  static constexpr unsigned kTriesAfterFailure = 60;
+
+  // A status counts as existing above this state.
+  static bool isExisted(const KXBEnvStatus& status) noexcept { return status.state > 2; }
+  // The events that start an environment's effective policy: it exists now and did not.
+  static bool isCreation(const KXBEnvStatusEvent& event) noexcept {
+    return isExisted(event.newStatus) && !isExisted(event.oldStatus);
+  }
+
+  KXBPolicyMOperatorPrototype();
+  ~KXBPolicyMOperatorPrototype() override;
+
+  void init() override;
+  void disconnect(AccesserHandle accesser) override;
+  // Reads "replication_timeout" of data/policym/configuration: no section keeps the value,
+  // a section without a readable key sets 0 (every tick pushes).
+  int reconfigure() override;
+
+  // The operator's one local policy manager, made on first use.
+  boost::shared_ptr<KXBPolicyMLocal> getLocal();
+  // Answers code: 0 the ok element, otherwise the error with the last-error text.
+  void addReply(KXBMessageIterator* answer, int code);
+  // The next tick pushes.
+  void needRefreshSlaves() noexcept { countdown_.store(0); }
+
+  void addPolicy(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void removePolicy(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void getPolicy(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void setPolicy(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void getPolicyAssignment(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void setPolicyAssignment(KXBMessageIterator* request, KXBMessageIterator* answer);
+  void getEffectivePolicy(KXBMessageIterator* request, KXBMessageIterator* answer);
+
+  // Generates the environment's effective policy and keeps its pending entry.
+  void handleStartup(const KXBEID& eid);
+  // One timer tick.
+  void handleTimeout();
+
+  // As accessed in testing.
+  int replicationTimeout() const noexcept { return replication_timeout_.load(); }
+  int countdown() const noexcept { return countdown_.load(); }
+  std::map<KXBEID, unsigned> pending() const;
+
+ private:
+  class Link;
+  class TimeoutHandlerEventReceiver;
+  class ContainerCreationEventReceiver;
+  using StatusSubscriber = KXBLoggedEventSubscriber<KXBEnvStatusEvent>;
+
+  // Answers 400 with text.
+  void refuse(KXBMessageIterator* answer, const char* text);
+
+  std::atomic<int> replication_timeout_{kDefaultReplicationTimeout};  // seconds between pushes
+  std::atomic<int> countdown_{0};                                      // ticks left until the next push
+  const int tick_ = kTickSeconds;                                      // seconds between ticks
+  mutable std::mutex mutex_;
+  boost::shared_ptr<KXBPolicyMLocal> local_;  // guarded by mutex_
+  std::map<KXBEID, unsigned> pending_;        // guarded by mutex_; environment -> tries left
+  boost::intrusive_ptr<StatusSubscriber> subscriber_;
+  boost::intrusive_ptr<KXBReceiver<KXBEnvStatusEvent>> receiver_;
+  KXBTimeoutHandlerSP timer_;
+  boost::intrusive_ptr<Link> link_;
+};
+
+// Registers "policym" with the host from the plug-in's load to its unload.
+extern __attribute__((visibility("default"))) KXBOpFactoryHandle factoryKXBPolicyMOperatorPrototype;
+
+}  // namespace KXB

@@ -1,0 +1,110 @@
+// Policies through the real kxbagent (with KXBPolicyManager) and the real kxbctl, with a
+// scripted policy slave in the group: define a policy, assign it to a container below the
+// slave, read the effective policy, and see it pushed to the slave at the next tick; the
+// steps of the README's example.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestDatabase.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/objects/BaseObject.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+const KXB::KXBGUID kSlave(0x0a1b2c3d00004000ULL, 0x8000000000000002ULL);
+const KXB::KXBGUID kContainer(0x0a1b2c3d00004000ULL, 0x8000000000000010ULL);
+
+class PolicyEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    insert(kSlave, 1, KXB::KXBGUID());
+    insert(kContainer, 2, kSlave);
+    const KXB::KXBRdbmsSettings& db = database_.settings();
+    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
+                           << "</user><database>" << db.database << "</database></database>"
+                           << "<libraries><library kind=\"local\">libKXBPolicyManagerLocal.so</library>"
+                           << "<library kind=\"plugin\">KXBPolicyManager.so</library></libraries>"
+                           << "<group><eid>0a1b2c3d-0000-4000-8000-000000000001</eid><slave><eid>"
+                           << kSlave.toString() << "</eid><socket>" << slave_.socketPath() << "</socket></slave></group>"
+                           << "<data/></kxbagent>";
+    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+  }
+
+  static void insert(const KXB::KXBGUID& id, int type, const KXB::KXBGUID& parent) {
+    KXB::KXBRdbmsTran tran;
+    BaseObject row;
+    row.id = KXB::guidToRDBMSGuid(id);
+    row.type = type;
+    if (parent.isValid()) row.parent = KXB::guidToRDBMSGuid(parent);
+    tran->Insert(row);
+    tran.commit();
+  }
+
+  KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
+    const std::string bodyFile = folder_.file("body.xml");
+    std::ofstream(bodyFile) << body;
+    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, "policym", command, bodyFile});
+  }
+
+  static std::string valueIn(const std::string& out, const std::string& element) {
+    const auto start = out.find("<" + element + ">");
+    const auto end = out.find("</" + element + ">", start);
+    if (start == std::string::npos || end == std::string::npos) return "";
+    return out.substr(start + element.size() + 2, end - start - element.size() - 2);
+  }
+
+  KXB::KXBTestDatabase database_;
+  KXB::KXBTempFolder folder_{"kxbpolicy"};
+  KXB::KXBScriptedNode slave_{folder_.file("slave.sock")};
+  const std::string config_ = folder_.file("kxbagent.xml");
+  const std::string state_ = folder_.file("state");
+  std::unique_ptr<KXB::KXBAgentProcess> host_;
+};
+
+TEST_F(PolicyEndToEndTest, DefineAssignReadAndPushAPolicy) {
+  const KXB::KXBProgramRun added =
+      ctl("add_policy", "<body><_1197><_1011>backups</_1011><_2284><_2286><_2287>backup.time</_2287>"
+                        "<_2288>02:00</_2288></_2286></_2284></_1197></body>");
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err << host_->diagnostics();
+  const std::string id = valueIn(added.out, "_1010");
+  ASSERT_FALSE(id.empty()) << added.out;
+
+  const KXB::KXBProgramRun assigned =
+      ctl("set_policy_assignment", "<body><_1010>" + kContainer.toString() + "</_1010><_2278><_1010>" + id +
+                                       "</_1010><_2281>0</_2281></_2278></body>");
+  ASSERT_EQ(assigned.exitCode, 0) << assigned.out << assigned.err;
+
+  const KXB::KXBProgramRun effective =
+      ctl("get_effective_policy", "<body><_2285>" + kContainer.toString() + "</_2285></body>");
+  ASSERT_EQ(effective.exitCode, 0) << effective.out << effective.err;
+  EXPECT_THAT(effective.out, HasSubstr("<_2287>backup.time</_2287>"));
+  EXPECT_THAT(effective.out, HasSubstr("<_2288>02:00</_2288>"));
+
+  // The change brought the push to the next tick (every 5 seconds). The host also opens
+  // the slave's event stream, so the push is one of the calls.
+  std::string pushed;
+  for (std::size_t calls = 1; pushed.empty() && calls <= 4; ++calls) {
+    ASSERT_TRUE(slave_.waitForCalls(calls, std::chrono::seconds(30))) << host_->diagnostics();
+    for (const std::string& call : slave_.calls())
+      if (call.find("set_effective_policies") != std::string::npos) pushed = call;
+  }
+  EXPECT_THAT(pushed, HasSubstr("set_effective_policies"));
+  EXPECT_THAT(pushed, HasSubstr(kContainer.toString()));
+  EXPECT_THAT(pushed, HasSubstr("02:00"));
+
+  const KXB::KXBProgramRun refused = ctl("get_policy", "<body><_1010>" + kContainer.toString() + "</_1010></body>");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_THAT(refused.out + refused.err, HasSubstr("Policy does not exists: " + kContainer.toString()));
+}
+
+}  // namespace

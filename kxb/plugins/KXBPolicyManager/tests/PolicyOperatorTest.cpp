@@ -1,0 +1,231 @@
+// The "policym" operator as the host runs it: requests through the router, ticks of its
+// timer on the host's loop under a stepped clock, environment-status events, a fresh
+// database per test.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "KXBPolicyMOperatorPrototype.h"
+#include "kxb/Clock.h"
+#include "kxb/KXBEventLoop.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBOperatorRegistry.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestReplySink.h"
+#include "kxb/KXBUnixNodeTransport.h"
+#include "kxb/PolicyTestFixture.h"
+
+namespace KXB::testing {
+namespace {
+
+using Kind = KXBAnswerStatus::Kind;
+
+const KXBEID kSlave{0x5B, 0x1};
+
+struct Outcome {
+  KXBAnswerStatus status;
+  std::string text;
+};
+
+class PolicyOperatorTest : public PolicyTestFixture {
+ protected:
+  PolicyOperatorTest() { Clock::setOverride(Clock::clock::from_time_t(1800000000)); }
+  ~PolicyOperatorTest() override {
+    drainRequests();
+    shutdownOperators();
+    hostEventLoop().runDue();
+    KXBNodeDirectory::instance().shutdown();
+    Clock::clearOverride();
+  }
+
+  static Outcome call(const std::string& command, const std::string& body, uid_t uid = ::geteuid()) {
+    KXBMessage message;
+    EXPECT_EQ(message.fromText("<body>" + body + "</body>"), 0) << body;
+    boost::intrusive_ptr<KXBTestReplySink> sink(new KXBTestReplySink);
+    dispatchRequest(makeRequest("policym", command, &message), KXBClientIdentity{uid, ::getegid(), ::getpid()}, sink);
+    EXPECT_TRUE(sink->wait());
+    return Outcome{sink->status(), sink->answerText()};
+  }
+  // Starts the operator with this configuration (its timer armed at the clock's now).
+  static KXBPolicyMOperatorPrototype& start(const std::string& configuration = "<kxbagent><data/></kxbagent>") {
+    KXBMessage message;
+    EXPECT_EQ(message.fromText(configuration), 0);
+    configureOperators(message);
+    auto* op = dynamic_cast<KXBPolicyMOperatorPrototype*>(KXBOperatorRegistry::instance().runningOperator("policym").get());
+    EXPECT_NE(op, nullptr);
+    return *op;
+  }
+  static std::string first(const std::string& answer, int id) {
+    const std::string open = "<_" + std::to_string(id) + ">";
+    const std::size_t at = answer.find(open);
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + open.size();
+    return answer.substr(from, answer.find('<', from) - from);
+  }
+  static void tick() {
+    Clock::advance(std::chrono::seconds(KXBPolicyMOperatorPrototype::kTickSeconds));
+    hostEventLoop().runDue();
+  }
+};
+
+TEST_F(PolicyOperatorTest, AddGetAndAssignThroughTheOperator) {
+  const KXBGUID object = makeObject();
+  const Outcome added = call("add_policy", "<_1197><_1011>p</_1011><_2284><_2286><_2287>a</_2287><_2288>1</_2288>"
+                                           "</_2286></_2284></_1197>");
+  ASSERT_EQ(added.status.kind, Kind::Result) << added.text;
+  const std::string id = first(added.text, 1010);
+  ASSERT_FALSE(id.empty()) << added.text;
+  EXPECT_EQ(added.text.find("<ok"), std::string::npos);
+
+  const Outcome read = call("get_policy", "<_1010>" + id + "</_1010>");
+  EXPECT_EQ(first(read.text, 1011), "p") << read.text;
+
+  EXPECT_EQ(call("set_policy_assignment", "<_1010>" + object.toString() + "</_1010><_2278><_1010>" + id +
+                                              "</_1010><_2281>0</_2281></_2278>")
+                .status.kind,
+            Kind::Ok);
+  const Outcome assigned = call("get_policy_assignment", "<_2285>" + object.toString() + "</_2285>");
+  EXPECT_EQ(first(assigned.text, 1010), id) << assigned.text;
+  const Outcome effective = call("get_effective_policy", "<_2285>" + object.toString() + "</_2285>");
+  EXPECT_NE(effective.text.find("<_2287>a</_2287><_2288>1</_2288>"), std::string::npos) << effective.text;
+
+  // No 2278 clears; an object without assignments answers neither 2278 nor ok.
+  EXPECT_EQ(call("set_policy_assignment", "<_1010>" + object.toString() + "</_1010>").status.kind, Kind::Ok);
+  const Outcome none = call("get_policy_assignment", "<_2285>" + object.toString() + "</_2285>");
+  EXPECT_EQ(none.status.kind, Kind::Result);
+  EXPECT_EQ(none.text.find("_2278"), std::string::npos) << none.text;
+  EXPECT_EQ(none.text.find("<ok"), std::string::npos) << none.text;
+}
+
+TEST_F(PolicyOperatorTest, ReadFailureTable) {
+  const struct Case {
+    const char* command;
+    const char* body;
+    const char* text;
+  } cases[] = {
+      {"add_policy", "", "can't read policy"},
+      {"add_policy", "<_1197><_1010>x</_1010></_1197>", "can't read policy"},
+      {"remove_policy", "", "can't read policy id list"},
+      {"get_policy", "<_1010>x</_1010>", "can't read policy id"},
+      {"set_policy", "", "can't read policy"},
+      {"get_policy_assignment", "", "object_id not specified or invalid"},
+      {"set_policy_assignment", "<_2278/>", "id not specified or invalid"},
+      {"set_policy_assignment", "<_1010>00000000-0000-0000-0000-000000000001</_1010><_2278><_2281>1</_2281></_2278>",
+       "assignment_policy not specified or invalid"},
+      {"get_effective_policy", "<_2285>x</_2285>", "object_id not specified or invalid"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.body);
+    const Outcome outcome = call(c.command, c.body);
+    EXPECT_EQ(outcome.status.kind, Kind::Error);
+    EXPECT_EQ(outcome.status.code, 400);
+    EXPECT_NE(outcome.status.text.find(c.text), std::string::npos) << outcome.status.text;
+  }
+}
+
+TEST_F(PolicyOperatorTest, ARefusalAnswersTheTablesTextAloneAndStillArmsThePush) {
+  KXBPolicyMOperatorPrototype& op = start();
+  tick();  // the first tick pushes and restarts the countdown
+  EXPECT_GT(op.countdown(), 1);
+  const Outcome failed = call("get_policy", "<_1010>00000000-0000-0000-0000-000000000001</_1010>");
+  EXPECT_EQ(failed.status.code, 10401);
+  const Outcome refused = call("add_policy", "<_1197/>", 4242424);
+  EXPECT_EQ(refused.status.code, 414);
+  const Outcome generic = call("remove_policy", "<_1010>00000000-0000-0000-0000-000000000001</_1010>", 4242424);
+  EXPECT_EQ(refused.status.text, generic.status.text);
+  EXPECT_EQ(refused.status.text.find("00000000"), std::string::npos) << refused.status.text;
+  EXPECT_EQ(op.countdown(), 0);  // a failing modification still brings the push forward
+}
+
+TEST(PolicyOperatorEvents, EventFilterTable) {
+  const struct Case {
+    int now, before;
+    bool creation;
+  } cases[] = {{3, 2, true}, {5, 0, true}, {3, 3, false}, {2, 1, false}, {0, 5, false}, {7, 4, false}, {-1, 2, false}};
+  for (const Case& c : cases) {
+    KXBEnvStatusEvent event;
+    event.newStatus = KXBEnvStatus(c.now);
+    event.oldStatus = KXBEnvStatus(c.before);
+    EXPECT_EQ(KXBPolicyMOperatorPrototype::isCreation(event), c.creation) << c.now << " from " << c.before;
+  }
+}
+
+TEST_F(PolicyOperatorTest, PendingMapLifecycle) {
+  KXBPolicyMOperatorPrototype& op = start();
+  const KXBGUID made = makeObject();
+  const KXBEID existing(made), missing(KXBGUID(0x99, 0x99));
+  op.handleStartup(existing);
+  op.handleStartup(missing);
+  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{existing, 1}, {missing, 60}}));
+  op.handleStartup(missing);  // a second failure keeps the count
+  EXPECT_EQ(op.pending().at(missing), 60u);
+  EXPECT_TRUE(stored(made).first.isValid());
+
+  op.handleTimeout();  // existing: generated once more and gone; missing: one try less
+  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{missing, 59}}));
+  makeObjectAs(missing.toGUID(), 2);
+  op.handleTimeout();  // the retry succeeds: 1, taken to 0 by the same tick
+  EXPECT_TRUE(op.pending().empty());
+  EXPECT_TRUE(stored(missing.toGUID()).first.isValid());
+  for (int i = 0; i < 60; ++i) op.handleStartup(KXBEID(0x98, 0x98));
+  for (int i = 0; i < 60; ++i) op.handleTimeout();
+  EXPECT_TRUE(op.pending().empty());  // 60 failed retries, then given up
+}
+
+TEST_F(PolicyOperatorTest, PushScheduleTable) {
+  KXBTempFolder folder{"kxbpolicyop"};
+  KXBScriptedNode node{folder.file("slave.sock")};
+  node.script("policysl", "set_effective_policies",
+              {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>1</code><text>busy</text></error></answer>", {}});
+  KXBNodeDirectory::instance().addSlave(kSlave, new KXBUnixNodeTransport(node.socketPath()));
+  makeObjectAs(kSlave.toGUID(), 1);
+  const KXBGUID below = makeObject(2, kSlave.toGUID());
+  ASSERT_EQ(local.generateEffectivePolicy(below), 0);
+
+  const struct Case {
+    const char* what;
+    const char* configuration;
+    std::vector<int> countdowns;  // after each tick
+  } cases[] = {
+      {"default: the first tick, then every 60th",
+       "<kxbagent><data/></kxbagent>", {60, 59, 58}},
+      {"7 seconds: every tick", "<kxbagent><data><policym><configuration><replication_timeout>7"
+                                "</replication_timeout></configuration></policym></data></kxbagent>", {1, 1, 1}},
+      {"no readable key: every tick", "<kxbagent><data><policym><configuration/></policym></data></kxbagent>",
+       {0, 0, 0}},
+      {"20 seconds", "<kxbagent><data><policym><configuration><replication_timeout>20"
+                     "</replication_timeout></configuration></policym></data></kxbagent>", {4, 3, 2, 1, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drainRequests();
+    shutdownOperators();
+    KXBPolicyMOperatorPrototype& op = start(c.configuration);
+    std::vector<int> seen;
+    for (std::size_t i = 0; i < c.countdowns.size(); ++i) {
+      tick();
+      seen.push_back(op.countdown());
+    }
+    EXPECT_EQ(seen, c.countdowns);
+  }
+  // A modifying request brings the push to the next tick.
+  drainRequests();
+  shutdownOperators();
+  KXBPolicyMOperatorPrototype& op = start();
+  tick();
+  EXPECT_EQ(op.countdown(), 60);
+  call("set_policy_assignment", "<_1010>" + below.toString() + "</_1010>");
+  EXPECT_EQ(op.countdown(), 0);
+  tick();
+  EXPECT_EQ(op.countdown(), 60);
+  EXPECT_TRUE(node.waitForCalls(1));
+}
+
+}  // namespace
+}  // namespace KXB::testing
