@@ -3,6 +3,10 @@
 // stores it (table FileShare). Every field is optional: an update writes only the
 // specified ones. FileShareStatus gives the numbers the status field holds.
 // The password is a secret: whoever hands a share to a client decides whether it goes.
+// Layout (each field a child of the share's element, marked namespace 308, type 374; a
+// child is there exactly when its field is specified):
+//   1010 id, 1011 name, 1012 text, 2252 path, 2253 user, 2254 password (plain text),
+//   2255 status, 2256 time (seconds since the epoch), 2257 flags, 2258 size (bytes).
 // Plain value: no locking; one thread at a time uses a given record.
 #pragma once
 
@@ -10,7 +14,9 @@
 #include <string>
 
 #include "kxb/KXBGUID.h"
+#include "kxb/KXBMessageIteratorDecl.h"
 #include "kxb/KXBOptionalProperty.h"
+#include "kxb/KXBWriterBase.h"
 
 namespace KXB {
 
@@ -29,6 +35,19 @@ enum FileShareFlags {
 };
 
 struct KXBFileShare {
+  static constexpr int kNamespace = 308;
+  static constexpr int kType = 374;
+  static constexpr int kIdElement = 1010;
+  static constexpr int kNameElement = 1011;
+  static constexpr int kTextElement = 1012;
+  static constexpr int kPathElement = 2252;
+  static constexpr int kUserElement = 2253;
+  static constexpr int kPasswordElement = 2254;
+  static constexpr int kStatusElement = 2255;
+  static constexpr int kTimeElement = 2256;
+  static constexpr int kFlagsElement = 2257;
+  static constexpr int kSizeElement = 2258;
+
   KXBOptionalProperty<KXBGUID> id;
   KXBOptionalProperty<std::string> name;      // display name, shown in progress texts
   KXBOptionalProperty<std::string> path;      // UNC path, stored normalised
@@ -39,7 +58,21 @@ struct KXBFileShare {
   KXBOptionalProperty<long> time;             // seconds since the epoch: the lease's start
   KXBOptionalProperty<int> flags;             // FileShareFlags
   KXBOptionalProperty<long long> size;        // bytes of every image the last scan found
+
+  // 0, or -1 when a present field is not of its form (the record is then unchanged).
+  struct Reader {
+    int operator()(const KXBMessageIterator& it, KXBFileShare& share) const;
+  };
+  // Writes the specified fields, the password included when it is specified.
+  struct Writer : KXBWriterBase {
+    static int getNSID() noexcept { return kNamespace; }
+    static int getTypeID() noexcept { return kType; }
+    int operator()(KXBMessageIterator& it, const KXBFileShare& share) const;
+  };
 };
+
+// Field by field, the specified flags included.
+bool operator==(const KXBFileShare& a, const KXBFileShare& b);
 
 using KXBFileShareID = KXBGUID;
 using KXBFileShareIDList = std::set<KXBGUID>;

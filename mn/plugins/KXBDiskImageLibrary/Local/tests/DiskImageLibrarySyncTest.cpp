@@ -60,17 +60,8 @@ class SyncTest : public KXBDiskImageLibraryTest {
     return addShare(s);
   }
   KXBFileShare get(const KXBGUID& id) { return storedShare(id); }
-  // Puts a share into a synchronisation that began age seconds ago (the library refuses
-  // status 2 from clients, so the row is written directly).
-  void lease(const KXBGUID& id, long age) {
-    KXBRdbmsTran tran;
-    FileShare row;
-    row.id = guidToRDBMSGuid(id);
-    row.status = 2;
-    row.time = static_cast<std::time_t>(kNow - age);
-    tran->Update(row);
-    tran.commit();
-  }
+  // Puts a share into a synchronisation that began age seconds ago.
+  static void lease(const KXBGUID& id, long age) { holdLease(id, static_cast<std::time_t>(kNow - age)); }
   static void image(const KXBGUID& share, const std::string& relative, bool enabled, const std::string& text) {
     insertImage(share, relative, "old full path", enabled, text);
   }

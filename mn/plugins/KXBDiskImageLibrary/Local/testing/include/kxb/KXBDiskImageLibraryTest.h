@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "kxb/ErrorMessage.h"
@@ -13,6 +14,7 @@
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/diskimages/DiskImage.h"
+#include "schema/diskimages/FileShare.h"
 
 namespace KXB {
 
@@ -68,6 +70,18 @@ class KXBDiskImageLibraryTest : public ::testing::Test {
     tran->Insert(row);
     tran.commit();
     return id;
+  }
+
+  // Puts a share into a synchronisation that began at since (the library refuses status 2
+  // from clients, so the row is written directly).
+  static void holdLease(const KXBGUID& id, std::time_t since) {
+    KXBRdbmsTran tran;
+    FileShare row;
+    row.id = guidToRDBMSGuid(id);
+    row.status = 2;
+    row.time = since;
+    tran->Update(row);
+    tran.commit();
   }
 
   KXBTestDatabase db;

@@ -1,0 +1,31 @@
+#include "AutoReporter.h"
+
+#include "KXBDiskImageLibraryOperatorPrototype.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBAccessPrototype.h"
+
+namespace KXB {
+
+AutoReporter::AutoReporter(KXBDiskImageLibraryOperatorPrototype* op, KXBMessageIterator* request,
+                           KXBMessageIterator* reply, const std::string& title, KXBSecretMask mask)
+    : m_operator(op), m_request(request), m_reply(reply), m_mask(std::move(mask)) {
+  if (title.empty()) {
+    m_operator->reportStart(m_request);
+  } else {
+    m_operator->reportStart(m_request, m_mask.apply(title), std::string());
+  }
+}
+
+AutoReporter::~AutoReporter() { m_operator->reportFinish(m_request); }
+
+bool AutoReporter::result(int code) {
+  if (code == 0) return m_operator->addReply(m_reply, 0);
+  const std::string text = m_mask.apply(getErrorMessage());
+  return m_operator->addReply(m_reply, code, text.c_str());
+}
+
+KXBAccessProviderSP AutoReporter::localAccess() const { return m_operator->getLocalAccess(); }
+
+long AutoReporter::syncTimeout() const { return m_operator->syncTimeout(); }
+
+}  // namespace KXB

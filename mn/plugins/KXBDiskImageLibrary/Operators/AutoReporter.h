@@ -1,0 +1,54 @@
+// AutoReporter: brackets the one library call of a "disk_image_library" request. Its
+// constructor reports the start (with a title, or the command's default), its destructor
+// the finish, so everything the library reports while it runs reaches the client between
+// the two, and the answer after them. localCall runs the call on a library object of its
+// own, made for this request with the operator's local access and its sync timeout of the
+// moment, and answers the result (ok, or the error with the library's text, passwords
+// masked).
+// Lives on the handler's stack for the rest of the handler; holds, does not own, the
+// operator and the two iterators.
+#pragma once
+
+#include <string>
+
+#include "KXBSecretMask.h"
+#include "kxb/KXBDiskImageLibraryLocal.h"
+#include "kxb/KXBRequestSyncHandlerPrototype.h"
+
+namespace KXB {
+
+class KXBDiskImageLibraryOperatorPrototype;
+class KXBMessageIterator;
+
+class AutoReporter {
+ public:
+  // mask: the request's passwords, kept out of the title and every error text.
+  AutoReporter(KXBDiskImageLibraryOperatorPrototype* op, KXBMessageIterator* request, KXBMessageIterator* reply,
+               const std::string& title, KXBSecretMask mask = {});
+  ~AutoReporter();
+  AutoReporter(const AutoReporter&) = delete;
+  AutoReporter& operator=(const AutoReporter&) = delete;
+
+  // Answers code; true when it is 0.
+  bool result(int code);
+
+  // Runs call(library) once, synchronously on this thread; returns result of its code.
+  template <class Call>
+  bool localCall(Call&& call) {
+    KXBDiskImageLibraryLocal library(localAccess());
+    KXBRequestSyncHandlerSP handler(new KXBRequestSyncHandlerPrototype);
+    KXBDiskImageLibrary& synchronous = library.setSyncTimeout(syncTimeout()).sync(handler, "");
+    return result(call(synchronous));
+  }
+
+ private:
+  KXBAccessProviderSP localAccess() const;
+  long syncTimeout() const;
+
+  KXBDiskImageLibraryOperatorPrototype* m_operator;
+  KXBMessageIterator* m_request;
+  KXBMessageIterator* m_reply;
+  KXBSecretMask m_mask;
+};
+
+}  // namespace KXB

@@ -1,0 +1,31 @@
+// KXBDiskImageSettings: the plug-in's settings, read from the host's configuration section
+// data/disk_image_library/configuration, which both operators of the plug-in share:
+//   sync_timeout          seconds a synchronisation holds a share (its lease), default 240
+//   check_shares_timeout  seconds between two probes of every share, default 6000
+//   smb_port              the TCP port smbclient connects to; absent: smbclient's own
+// A missing key gives its default; a value that is not a positive number (or, for the port,
+// above 65535) is refused with a log line and gives the default too: a zero period would
+// run the probe on every turn of the event loop, a zero lease would let any probe break a
+// running synchronisation.
+// Plain value: no locking.
+#pragma once
+
+namespace KXB {
+
+class KXBMessage;
+
+struct KXBDiskImageSettings {
+  static constexpr int kDefaultSyncTimeout = 240;
+  static constexpr int kDefaultCheckSharesTimeout = 6000;
+
+  int syncTimeout = kDefaultSyncTimeout;
+  int checkSharesTimeout = kDefaultCheckSharesTimeout;
+  int smbPort = 0;  // 0: smbclient's own choice
+
+  // The settings of a configuration; null gives the defaults.
+  static KXBDiskImageSettings read(const KXBMessage* configuration);
+  // Points the share client of this process at smbPort.
+  void applySmbPort() const;
+};
+
+}  // namespace KXB
