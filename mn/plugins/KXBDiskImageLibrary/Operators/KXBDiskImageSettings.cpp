@@ -43,6 +43,8 @@ KXBDiskImageSettings KXBDiskImageSettings::read(const KXBMessage* configuration)
   return settings;
 }
 
-void KXBDiskImageSettings::applySmbPort() const { KXBShareConnection::setClientPort(smbPort); }
+void KXBDiskImageSettings::applySmbPort() const {
+  if (smbPort > 0) KXBShareConnection::setClientPort(smbPort);
+}
 
 }  // namespace KXB

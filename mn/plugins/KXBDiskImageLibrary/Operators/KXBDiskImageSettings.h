@@ -2,7 +2,8 @@
 // data/disk_image_library/configuration, which both operators of the plug-in share:
 //   sync_timeout          seconds a synchronisation holds a share (its lease), default 240
 //   check_shares_timeout  seconds between two probes of every share, default 6000
-//   smb_port              the TCP port smbclient connects to; absent: smbclient's own
+//   smb_port              the TCP port smbclient connects to; absent: the port stays as the
+//                         process set it (by default smbclient's own)
 // A missing key gives its default; a value that is not a positive number (or, for the port,
 // above 65535) is refused with a log line and gives the default too: a zero period would
 // run the probe on every turn of the event loop, a zero lease would let any probe break a
@@ -20,11 +21,12 @@ struct KXBDiskImageSettings {
 
   int syncTimeout = kDefaultSyncTimeout;
   int checkSharesTimeout = kDefaultCheckSharesTimeout;
-  int smbPort = 0;  // 0: smbclient's own choice
+  int smbPort = 0;  // 0: not configured
 
   // The settings of a configuration; null gives the defaults.
   static KXBDiskImageSettings read(const KXBMessage* configuration);
-  // Points the share client of this process at smbPort.
+  // Points the share client of this process at smbPort, when one is configured. The port
+  // is process-wide and not the plug-in's alone, so no setting leaves it as it was.
   void applySmbPort() const;
 };
 
