@@ -1,0 +1,152 @@
+#include "LibraryTemplateStorage.h"
+
+#include <memory>
+
+#include "TemplateStorageLayout.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBDiskImageLibraryLocal.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBMsgFactory.h"
+#include "kxb/KXBShareConnection.h"
+#include "kxb/KXNEnvConfig.h"
+#include "kxb/StringUtils.h"
+
+namespace KXB::LibraryTemplateStorage {
+namespace {
+
+constexpr const char* kNotConfigured = "Library Template Storage is not configured";
+
+Lookup notFound(Lookup why) {
+  setErrorMessage("%s", kNotConfigured);
+  return why;
+}
+
+bool isSambaLocation(const std::string& location) {
+  return location.compare(0, 6, "smb://") == 0 && location.find('@', 6) != std::string::npos;
+}
+
+}  // namespace
+
+Lookup find(Settings& settings) {
+  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+  KXBFileShareIDList ids;
+  if (library.listFileShares(&ids) != 0) return notFound(Lookup::Unreadable);
+  for (const KXBGUID& id : ids) {
+    KXBFileShare share;
+    if (const int rc = library.getFileShare(&share, id); rc != 0) {
+      // A share removed since the list was read is simply not there; any other failure
+      // leaves open whether it was the storage.
+      if (rc == KXBDiskImageLibraryLocal::kNoFileShare) continue;
+      return notFound(Lookup::Unreadable);
+    }
+    if (!share.flags.isSpecified() || (share.flags.get() & FileShareTemplateStorage) == 0 || !share.path.isSpecified())
+      continue;
+    settings.path = share.path.get();
+    settings.user = share.user.isSpecified() ? share.user.get() : std::string();
+    settings.password = share.password.isSpecified() ? share.password.get() : std::string();
+    settings.writable = share.status.isSpecified() && share.status.get() == FileShareOnline;
+    return Lookup::Found;
+  }
+  return notFound(Lookup::NotConfigured);
+}
+
+bool measureFile(const std::string& path, const Settings& settings, long long& size) {
+  if (!TemplateStorageLayout::liesInStorage(path, settings.path)) {
+    setErrorMessage("The image \"%s\" is not on Library Template Storage", path.c_str());
+    return false;
+  }
+  std::string folder, file;
+  TemplateStorageLayout::splitPath(path, folder, file);
+  KXBShareConnection share;
+  KXBFileInfoList files;
+  if (share.connect(folder, settings.user, settings.password) != 0 ||
+      share.getFileListRecursive(&files, {file}, KXBShareConnection::Progress()) != 0)
+    return false;
+  // The mask also matches longer names that end alike: take the file itself only.
+  for (const auto& [name, bytes] : files)
+    if (compareNoCase(name, file) == 0) {
+      size = bytes;
+      return true;
+    }
+  setErrorMessage("The image \"%s\" is missing", path.c_str());
+  return false;
+}
+
+bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings) {
+  KXN::KXNEnvConfig vm{KXBVEnvConfig(config)};
+  KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
+  if (vm.getDevices(devices) != 0 || !devices.isSpecified()) return false;
+  bool dropped = false;
+  for (KXN::KXNVMDeviceSP& device : devices.get()) {
+    if (!device) continue;
+    const bool inStorage = device->imagePath.isSpecified() &&
+                           TemplateStorageLayout::liesInStorage(device->imagePath.get(), settings.path);
+    const bool storagePassword = device->sharePassword.isSpecified() && !settings.password.empty() &&
+                                 device->sharePassword.get() == settings.password &&
+                                 (!device->shareUser.isSpecified() || device->shareUser.get() == settings.user);
+    const bool location = inStorage && device->imageLocation.isSpecified() && isSambaLocation(device->imageLocation.get());
+    const bool credentials = inStorage && (device->shareUser.isSpecified() || device->sharePassword.isSpecified());
+    if (!storagePassword && !location && !credentials) continue;
+    // Lists share their devices: change a copy.
+    KXN::KXNVMDeviceSP copy = device->clone();
+    copy->shareUser = KXBOptionalProperty<std::string>();
+    copy->sharePassword = KXBOptionalProperty<std::string>();
+    if (location) copy->imageLocation = KXBOptionalProperty<std::string>();
+    device = copy;
+    dropped = true;
+  }
+  if (dropped) {
+    vm.setDevices(devices);
+    config = vm;
+  }
+  return dropped;
+}
+
+int renderSample(const KXBEnvSample& sample, std::string& text) {
+  const std::unique_ptr<KXBMessage> message(KXBMsgFactory::createNew());
+  const std::unique_ptr<KXBMessageIterator> root(message->getIterator());
+  if (root->putObj(sample, KXBEnvSample::kElement) != 0) {
+    setErrorMessage("Can't write the template into its configuration file");
+    return -1;
+  }
+  std::string out;
+  if (message->toText(out, KXBMessage::TextIndent) != 0 || out.empty()) return -1;
+  text.swap(out);
+  return 0;
+}
+
+int parseSample(const std::string& text, KXBEnvSample& sample) {
+  const std::unique_ptr<KXBMessage> message(KXBMsgFactory::createFromText(text));
+  if (!message) return -1;
+  const std::unique_ptr<const KXBMessageIterator> root(std::as_const(*message).getIterator());
+  KXBEnvSample read;
+  if (root->getObj(read, KXBEnvSample::kElement) != 0 || !read.config) {
+    setErrorMessage("The file holds no template");
+    return -1;
+  }
+  sample = read;
+  return 0;
+}
+
+bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings) {
+  if (!sample.config) {
+    setErrorMessage("The template has no configuration");
+    return false;
+  }
+  KXBOptionalProperty<std::string> name;
+  if (sample.config->getName(name) != 0 || !TemplateStorageLayout::isValidTemplateName(name.get())) {
+    setErrorMessage("The template's name can't be a directory name");
+    return false;
+  }
+  KXBShareConnection share;
+  if (share.connect(settings.path, settings.user, settings.password) != 0) return false;
+  if (share.createDir(name.get()) != 0) return false;
+  auto config = std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(*sample.config));
+  dropStorageCredentials(*config, settings);
+  std::string text;
+  if (renderSample(KXBEnvSample(sample.guid, config), text) != 0) return false;
+  return share.putFile(TemplateStorageLayout::configFilePath(name.get(), sample.guid), text) == 0;
+}
+
+}  // namespace KXB::LibraryTemplateStorage

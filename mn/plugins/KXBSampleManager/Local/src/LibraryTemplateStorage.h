@@ -1,0 +1,54 @@
+// The Library Template Storage as the sample store reaches it: finding the share, writing
+// and reading a template's configuration file, and keeping the storage's credentials out
+// of what leaves the server.
+//
+// The settings are read afresh for every operation; nothing is cached. The credentials
+// are the storage's own: they are given to the share client for paths below the storage
+// path only (TemplateStorageLayout::liesInStorage), never put into a sample that goes to
+// a client or into a file on the share.
+// Functions without state; each runs in the caller's thread.
+#pragma once
+
+#include <string>
+
+#include "kxb/KXBEnvSample.h"
+
+namespace KXB::LibraryTemplateStorage {
+
+struct Settings {
+  std::string path;      // UNC path of the share as registered
+  std::string user;
+  std::string password;  // secret
+  bool writable = false; // the share's status is online
+};
+
+enum class Lookup {
+  Found,          // settings filled
+  NotConfigured,  // the share list was read and no share is flagged 0x8
+  Unreadable,     // the share list could not be read
+};
+
+// The first share (smallest id) flagged 0x8. Anything but Found sets "Library Template
+// Storage is not configured" and leaves settings as they were.
+Lookup find(Settings& settings);
+
+// Writes the sample's folder (its configuration's name) and its configuration file,
+// without the storage's credentials. False, with the last-error text set, on any failure,
+// a name that cannot be a folder of the share included.
+bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings);
+
+// The file text of a sample, and back. 0, or -1 with the last-error text set.
+int renderSample(const KXBEnvSample& sample, std::string& text);
+int parseSample(const std::string& text, KXBEnvSample& sample);
+
+// The size of the file at path, which must lie below the storage path (the storage's
+// credentials go nowhere else). False, with the last-error text set, when the path lies
+// elsewhere or the file can't be found.
+bool measureFile(const std::string& path, const Settings& settings, long long& size);
+
+// Drops from the configuration's devices every credential of the storage: a share user
+// and password equal to the storage's, and a location that carries them. Other
+// credentials stay. Returns whether something was dropped.
+bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings);
+
+}  // namespace KXB::LibraryTemplateStorage

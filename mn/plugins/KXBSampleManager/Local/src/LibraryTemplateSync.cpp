@@ -1,0 +1,165 @@
+// The storage's settings and its synchronisation (syncFileShare) of KXBSampleMLocal: the
+// virtual-machine templates of the database are rebuilt from the configuration files
+// found on the Library Template Storage.
+//
+// Nothing is removed before the whole storage was listed and read: an unreachable storage
+// fails the synchronisation and leaves the templates as they are, and the template of a
+// file that could not be read stays. A file only ever adds a template: one that names an
+// object the database already holds (a container template, a machine, a node) is left
+// out.
+#include <map>
+
+#include "LibraryTemplateStorage.h"
+#include "SampleStoreSteps.h"
+#include "TemplateRemoval.h"
+#include "TemplateStorageLayout.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBConfiguration.h"
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXBShareConnection.h"
+#include "kxb/KXNEnv.h"
+#include "kxb/Log2.h"
+
+namespace KXB {
+namespace {
+
+using namespace SampleStoreSteps;
+namespace Storage = LibraryTemplateStorage;
+namespace Layout = TemplateStorageLayout;
+
+// The name of the own node as the environment cache knows it; empty when it does not.
+std::string ownNodeName() {
+  const std::unique_ptr<KXBEnv> node = envCache()->getEnvCopy(KXBConfiguration::getLocalEID());
+  KXBOptionalProperty<std::string> name;
+  if (!node || node->getConfig().getName(name) != 0 || !name.isSpecified()) return std::string();
+  return name.get();
+}
+
+// The id a configuration file's name carries ("<GUID>.kem-conf"); invalid when none.
+KXBGUID idOfFile(const std::string& relative) {
+  std::string folder, file;
+  Layout::splitPath(relative, folder, file);
+  const std::string extension = Layout::kConfigExtension;
+  KXBGUID id;
+  if (file.size() > extension.size()) id.fromString(file.substr(0, file.size() - extension.size()));
+  return id;
+}
+
+struct FoundFile {
+  std::string relative;  // below the storage path
+  KXBEnvSample sample;
+};
+
+}  // namespace
+
+int KXBSampleMLocal::getDefaultShareSettings(std::string& path, std::string& user, std::string& password,
+                                             bool& writable) {
+  Storage::Settings settings;
+  if (Storage::find(settings) != Storage::Lookup::Found) return -1;
+  path = settings.path;
+  user = settings.user;
+  password = settings.password;
+  writable = settings.writable;
+  return 0;
+}
+
+int KXBSampleMLocal::syncFileShare() {
+  Storage::Settings settings;
+  switch (Storage::find(settings)) {
+    case Storage::Lookup::Found:
+      break;
+    case Storage::Lookup::NotConfigured:
+      // No storage: no machine template has a home.
+      TemplateRemoval::removeVmTemplates(*this, KXBGUIDSet());
+      clearErrorMessage();
+      return 0;
+    case Storage::Lookup::Unreadable:
+      setErrorMessage("Can't read the registered file shares");
+      return -1;
+  }
+
+  KXBShareConnection share;
+  if (share.connect(settings.path, settings.user, settings.password) != 0) {
+    const std::string why = getErrorMessage();
+    const std::string node = ownNodeName();
+    if (!node.empty())
+      setErrorMessage("Failed to establish connection from \"%s\" to \"%s\": %s", node.c_str(), settings.path.c_str(),
+                      why.c_str());
+    return -1;
+  }
+  KXBFileInfoList files;
+  if (share.getFileListRecursive(&files, {Layout::kConfigExtension}, KXBShareConnection::Progress()) != 0) return -1;
+
+  // Everything is read before anything is removed. A file that can't be read keeps the
+  // template its name names.
+  KXBGUIDSet keep;
+  std::map<std::string, std::string> contents;  // storage path '\' relative path -> text
+  for (const auto& [relative, size] : files) {
+    std::string text;
+    if (share.getFile(relative, text) == 0)
+      contents.emplace(relative, std::move(text));
+    else if (const KXBGUID id = idOfFile(relative); id.isValid())
+      keep.insert(id);
+  }
+  TemplateRemoval::removeVmTemplates(*this, keep);
+
+  std::vector<FoundFile> found;
+  for (const auto& [relative, text] : contents) {
+    const std::string key = settings.path + "\\" + relative;
+    FoundFile file{relative, KXBEnvSample()};
+    if (Storage::parseSample(text, file.sample) != 0) {
+      KXB_LOG2(kLogComponent).put(3, "Failed to read global template config: %s", key.c_str());
+      continue;
+    }
+    KXB_LOG2(kLogComponent).put(3, "Found global template config: %s", key.c_str());
+    found.push_back(std::move(file));
+  }
+  // What the database holds is asked once, before any file is applied: two files of one
+  // id are both added.
+  std::map<KXBGUID, StoredObject> holders;
+  for (const FoundFile& file : found) holders.emplace(file.sample.guid, storedObject(file.sample.guid));
+
+  for (FoundFile& file : found) {
+    const std::string key = settings.path + "\\" + file.relative;
+    KXBEnvSample& sample = file.sample;
+    KXBOptionalProperty<std::string> name;
+    sample.config->getName(name);
+    if (typeOf(*sample.config) != KXN::KXNEnv::type || holders[sample.guid] != StoredObject::None ||
+        !Layout::isValidTemplateName(name.get())) {
+      KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
+      continue;
+    }
+    auto config = std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(*sample.config));
+    sample.config = config;
+    std::string folder, last;
+    Layout::splitPath(key, folder, last);
+    rebaseDevicePaths(config, folder);
+
+    // A name another template took meanwhile: the folder takes the new name with it.
+    const std::string unique = getUniqueName(name.get());
+    if (unique != name.get()) {
+      std::string relativeFolder;
+      Layout::splitPath(file.relative, relativeFolder, last);
+      config->setName(unique);
+      rebaseDevicePaths(config, Layout::templateFolder(settings.path, unique));
+      bool moved = !relativeFolder.empty() && share.rename(relativeFolder, unique) == 0;
+      if (!moved || !Storage::storeTemplateConfig(sample, settings)) {
+        if (moved && share.rename(unique, relativeFolder) != 0)
+          KXB_LOG2(kLogComponent).put(3, "Failed to rename Library Template files back: \"%s\"", unique.c_str());
+        KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
+        continue;
+      }
+    }
+    KXBGUID unused;
+    if (add(sample, &unused, false) != 0) {
+      KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
+      continue;
+    }
+    getContextLocal()->freportProgress("Adding template \"%s\"", displayName(sample).c_str());
+  }
+  clearErrorMessage();
+  return 0;
+}
+
+}  // namespace KXB

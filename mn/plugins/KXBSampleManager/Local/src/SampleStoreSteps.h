@@ -1,0 +1,40 @@
+// Steps the sample store's operations share: naming a sample in texts, reading its kind,
+// the parent every stored sample gets, writing through the mirror's environment updaters,
+// and telling a template from any other object that already holds an id.
+// Functions without state, on the caller's thread.
+#pragma once
+
+#include <string>
+
+#include "kxb/KXBEnv.h"
+#include "kxb/KXBEnvSample.h"
+
+namespace KXG {
+class KXGEnvConfig;
+}
+
+namespace KXB::SampleStoreSteps {
+
+inline constexpr const char* kLogComponent = "KXBSampleManagerLocal";
+
+// The configuration's type name; unspecified (empty) when it has none.
+KXBEnvTypeName typeOf(const KXBEnvConfig& config);
+// The configuration's name, or the id's text form when it has none.
+std::string displayName(const KXBEnvSample& sample);
+// The environment id of the physical root of the objects tree, every sample's parent.
+KXBEID physicalRootLink();
+
+// insert (or update) through the updater registered for the environment's type. 0, or the
+// updater's result; -1 with a text of its own when no updater is registered.
+int insertEnv(const KXBEnv& env);
+int updateEnv(const KXBEnv& env);
+
+enum class StoredObject { None, Template, Other, Unreadable };
+// What the objects tree holds under id: nothing, a template (type 10), another object.
+StoredObject storedObject(const KXBGUID& id);
+
+// A container sample's OS names its OS template: second text the template's name, third
+// its version.
+void applyOsTemplate(KXG::KXGEnvConfig& config);
+
+}  // namespace KXB::SampleStoreSteps

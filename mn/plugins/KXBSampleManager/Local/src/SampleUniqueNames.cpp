@@ -1,0 +1,62 @@
+// Unique names, clone and device path rebasing of KXBSampleMLocal.
+#include "SampleStoreSteps.h"
+#include "TemplateStorageLayout.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXNEnvConfig.h"
+
+namespace KXB {
+
+std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
+  // Unique among every template, whatever its kind or letter case: a machine template's
+  // name is its folder on the share, where "Base" and "base" are one folder.
+  std::set<std::string> names;
+  KXBEnvSampleList samples;
+  if (get(&samples, KXBGUIDSet()) == 0)
+    for (const KXBEnvSample& sample : samples) {
+      KXBOptionalProperty<std::string> stored;
+      if (sample.config->getName(stored) == 0 && stored.isSpecified()) names.insert(stored.get());
+    }
+  return TemplateStorageLayout::makeUniqueTemplateName(names, name);
+}
+
+int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
+  KXBEnvSampleList samples;
+  if (get(&samples, KXBGUIDSet{id}) != 0 || samples.empty()) return -1;
+  KXBEnvSample copy = samples.front();
+  // The listed configuration is this call's own, but a copy keeps that plain.
+  copy.config = std::make_shared<KXBVEnvConfig>(KXBVEnvConfig(*copy.config));
+  KXBOptionalProperty<std::string> name;
+  // A copy of a template without a name is named as add names one: an empty name can't
+  // be a folder on the storage.
+  if (copy.config->getName(name) == 0 && !name.get().empty())
+    copy.config->setName(getUniqueName(name.get()));
+  else
+    copy.config->setName(KXBOptionalProperty<std::string>());
+  if (copy.guid.generate() != 0) {
+    setErrorMessage("Can't make a template id");
+    return -1;
+  }
+  if (newId != nullptr) *newId = copy.guid;
+  return add(copy, newId);
+}
+
+int KXBSampleMLocal::rebaseDevicePaths(const std::shared_ptr<KXN::KXNEnvConfig>& config, const std::string& directory) {
+  if (!config) return -1;
+  KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
+  if (config->getDevices(devices) != 0 || !devices.isSpecified()) return -1;
+  for (KXN::KXNVMDeviceSP& device : devices.get()) {
+    if (!device || device->deviceType != 10 || !device->imagePath.isSpecified() || device->imagePath.get().empty())
+      continue;
+    std::string folder, file;
+    TemplateStorageLayout::splitPath(device->imagePath.get(), folder, file);
+    // Lists share their devices: change a copy.
+    KXN::KXNVMDeviceSP moved = device->clone();
+    moved->imagePath = directory + "\\" + file;
+    device = moved;
+  }
+  config->setDevices(devices);
+  return 0;
+}
+
+}  // namespace KXB

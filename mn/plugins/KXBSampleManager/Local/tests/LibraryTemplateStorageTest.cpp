@@ -1,0 +1,228 @@
+// The Library Template Storage on the run's smbd: what add, set and del do on the share
+// and how a failure keeps the share and the database alike; the synchronisation from the
+// storage's files; the status rows; and the storage's credentials, which stay out of the
+// files, out of listed samples and away from images elsewhere.
+#include "LibraryTemplateStorage.h"
+#include "SampleStoreTest.h"
+#include "TemplateStorageLayout.h"
+#include "kxb/KXBTestShares.h"
+
+namespace KXB::sample_test {
+namespace {
+
+namespace Layout = TemplateStorageLayout;
+
+class LibraryTemplateStorageTest : public SampleStoreTest {
+ protected:
+  // This test's folder in the user share, registered as the storage.
+  void useStorage(int status = FileShareOnline) {
+    storagePath = shares.userPath();
+    addStorage(storagePath, shares.user(), shares.password(), status);
+  }
+  KXBShareConnection& share() {
+    if (m_share.sharePath().empty()) {
+      EXPECT_EQ(m_share.connect(storagePath, shares.user(), shares.password()), 0) << getErrorMessage();
+    }
+    return m_share;
+  }
+  bool exists(const std::string& name) {
+    bool there = false;
+    return share().checkExistence(&there, name) == 0 && there;
+  }
+  std::string file(const std::string& relative) {
+    std::string text;
+    EXPECT_EQ(share().getFile(relative, text), 0) << relative << ": " << getErrorMessage();
+    return text;
+  }
+  void put(const std::string& relative, const std::string& content) {
+    KXBTestShares::put(storagePath, shares.user(), shares.password(), relative, content);
+  }
+  void putSample(const std::string& relative, const KXBEnvSample& sample) {
+    std::string text;
+    ASSERT_EQ(LibraryTemplateStorage::renderSample(sample, text), 0);
+    put(relative, text);
+  }
+  // A storage disk that carries the storage's credentials, as the loaders hand them out.
+  KXN::KXNVMDeviceSP diskWithCredentials(const std::string& name) {
+    KXN::KXNVMDeviceSP disk = storedDisk(storagePath + "\\" + name);
+    disk->shareUser = shares.user();
+    disk->sharePassword = shares.password();
+    return disk;
+  }
+  bool holdsPassword(const KXBEnvSample& sample) {
+    for (const KXN::KXNVMDeviceSP& d : devicesOf(sample))
+      if (d->sharePassword.isSpecified() && d->sharePassword.get() == shares.password()) return true;
+    return false;
+  }
+
+  KXBTestShares shares;
+  std::string storagePath;
+
+ private:
+  KXBShareConnection m_share;
+};
+
+TEST_F(LibraryTemplateStorageTest, AddSetAndDelKeepTheShareAndTheDatabaseAlike) {
+  useStorage();
+  put("Web\\disk.hdd", "12345");
+  // An image on another share, readable by anyone: it must not be measured all the same.
+  KXBTestShares::put(shares.guestPath(), "", "", "x.hdd", "1234567890");
+  KXBEnvSample web = vmSample("Web", {diskWithCredentials("Web\\disk.hdd"), storedDisk(shares.guestPath() + "\\x.hdd")});
+  KXBGUID unused;
+  ASSERT_EQ(samples.add(web, &unused, true), 0) << getErrorMessage();
+
+  const std::string config = Layout::configFilePath("Web", web.guid);
+  const std::string text = file(config);
+  EXPECT_EQ(text.find(shares.password()), std::string::npos) << "the storage's password went into the file";
+  KXBEnvSample fromFile;
+  ASSERT_EQ(LibraryTemplateStorage::parseSample(text, fromFile), 0);
+  EXPECT_EQ(fromFile.guid, web.guid);
+  EXPECT_EQ(nameOf(fromFile), "Web");
+  EXPECT_FALSE(holdsPassword(stored({web.guid}).at(0))) << "a listed sample carries the storage's password";
+  // The image elsewhere is not looked at with the storage's credentials: unavailable.
+  EXPECT_EQ(status(web.guid), (std::pair<int, long long>{0, 5}));
+
+  // A new name moves the folder and its images with it.
+  KXBEnvSample result;
+  ASSERT_EQ(samples.set(web.guid, vmSample("Web2", {storedDisk("\\\\old\\place\\disk.hdd")}), &result, true), 0)
+      << getErrorMessage();
+  EXPECT_FALSE(exists("Web"));
+  EXPECT_EQ(file("Web2\\disk.hdd"), "12345");
+  ASSERT_EQ(devicesOf(result).size(), 1u);
+  EXPECT_EQ(devicesOf(result)[0]->imagePath.get(), storagePath + "\\Web2\\disk.hdd");
+  EXPECT_EQ(status(web.guid), (std::pair<int, long long>{1, 5}));
+
+  // Refused names never reach the share; a refused database write moves the folder back
+  // and leaves the old file.
+  for (const char* bad : {"a\\b", "..", "", "x*"}) {
+    EXPECT_EQ(samples.set(web.guid, vmSample(bad), &result, true), -1) << bad;
+    EXPECT_TRUE(exists("Web2")) << bad;
+  }
+  KXN::removeKXNEnvUpdater();
+  EXPECT_EQ(samples.set(web.guid, vmSample("Web3"), &result, true), -1);
+  KXN::registerKXNEnvUpdater();
+  EXPECT_TRUE(exists("Web2"));
+  EXPECT_FALSE(exists("Web3"));
+  KXBEnvSample kept;
+  ASSERT_EQ(LibraryTemplateStorage::parseSample(file(Layout::configFilePath("Web2", web.guid)), kept), 0);
+  EXPECT_EQ(nameOf(kept), "Web2");
+  EXPECT_EQ(storedNames(), std::vector<std::string>{"Web2"});
+
+  // A name that differs in letter case only is taken: it would be the same folder.
+  KXBEnvSample other = vmSample("WEB2");
+  ASSERT_EQ(samples.add(other, &unused, true), 0) << getErrorMessage();
+  EXPECT_EQ(nameOf(stored({other.guid}).at(0)), "WEB2_2");
+  EXPECT_TRUE(exists(Layout::configFilePath("WEB2_2", other.guid)));
+
+  ASSERT_EQ(samples.del({web.guid}), 0) << getErrorMessage();
+  EXPECT_FALSE(exists("Web2"));
+  EXPECT_TRUE(exists("WEB2_2"));
+  EXPECT_EQ(status(web.guid).first, -1);  // the status row went with the template
+}
+
+TEST_F(LibraryTemplateStorageTest, DelRemovesFilesOnlyOfTemplatesItRemoved) {
+  useStorage();
+  KXBGUID unused;
+  const KXBEnvSample held = vmSample("Held"), free = vmSample("Free");
+  ASSERT_EQ(samples.add(held, &unused, true), 0) << getErrorMessage();
+  ASSERT_EQ(samples.add(free, &unused, true), 0) << getErrorMessage();
+  {
+    // Something else still refers to Held: its object can't go.
+    KXBRdbmsTran tran;
+    tran->Execute("CREATE TABLE TestHolder (id BINARY(16) NOT NULL, FOREIGN KEY (id) REFERENCES BaseObject (id))");
+    ASGuid id(guidToRDBMSGuid(held.guid));
+    tran->Execute("INSERT INTO TestHolder (id) VALUES (?)", {id});
+    tran.commit();
+  }
+  EXPECT_EQ(samples.del({}), -1);
+  EXPECT_STREQ(getErrorMessage(), "Held ");
+  EXPECT_TRUE(exists("Held"));
+  EXPECT_FALSE(exists("Free"));
+  EXPECT_EQ(storedNames(), std::vector<std::string>{"Held"});
+}
+
+TEST_F(LibraryTemplateStorageTest, DelLeavesTheFilesOfAStorageThatIsNotWritable) {
+  useStorage(FileShareNotWritable);
+  KXBGUID unused;
+  const KXBEnvSample vm = vmSample("Stays");
+  ASSERT_EQ(samples.add(vm, &unused, true), 0) << getErrorMessage();  // writing needs no online status
+  ASSERT_EQ(samples.del({vm.guid}), 0) << getErrorMessage();
+  EXPECT_TRUE(stored().empty());
+  EXPECT_TRUE(exists(Layout::configFilePath("Stays", vm.guid)));
+}
+
+TEST_F(LibraryTemplateStorageTest, SyncRebuildsMachineTemplatesFromTheFiles) {
+  useStorage();
+  const KXBEnvSample old = vmSample("Old"), container = containerSample("taken");
+  store({old, container});
+  KXBGUID node;
+  node.generate();
+  addObject(node, 1, "node");
+
+  const KXBEnvSample a = vmSample("A", {storedDisk("\\\\somewhere\\else\\a.hdd")}), b = vmSample("B"),
+                     taken = vmSample("Taken"), onNode = vmSample("Node");
+  KXBEnvSample overNode = onNode;
+  overNode.guid = node;
+  KXBEnvSample overContainer = vmSample("ct");
+  overContainer.guid = container.guid;
+  putSample(Layout::configFilePath("A", a.guid), a);
+  putSample("deep\\er\\B\\" + b.guid.toString() + ".kem-conf", b);
+  put("garbled\\" + onNode.guid.toString() + ".kem-conf", "<not a template");
+  putSample(Layout::configFilePath("Node", node), overNode);
+  putSample(Layout::configFilePath("Ct", container.guid), overContainer);
+  putSample(Layout::configFilePath("Ctr", containerSample("box").guid), containerSample("box"));
+  putSample(Layout::configFilePath("Taken", taken.guid), taken);
+
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "Taken_2", "taken"}));
+  EXPECT_EQ(objectType(node), 1);
+  EXPECT_EQ(objectType(old.guid), -1);
+  EXPECT_EQ(nameOf(stored({container.guid}).at(0)), "taken");
+  EXPECT_EQ(devicesOf(stored({a.guid}).at(0))[0]->imagePath.get(), storagePath + "\\A\\a.hdd");
+  // The template renamed for its name's sake took its folder along, and its file says so.
+  EXPECT_FALSE(exists("Taken"));
+  KXBEnvSample renamed;
+  ASSERT_EQ(LibraryTemplateStorage::parseSample(file(Layout::configFilePath("Taken_2", taken.guid)), renamed), 0);
+  EXPECT_EQ(nameOf(renamed), "Taken_2");
+
+  // A second run finds the same files and ends with the same templates.
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "Taken_2", "taken"}));
+}
+
+TEST_F(LibraryTemplateStorageTest, SyncRemovesNothingWhileTheStorageCannotBeRead) {
+  // Without any storage the machine templates have no home left.
+  const KXBEnvSample gone = vmSample("Gone"), ct = containerSample("ct");
+  store({gone, ct});
+  EXPECT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), std::vector<std::string>{"ct"});
+
+  // A storage that can't be reached is a failure, and every template stays.
+  const KXBEnvSample kept = vmSample("Kept");
+  store({kept});
+  storagePath = "\\\\127.0.0.1\\no_such_share";
+  addStorage(storagePath);
+  EXPECT_EQ(samples.syncFileShare(), -1);
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"Kept", "ct"}));
+}
+
+TEST_F(LibraryTemplateStorageTest, StatusRowsFollowTheStorage) {
+  const KXBEnvSample none = vmSample("none", {}), ct = containerSample("ct");
+  store({none, ct});
+  EXPECT_EQ(status(none.guid), (std::pair<int, long long>{0, 0}));  // no storage: unavailable
+  useStorage();
+  put("none\\d.hdd", "1234567");
+  ASSERT_EQ(samples.updateTemplatesStatus(), 0) << getErrorMessage();
+  EXPECT_EQ(status(none.guid), (std::pair<int, long long>{1, 0}));
+  EXPECT_EQ(status(ct.guid).first, -1);  // a container sample has no status row
+
+  KXBEnvSample result;
+  ASSERT_EQ(samples.set(none.guid, vmSample("none", {storedDisk("x\\d.hdd"), storedDisk("x\\missing.hdd")}), &result,
+                        true),
+            0)
+      << getErrorMessage();
+  EXPECT_EQ(status(none.guid), (std::pair<int, long long>{0, 7}));
+}
+
+}  // namespace
+}  // namespace KXB::sample_test

@@ -1,0 +1,87 @@
+// The operations that start from environments of the host's cache: which stored
+// templates suit a set of environments, and the reinstall of a machine, refused here
+// whenever it can't be sent a real template.
+#include "SampleStoreTest.h"
+#include "kxb/KXBEnvCache.h"
+
+namespace KXB::sample_test {
+namespace {
+
+class SampleEnvironmentsTest : public SampleStoreTest {
+ protected:
+  ~SampleEnvironmentsTest() override {
+    for (const KXBEID& eid : m_added) envCache()->removeEnv(eid);
+  }
+  // An environment of the cache below node, with that configuration.
+  KXBEID addEnv(const KXBEnvTypeName& type, const KXBVEnvConfig& config) {
+    KXBEID eid;
+    eid.generate();
+    envCache()->putEnv(KXBEnv(type, eid, m_node, KXBEnvStatus(), config));
+    m_added.push_back(eid);
+    return eid;
+  }
+  KXBVEnvConfig machine(const std::string& arch, std::optional<KXBGUID> base = std::nullopt) {
+    KXBVEnvConfig c(*vmSample("m").config);
+    c.setArchitecture(arch);
+    if (base) c.setBaseSampleId(*base);
+    return c;
+  }
+
+ private:
+  KXBEID m_node{0x51, 0x52};
+  std::vector<KXBEID> m_added;
+};
+
+TEST_F(SampleEnvironmentsTest, CompatibleTemplatesSuitEveryEnvironment) {
+  KXBEnvSample x86 = vmSample("x86"), arm = vmSample("arm"), ct = containerSample("ct");
+  arm.config->setArchitecture(std::string("arm64"));
+  store({x86, arm, ct});
+  const KXBEID a = addEnv(KXN::KXNEnv::type, machine("X86_64")), b = addEnv(KXN::KXNEnv::type, machine("x86_64")),
+               c = addEnv(KXN::KXNEnv::type, machine("arm64"));
+
+  KXBEnvSampleList out;
+  EXPECT_EQ(samples.getCompatSamples({}, &out), 0);
+  EXPECT_TRUE(out.empty());
+  ASSERT_EQ(samples.getCompatSamples({a, b}, &out), 0) << getErrorMessage();
+  EXPECT_EQ(namesOf(out), std::vector<std::string>{"x86"});
+  ASSERT_EQ(samples.getCompatSamples({c}, &out), 0);  // appended to
+  EXPECT_EQ(namesOf(out), (std::vector<std::string>{"arm", "x86"}));
+  out.clear();
+  ASSERT_EQ(samples.getCompatSamples({a, c}, &out), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(samples.getCompatSamples({KXBEID(0, 77)}, &out), -1);
+  EXPECT_STREQ(getErrorMessage(), "Failed to find specified Virtual Environment");
+}
+
+TEST_F(SampleEnvironmentsTest, ReinstallNeedsAMachineAndItsStoredTemplate) {
+  KXBGUID gone;
+  gone.generate();
+  const KXBEnvSample base = vmSample("base");
+  store({base});
+  const KXBVEnvConfig container(*containerSample("c").config);
+
+  struct Case {
+    const char* what;
+    KXBEID vm;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"not in the cache", KXBEID(0, 99), "The specified Virtual Machine doesn't exist"},
+      {"a container", addEnv(KXG::KXGEnv::type, container),
+       "KXBSampleManager supports only Hemiradix Virtual Machine reinstallation"},
+      {"made from no template", addEnv(KXN::KXNEnv::type, machine("x86_64")),
+       "The specified Virtual Machine was not made from a template"},
+      {"its template is gone", addEnv(KXN::KXNEnv::type, machine("x86_64", gone)),
+       "The template of the specified Virtual Machine doesn't exist"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(samples.reinstall(c.vm), -1) << c.what;
+    EXPECT_STREQ(getErrorMessage(), c.text) << c.what;
+  }
+  // With its template stored the machine's node is asked; here nobody serves it.
+  setErrorMessage("none");
+  EXPECT_NE(samples.reinstall(addEnv(KXN::KXNEnv::type, machine("x86_64", base.guid))), 0);
+}
+
+}  // namespace
+}  // namespace KXB::sample_test

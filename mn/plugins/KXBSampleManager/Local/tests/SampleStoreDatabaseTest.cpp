@@ -1,0 +1,174 @@
+// The sample store on the database alone: naming and kinds on add, the failures that
+// write nothing, set's kind check, del and get, clone, import and export, and a listing
+// that goes on past a template it cannot read.
+#include "SampleStoreTest.h"
+#include "kxb/KXBSchema.h"
+#include "schema/mirror/Environment.h"
+#include "sqbind/ASDeleter.h"
+
+namespace KXB::sample_test {
+namespace {
+
+TEST_F(SampleStoreTest, AddNamesEverySampleUniquelyIgnoringCase) {
+  const KXBEnvSample first = containerSample(""), second = vmSample(""), base = containerSample("Base"),
+                     other = vmSample("BASE"), third = containerSample("base");
+  KXBGUID untouched;
+  ASSERT_EQ(samples.add(first, &untouched, false), 0) << getErrorMessage();
+  EXPECT_FALSE(untouched.isValid());  // add never writes the id argument
+  store({second, base, other, third});
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"Anonymous_template", "Anonymous_template_2", "BASE_2", "Base",
+                                                      "base_3"}));
+  EXPECT_EQ(objectType(first.guid), 10);
+  EXPECT_EQ(objectType(second.guid), 10);
+  EXPECT_EQ(samples.getUniqueName("Fresh"), "Fresh");
+  EXPECT_EQ(samples.getUniqueName("anonymous_TEMPLATE"), "anonymous_TEMPLATE_3");
+}
+
+TEST_F(SampleStoreTest, RefusedAddsWriteNothing) {
+  KXBGUID unused, node;
+  node.generate();
+  addObject(node, 1, "node-1");
+  auto unknown = std::make_shared<KXBVEnvConfig>();
+  unknown->setType(KXBEnvTypeName(std::string("other")));
+  KXBEnvSample takeover = vmSample("Takeover");
+  takeover.guid = node;
+
+  struct Case {
+    const char* what;
+    KXBEnvSample sample;
+    bool storeOnShare;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"unknown kind", KXBEnvSample(KXBGUID(1, 2), unknown), false, "Unknown template type"},
+      {"no configuration", KXBEnvSample(KXBGUID(1, 3), nullptr), false, "Unknown template type"},
+      {"machine without storage", vmSample("Web"), true, "Library Template Storage is not configured"},
+      {"name that can't be a folder", vmSample("a\\b"), true, "can't name a template"},
+      {"id of another object", takeover, false, "belongs to another object"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(samples.add(c.sample, &unused, c.storeOnShare), -1) << c.what;
+    EXPECT_NE(std::string(getErrorMessage()).find(c.text), std::string::npos) << c.what << ": " << getErrorMessage();
+  }
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(objectType(node), 1);
+  // A container sample never goes to the storage, so it needs none.
+  EXPECT_EQ(samples.add(containerSample("ct"), &unused, true), 0) << getErrorMessage();
+}
+
+TEST_F(SampleStoreTest, SetKeepsTheKindAndReadsTheSampleBack) {
+  const KXBEnvSample vm = vmSample("vm"), ct = containerSample("ct");
+  store({vm, ct});
+
+  KXBEnvSample result;
+  EXPECT_EQ(samples.set(vm.guid, containerSample("x"), &result, false), -1);
+  EXPECT_STREQ(getErrorMessage(), "Invalid virtual_config type");
+  EXPECT_EQ(samples.set(ct.guid, vmSample("x"), &result, false), -1);
+  EXPECT_STREQ(getErrorMessage(), "Invalid virtual_config type");
+  setErrorMessage("before");
+  EXPECT_EQ(samples.set(KXBGUID(7, 7), vmSample("x"), &result, false), -1);
+  EXPECT_STREQ(getErrorMessage(), "before");
+
+  ASSERT_EQ(samples.set(vm.guid, vmSample("renamed"), &result, false), 0) << getErrorMessage();
+  EXPECT_EQ(result.guid, vm.guid);
+  EXPECT_EQ(nameOf(result), "renamed");
+  KXBOptionalProperty<KXBGUID> base;
+  result.config->getBaseSampleId(base);
+  EXPECT_EQ(base.get(), vm.guid);
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"ct", "renamed"}));
+}
+
+TEST_F(SampleStoreTest, DelAndGetByIds) {
+  const KXBEnvSample a = vmSample("a"), b = containerSample("b"), c = vmSample("c");
+  store({a, b, c});
+  KXBGUID node;
+  node.generate();
+  addObject(node, 1, "node");
+
+  const KXBEnvSampleList all = stored();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const auto& x, const auto& y) { return x.guid < y.guid; }));
+  EXPECT_EQ(stored({b.guid, node}).size(), 1u);
+
+  EXPECT_EQ(samples.del({node, KXBGUID(9, 9)}), 0);  // no templates: nothing deleted
+  EXPECT_EQ(objectType(node), 1);
+  EXPECT_EQ(samples.del({a.guid}), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(samples.del({}), 0) << getErrorMessage();
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(objectType(node), 1);
+}
+
+TEST_F(SampleStoreTest, ListingGoesOnPastAnUnreadableTemplate) {
+  const KXBEnvSample good = vmSample("good"), broken = vmSample("broken");
+  store({good, broken});
+  {
+    KXBRdbmsTran tran;
+    Environment row;
+    ASDeleter(*tran, row).Where(row.Attr(row.id) == guidToRDBMSGuid(broken.guid)).Execute();
+    tran.commit();
+  }
+  EXPECT_EQ(storedNames(), std::vector<std::string>{"good"});
+  KXBEnvSampleList one;
+  EXPECT_EQ(samples.get(&one, {broken.guid}), -1);
+  EXPECT_STREQ(getErrorMessage(), "Can't read Hemiradix template");
+  // Names stay unique and clone works beside it.
+  EXPECT_EQ(samples.getUniqueName("good"), "good_2");
+}
+
+TEST_F(SampleStoreTest, CloneStoresACopyUnderANewIdAndName) {
+  KXBGUID copy;
+  const KXBEnvSample source = containerSample("ct"), unnamed = containerSample("");
+  store({source});
+  ASSERT_EQ(samples.clone(source.guid, &copy), 0) << getErrorMessage();
+  EXPECT_NE(copy, source.guid);
+  EXPECT_EQ(nameOf(stored({copy}).at(0)), "ct_2");
+  EXPECT_EQ(nameOf(stored({source.guid}).at(0)), "ct");
+  EXPECT_EQ(samples.clone(KXBGUID(5, 5), &copy), -1);
+  // A container clone needs no storage; a machine clone does.
+  const KXBEnvSample vm = vmSample("vm");
+  store({vm});
+  EXPECT_EQ(samples.clone(vm.guid, &copy), -1);
+  EXPECT_STREQ(getErrorMessage(), "Library Template Storage is not configured");
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"ct", "ct_2", "vm"}));
+}
+
+TEST_F(SampleStoreTest, ImportKeepsTheSampleAsItComesAndExportReadsItWhole) {
+  KXBEnvSample vm = vmSample("Imported"), ct = containerSample(""), machine = vmSample("plain machine");
+  std::static_pointer_cast<KXN::KXNEnvConfig>(vm.config)->setTemplate(true);
+  ct.config->setDescription(std::string(""));
+  KXBGUID node;
+  node.generate();
+  addObject(node, 1, "node");
+  KXBEnvSample onNode = vmSample("node twin");
+  onNode.guid = node;
+
+  ASSERT_EQ(samples.importSample(KXBEID(), vm.guid, &vm), 0) << getErrorMessage();
+  ASSERT_EQ(samples.importSample(KXBEID(), ct.guid, &ct), 0) << getErrorMessage();
+  EXPECT_EQ(samples.importSample(KXBEID(), node, &onNode), -1);
+  // Without its template flag a machine is stored as a machine, not as a template.
+  ASSERT_EQ(samples.importSample(KXBEID(), machine.guid, &machine), 0) << getErrorMessage();
+  EXPECT_EQ(objectType(machine.guid), 3);
+  EXPECT_EQ(objectType(node), 1);
+
+  KXBEnvSample out;
+  ASSERT_EQ(samples.exportSample(vm.guid, &out), 0) << getErrorMessage();
+  EXPECT_EQ(nameOf(out), "Imported");
+  KXBEnvSample unnamed;
+  ASSERT_EQ(samples.exportSample(ct.guid, &unnamed), 0) << getErrorMessage();
+  KXBOptionalProperty<std::string> description;
+  unnamed.config->getDescription(description);
+  EXPECT_TRUE(description.isSpecified());
+  EXPECT_EQ(description.get(), "");
+
+  EXPECT_EQ(samples.exportSample(KXBGUID(3, 3), &out), -1);
+  EXPECT_STREQ(getErrorMessage(), "Can't find base object with specified ID");
+  KXBGUID bare;
+  bare.generate();
+  addObject(bare, 10, "bare");
+  EXPECT_EQ(samples.exportSample(bare, &out), -1);
+  EXPECT_STREQ(getErrorMessage(), "Can't find template with specified ID");
+}
+
+}  // namespace
+}  // namespace KXB::sample_test
