@@ -143,6 +143,18 @@ TEST_F(PolicyOperatorTest, ARefusalAnswersTheTablesTextAloneAndStillArmsThePush)
   EXPECT_EQ(op.countdown(), 0);  // a failing modification still brings the push forward
 }
 
+TEST_F(PolicyOperatorTest, DisconnectTakesTheTimerOffTheLoop) {
+  const std::size_t before = hostEventLoop().handlerCount();
+  KXBPolicyMOperatorPrototype& op = start();
+  EXPECT_EQ(hostEventLoop().handlerCount(), before + 1);
+  tick();
+  EXPECT_EQ(op.countdown(), 60);  // armed: the first tick came one tick after init
+  drainRequests();
+  shutdownOperators();
+  EXPECT_EQ(hostEventLoop().handlerCount(), before);
+  tick();  // nothing left to call into the operator that is gone
+}
+
 TEST(PolicyOperatorEvents, EventFilterTable) {
   const struct Case {
     int now, before;
