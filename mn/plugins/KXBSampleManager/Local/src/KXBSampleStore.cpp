@@ -11,6 +11,8 @@
 #include "TemplateStorageLayout.h"
 #include "kxb/Debug.h"
 #include "kxb/ErrorMessage.h"
+#include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSampleMLocal.h"
 #include "kxb/KXBShareConnection.h"
 #include "kxb/KXGEnv.h"
@@ -268,6 +270,16 @@ int KXBSampleMLocal::get(KXBEnvSampleList* samples, const KXBGUIDSet& ids) {
   // Listing every template goes on past one that cannot be read; asking for it by id
   // does not.
   const bool listing = ids.empty();
+  // One read-only transaction that every loader joins: the listing reads one snapshot on
+  // one connection, and ends without a commit.
+  std::optional<KXBRdbmsTran> snapshot;
+  try {
+    snapshot.emplace();
+  } catch (const AException& e) {
+    onRdbmsError(e);
+    setErrorMessage("Can't read the list of templates");
+    return -1;
+  }
   KXBGUIDSet wanted = ids;
   if (listing && SampleLoaders::loadTemplateIds(wanted) != 0) {
     setErrorMessage("Can't read the list of templates");
