@@ -1,8 +1,13 @@
 // The operations that start from environments of the host's cache: which stored
 // templates suit a set of environments, and the reinstall of a machine, refused here
 // whenever it can't be sent a real template.
+#include "KXNSampleMAgent.h"
 #include "SampleStoreTest.h"
 #include "kxb/KXBEnvCache.h"
+#include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBUnixNodeTransport.h"
 
 namespace KXB::sample_test {
 namespace {
@@ -11,6 +16,7 @@ class SampleEnvironmentsTest : public SampleStoreTest {
  protected:
   ~SampleEnvironmentsTest() override {
     for (const KXBEID& eid : m_added) envCache()->removeEnv(eid);
+    KXBNodeDirectory::instance().shutdown();
   }
   // An environment of the cache below node, with that configuration.
   KXBEID addEnv(const KXBEnvTypeName& type, const KXBVEnvConfig& config) {
@@ -27,8 +33,9 @@ class SampleEnvironmentsTest : public SampleStoreTest {
     return c;
   }
 
+  const KXBEID m_node{0x51, 0x52};  // the machines' node
+
  private:
-  KXBEID m_node{0x51, 0x52};
   std::vector<KXBEID> m_added;
 };
 
@@ -81,6 +88,28 @@ TEST_F(SampleEnvironmentsTest, ReinstallNeedsAMachineAndItsStoredTemplate) {
   // With its template stored the machine's node is asked; here nobody serves it.
   setErrorMessage("none");
   EXPECT_NE(samples.reinstall(addEnv(KXN::KXNEnv::type, machine("x86_64", base.guid))), 0);
+}
+
+TEST_F(SampleEnvironmentsTest, ReinstallSendsTheMachineAndItsTemplateToItsNode) {
+  KXBTempFolder folder;
+  KXBScriptedNode node(folder.file("node.sock"));
+  KXBNodeDirectory::instance().addSlave(m_node, new KXBUnixNodeTransport(node.socketPath()));
+  const KXBEnvSample base = vmSample("base");
+  store({base});
+  const KXBEID vm = addEnv(KXN::KXNEnv::type, machine("x86_64", base.guid));
+
+  ASSERT_EQ(samples.reinstall(vm), 0) << getErrorMessage();
+  const std::vector<std::string> calls = node.calls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_NE(calls[0].find(KXN::KXNSampleMAgent::kReinstallCommand), std::string::npos) << calls[0];
+  EXPECT_NE(calls[0].find(vm.toString()), std::string::npos) << calls[0];
+  EXPECT_NE(calls[0].find(base.guid.toString()), std::string::npos) << calls[0];
+  EXPECT_NE(calls[0].find("base"), std::string::npos) << calls[0];
+
+  // The node's refusal is the result.
+  node.script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kReinstallCommand,
+              {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>4242</code><text>no</text></error></answer>", {}});
+  EXPECT_EQ(samples.reinstall(vm), 4242);
 }
 
 }  // namespace
