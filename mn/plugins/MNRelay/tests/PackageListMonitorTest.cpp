@@ -115,7 +115,12 @@ class PackageListMonitor : public ::testing::Test {
     if (withLateSlave) add(kLateSlave, lateSlave_);
   }
   void start() {
-    configureOperators(KXBMessage("kxbagent"));
+    // The performance collector of the same plug-in asks the slaves too; not within a test.
+    KXBMessage configuration;
+    configuration.fromText(
+        "<kxbagent><data><kxbmasterhistoryperfslavecollector><configuration><tick_period>86400</tick_period>"
+        "</configuration></kxbmasterhistoryperfslavecollector></data></kxbagent>");
+    configureOperators(configuration);
     hostEventLoop().runDue();  // the first pass is due at once
   }
   void stop() {

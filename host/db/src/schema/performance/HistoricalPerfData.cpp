@@ -1,0 +1,42 @@
+#include "schema/performance/HistoricalPerfData.h"
+
+const ASDomain& HistoricalPerfData::domain() {
+  static const ASDomain d("HistoricalPerfData",
+                          {
+                              ASColumnOf<&HistoricalPerfData::guid>("guid"),
+                              ASColumnOf<&HistoricalPerfData::timeId>("timeId"),
+                              ASColumnOf<&HistoricalPerfData::time>("time"),
+                              ASColumnOf<&HistoricalPerfData::D0>("D0"),
+                              ASColumnOf<&HistoricalPerfData::D1>("D1"),
+                              ASColumnOf<&HistoricalPerfData::D2>("D2"),
+                              ASColumnOf<&HistoricalPerfData::D3>("D3"),
+                              ASColumnOf<&HistoricalPerfData::D4>("D4"),
+                              ASColumnOf<&HistoricalPerfData::D5>("D5"),
+                              ASColumnOf<&HistoricalPerfData::D6>("D6"),
+                              ASColumnOf<&HistoricalPerfData::D7>("D7"),
+                              ASColumnOf<&HistoricalPerfData::D8>("D8"),
+                              ASColumnOf<&HistoricalPerfData::D9>("D9"),
+                              ASColumnOf<&HistoricalPerfData::D10>("D10"),
+                              ASColumnOf<&HistoricalPerfData::D11>("D11"),
+                              ASColumnOf<&HistoricalPerfData::D12>("D12"),
+                              ASColumnOf<&HistoricalPerfData::D13>("D13"),
+                              ASColumnOf<&HistoricalPerfData::D14>("D14"),
+                              ASColumnOf<&HistoricalPerfData::D15>("D15"),
+                              ASColumnOf<&HistoricalPerfData::D16>("D16"),
+                              ASColumnOf<&HistoricalPerfData::D17>("D17"),
+                              ASColumnOf<&HistoricalPerfData::D18>("D18"),
+                              ASColumnOf<&HistoricalPerfData::D19>("D19"),
+                              ASColumnOf<&HistoricalPerfData::D20>("D20"),
+                              ASColumnOf<&HistoricalPerfData::D21>("D21"),
+                              ASColumnOf<&HistoricalPerfData::D22>("D22"),
+                              ASColumnOf<&HistoricalPerfData::D23>("D23"),
+                              ASColumnOf<&HistoricalPerfData::D24>("D24"),
+                              ASColumnOf<&HistoricalPerfData::D25>("D25"),
+                              ASColumnOf<&HistoricalPerfData::D26>("D26"),
+                              ASColumnOf<&HistoricalPerfData::D27>("D27"),
+                              ASColumnOf<&HistoricalPerfData::D28>("D28"),
+                              ASColumnOf<&HistoricalPerfData::D29>("D29"),
+                          },
+                          {0, 1});
+  return d;
+}

@@ -1,0 +1,81 @@
+// The performance history's two operators, registered at load, both timer driven and
+// without commands:
+//   "kxbmasterhistoryperfslavecollector": the 2-minute level, filled from the performance
+//     monitors of the group's nodes (KXBPerfDataSlaveCollector);
+//   "kxbmasterhistoryperfdbcollector": the tree of coarser levels, each aggregated in the
+//     database from the level below (KXBPerfDataDBCollector).
+//
+// Levels (rate in seconds, slots): 120 × 32 (the leaf), 2880 × 32, 20160 × 32,
+// 86400 × 32, 1051200 × 32, and the root 31557600 with a ring that never wraps. The root
+// and the leaf of the tree keep their rows; the 2-minute rows are deleted by the slave
+// collector after 3960 seconds, every other level after 33 of its slots.
+#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "Perf/KXBMasterPerfDataOperatorPrototype.h"
+#include "Perf/KXBPerfDataDBCollector.h"
+#include "Perf/KXBPerfDataSlaveCollector.h"
+#include "kxb/KXBOperatorFactory.h"
+#include "kxb/KXBPerfMonHistoricalValue.h"
+#include "kxb/Log2.h"
+#include "schema/performance/HistoricalPerfData.h"
+
+namespace {
+
+using namespace KXB;
+
+using SlaveCollector = KXBPerfDataSlaveCollector<HistoricalPerfData, KXBPerfMonHistoricalValue>;
+using DBCollector = KXBPerfDataDBCollector<HistoricalPerfData>;
+
+constexpr std::time_t kLeafRate = 120;
+constexpr std::size_t kSlots = 32;
+constexpr std::time_t kSlaveCleaningRate = 3960;  // 33 slots of 2 minutes
+constexpr std::time_t kRootRate = 31557600;       // 365.25 days
+constexpr std::size_t kRootSlots = 2147483647;
+constexpr std::time_t kLevelRates[] = {1051200, 86400, 20160, 2880};  // from the root down
+
+class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype {
+ public:
+  KXBMasterPerfDataSlaveOperator()
+      : collector_(boost::make_shared<SlaveCollector>(this, kLeafRate, kSlaveCleaningRate, kSlots)) {
+    KXB_LOG2("MNRelay").put(4, "Calling");
+  }
+  ~KXBMasterPerfDataSlaveOperator() override = default;
+
+  void timeoutEvent(long, unsigned) override { collector_->timer(clockSeconds()); }
+
+ private:
+  const boost::shared_ptr<SlaveCollector> collector_;
+};
+
+class KXBMasterPerfDataDBOperator : public KXBMasterPerfDataOperatorPrototype {
+ public:
+  KXBMasterPerfDataDBOperator() {
+    KXB_LOG2("MNRelay").put(4, "%s", "KXBMasterPerfDataDBOperator");
+    const DBCollector::Handle leaf(
+        new DBCollector(this, kLeafRate, DBCollector::kNeverClean, kSlots));
+    root_.reset(new DBCollector(this, kRootRate, DBCollector::kNeverClean, kRootSlots));
+    DBCollector::Handle level = root_;
+    for (const std::time_t rate : kLevelRates) level = level->addChild(this, rate, kSlots);
+    level->addChild(leaf);
+  }
+  ~KXBMasterPerfDataDBOperator() override = default;
+
+  void timeoutEvent(long, unsigned) override { root_->timer(clockSeconds()); }
+
+ private:
+  DBCollector::Handle root_;
+};
+
+}  // namespace
+
+namespace KXB {
+
+KXBOpFactoryHandle factoryKXBMasterHistoricalPerfCollector =
+    newOperatorFactory<KXBMasterPerfDataSlaveOperator, const char*, 1, 1, 1, true>(
+        "kxbmasterhistoryperfslavecollector", "", 1024);
+KXBOpFactoryHandle factoryKXBMasterHistoricalDBPerfCollector =
+    newOperatorFactory<KXBMasterPerfDataDBOperator, const char*, 1, 1, 1, true>("kxbmasterhistoryperfdbcollector",
+                                                                                 "", 1);
+
+}  // namespace KXB

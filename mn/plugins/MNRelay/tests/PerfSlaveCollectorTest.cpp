@@ -1,0 +1,325 @@
+// The 2-minute level of the performance history: the collector ticked on a set clock, the
+// slaves as scripted nodes on Unix sockets, the management node's own performance monitor
+// as an in-process operator of this test, rows in a fresh database per test.
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Perf/KXBPerfDataSlaveCollector.h"
+#include "PerfTestRows.h"
+#include "kxb/Clock.h"
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBEventLoop.h"
+#include "kxb/KXBException.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBOperatorAsyncPrototype.h"
+#include "kxb/KXBOperatorFactory.h"
+#include "kxb/KXBPerfMonHistoricalValue.h"
+#include "kxb/KXBPerfMonHistoryCodec.h"
+#include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBUnixNodeTransport.h"
+
+namespace KXB {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace perf_test;
+using B = KXBScriptedNode::Behaviour;
+using Collector = KXBPerfDataSlaveCollector<HistoricalPerfData, KXBPerfMonHistoricalValue>;
+using History = KXBPerfMonBase::HistoricalValues;
+
+constexpr std::time_t kT0 = 1'800'000'000;  // a slot boundary
+const KXBEID kManagementNode{0x4D4E, 7};
+const KXBEID kSlave{0x5B, 1};
+const KXBEID kOtherSlave{0x5B, 2};
+const KXBEID kContainer{0x5C, 1};        // on kSlave
+const KXBEID kOtherContainer{0x5C, 2};   // on kOtherSlave
+const KXBEID kOwnContainer{0x5C, 3};     // on the management node
+const KXBEID kUnknown{0x5C, 4};          // in no node's list
+
+// The management node's own performance monitor: answers what the test sets.
+struct OwnMonitor {
+  std::mutex mutex;
+  History answer;
+  int error = 0;  // non-zero: answer this error
+  int calls = 0;
+};
+OwnMonitor& ownMonitor() {
+  static OwnMonitor monitor;
+  return monitor;
+}
+
+class TestPerfMonOperator : public KXBOperatorAsyncPrototype {
+ public:
+  TestPerfMonOperator() {
+    const CommandEntry entries[] = {{"get_history", method(&TestPerfMonOperator::history)}, {"", KXBOpMethodInfo{}}};
+    addCommands(entries);
+  }
+  void history(KXBMessageIterator*, KXBMessageIterator* answer) {
+    OwnMonitor& own = ownMonitor();
+    std::lock_guard lock(own.mutex);
+    ++own.calls;
+    if (own.error != 0) throw KXBException(own.error, "monitor down");
+    writePerfMonHistory(*answer, own.answer);
+  }
+};
+KXBOpFactoryHandle factoryTestPerfMon =
+    newOperatorFactory<TestPerfMonOperator, const char*, 1, 1, 1, true>("kxbperfmon", "", 1);
+
+KXBPerfMonHistoricalValue sample(std::time_t start, std::array<double, 14> values) {
+  return KXBPerfMonHistoricalValue(start - 120, start, values);
+}
+// V1 of V2, V9 and V10 (a rate), V11 and V12, V13 the peak.
+const std::array<double, 14> kNodeValues{1, 30, 60, 4, 8, 5, 10, 6, 12, 50, 2, 10, 1, 7};
+const std::array<double, 14> kEnvValues{2, 15, 20, 1, 4, 2, 4, 3, 6, 20, 1, 5, 1, 9};
+
+std::string answerText(const History& history) {
+  KXBMessage answer("answer");
+  std::unique_ptr<KXBMessageIterator> it(answer.getIterator());
+  writePerfMonHistory(*it, history);
+  return answer.toText();
+}
+std::string errorAnswer(int code) {
+  return "<answer><error><code>" + std::to_string(code) + "</code><text>no</text></error></answer>";
+}
+
+KXBEnv env(const KXBEID& eid, const KXBEID& parent) {
+  return KXBEnv(KXBEnv::type, eid, parent, KXBEnvStatus(6), KXBVEnvConfig(KXBEnvConfig()));
+}
+
+class PerfSlaveCollector : public ::testing::Test {
+ protected:
+  PerfSlaveCollector() {
+    Clock::setOverride(Clock::time_point(std::chrono::seconds(kT0)));
+    KXBNodeDirectory::instance().setLocalEID(kManagementNode);
+    enterGroup(true);
+    for (const auto& [eid, parent] : {std::pair{kContainer, kSlave}, std::pair{kOtherContainer, kOtherSlave},
+                                      std::pair{kOwnContainer, kManagementNode}})
+      envCache()->putEnv(env(eid, parent));
+    {
+      OwnMonitor& own = ownMonitor();
+      std::lock_guard lock(own.mutex);
+      own.answer.clear();
+      own.error = 0;
+      own.calls = 0;
+    }
+    configureOperators(KXBMessage("kxbagent"));
+    collector_ = boost::make_shared<Collector>(op_.get(), 120, 3960, 32);
+  }
+  ~PerfSlaveCollector() override {
+    KXBNodeDirectory::instance().shutdown();
+    drainRequests();
+    hostEventLoop().runDue();
+    collector_.reset();
+    shutdownOperators();
+    Clock::clearOverride();
+  }
+
+  void enterGroup(bool withOtherSlave) {
+    transports_.clear();
+    const auto add = [&](const KXBEID& eid, const KXBScriptedNode& node) {
+      transports_.emplace_back(new KXBUnixNodeTransport(node.socketPath()));
+      KXBNodeDirectory::instance().addSlave(eid, transports_.back());
+    };
+    add(kSlave, slave_);
+    if (withOtherSlave) add(kOtherSlave, otherSlave_);
+  }
+  void scriptSlave(KXBScriptedNode& node, const std::string& answer) {
+    node.script("kxbperfmon", "get_history", {B::Answer, answer, {}});
+  }
+  // One tick at kT0 + offset, then every answer given and its outcome run (a silent node's
+  // request stays in flight).
+  void tick(std::time_t offset) {
+    Clock::setOverride(Clock::time_point(std::chrono::seconds(kT0 + offset)));
+    collector_->timer(kT0 + offset);
+    settle();
+  }
+  void settle() {
+    for (const auto& transport : transports_) transport->waitForIdle(silent_ ? 100ms : 10s);
+    drainRequests();
+    hostEventLoop().runDue();
+  }
+  std::size_t callsOf(const KXBScriptedNode& node) const {
+    std::size_t n = 0;
+    for (const std::string& call : node.calls()) n += call.find("get_history") != std::string::npos;
+    return n;
+  }
+
+  KXBTestDatabase database_;
+  KXBTempFolder folder_{"kxbperfslave"};
+  KXBScriptedNode slave_{folder_.file("slave.sock")};
+  KXBScriptedNode otherSlave_{folder_.file("other.sock")};
+  std::vector<boost::intrusive_ptr<KXBUnixNodeTransport>> transports_;
+  boost::intrusive_ptr<KXBOperatorAsyncPrototype> op_{new KXBOperatorAsyncPrototype};
+  boost::shared_ptr<Collector> collector_;
+  bool silent_ = false;
+};
+
+TEST_F(PerfSlaveCollector, EachNodeWritesItsOwnRowAndThoseOfItsEnvironments) {
+  const std::time_t start = kT0 + 10;
+  scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)},
+                                  {kContainer, sample(kT0, kEnvValues)},
+                                  {kOtherContainer, sample(kT0, kEnvValues)},  // not the slave's
+                                  {kUnknown, sample(kT0, kEnvValues)}}));
+  scriptSlave(otherSlave_, answerText({{kOtherSlave, sample(kT0, kNodeValues)}}));
+  {
+    std::lock_guard lock(ownMonitor().mutex);
+    ownMonitor().answer = {{kManagementNode, sample(kT0, kNodeValues)}, {kOwnContainer, sample(kT0, kEnvValues)}};
+  }
+  addEnvironment(kManagementNode, 1);
+  addEnvironment(kContainer, 2);
+  tick(10);
+
+  ASSERT_EQ(slave_.calls().size(), 1u);
+  EXPECT_NE(slave_.calls()[0].find("<start>" + std::to_string(kT0 - 120) + "</start><end>" + std::to_string(kT0) +
+                                   "</end>"),
+            std::string::npos)
+      << slave_.calls()[0];
+  const Rows rows = rowsOfLevel(120);
+  const long long id = collector_->timeID(start);
+  std::set<KXBGUID> objects;
+  for (const auto& [key, row] : rows) {
+    objects.insert(key.first);
+    EXPECT_EQ(key.second, id);
+    EXPECT_EQ(row.time, start);
+  }
+  EXPECT_EQ(objects, (std::set<KXBGUID>{kManagementNode.toGUID(), kSlave.toGUID(), kOtherSlave.toGUID(),
+                                           kContainer.toGUID(), kOwnContainer.toGUID()}));
+
+  // The node's row refers to itself; its environment's row to the node's.
+  const Values node = rows.at({kSlave.toGUID(), id}).d;
+  const Values expectedNode{1, 1, 30, 60, 50, 50, 4, 8, 50, 5, 10, 50, 50, 6, 12, 50, 50,
+                            50, 240, 50.0 / 240 * 100, 50.0 / 240 * 100, 10, 120, 10.0 / 120 * 100,
+                            10.0 / 120 * 100, 60, 360, 60.0 / 360 * 100, 60.0 / 360 * 100, 7};
+  for (std::size_t n = 0; n < node.size(); ++n) EXPECT_DOUBLE_EQ(node[n], expectedNode[n]) << "D" << n;
+  const Values container = rows.at({kContainer.toGUID(), id}).d;
+  const Values expectedContainer{2, 1, 15, 20, 75, 25, 1, 4, 25, 2, 4, 50, 20, 3, 6, 50, 25,
+                                 20, 120, 20.0 / 120 * 100, 20.0 / 240 * 100, 5, 120, 5.0 / 120 * 100,
+                                 5.0 / 120 * 100, 25, 240, 25.0 / 240 * 100, 25.0 / 360 * 100, 9};
+  for (std::size_t n = 0; n < container.size(); ++n) EXPECT_DOUBLE_EQ(container[n], expectedContainer[n]) << "D" << n;
+
+  // The management node's values reach its Environment row, the container's its own.
+  EXPECT_EQ(usageOf(kManagementNode), (std::array<double, 7>{1, 50, 50, 30, 5, 60, 10}));
+  EXPECT_EQ(usageOf(kContainer), (std::array<double, 7>{2, 50, 75, 15, 2, 20, 4}));
+  EXPECT_TRUE(collector_->pendingNodes().empty());
+  EXPECT_TRUE(collector_->deferredNodes().empty());
+}
+
+TEST_F(PerfSlaveCollector, AnAnswerWritesOnlyWhenItHasTheNodesOwnEntry) {
+  const struct {
+    const char* what;
+    History answer;
+    std::size_t rows;
+  } cases[] = {
+      {"only the node's own entry", {{kSlave, sample(kT0, kNodeValues)}}, 1},
+      {"the environment without the node", {{kContainer, sample(kT0, kEnvValues)}}, 0},
+      {"nothing", {}, 0},
+  };
+  std::time_t offset = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      KXBRdbmsTran tran;
+      tran->Execute("DELETE FROM HistoricalPerfData");
+      tran.commit();
+    }
+    scriptSlave(slave_, answerText(c.answer));
+    tick(offset);
+    offset += 120;
+    std::size_t slaveRows = 0;
+    for (const auto& [key, row] : rowsOfLevel(120)) slaveRows += key.first == kSlave.toGUID() || key.first == kContainer.toGUID();
+    EXPECT_EQ(slaveRows, c.rows);
+    EXPECT_EQ(collector_->deferredNodes().count(kSlave), 0u);  // not asked again for this start
+  }
+}
+
+TEST_F(PerfSlaveCollector, OverlappingTicksSendOneRequestAndTheNextAfterASlotWithoutAnswer) {
+  slave_.script("kxbperfmon", "get_history", {B::Silent, "", {}});
+  silent_ = true;
+  tick(100);
+  ASSERT_TRUE(slave_.waitForCalls(1));
+  tick(130);  // a new slot while the request runs: deferred, with the newer start
+  tick(160);  // retried while still running: deferred again, nothing sent
+  EXPECT_EQ(callsOf(slave_), 1u);
+  EXPECT_EQ(collector_->pendingNodes(), (std::vector<KXBEID>{kSlave}));
+  ASSERT_EQ(collector_->deferredNodes().count(kSlave), 1u);
+  EXPECT_EQ(collector_->deferredNodes().at(kSlave), kT0 + 130);
+
+  // A whole slot without an answer: given up, and the deferred start is asked for.
+  tick(220);
+  ASSERT_TRUE(slave_.waitForCalls(2));
+  EXPECT_EQ(callsOf(slave_), 2u);
+  EXPECT_NE(slave_.calls().back().find("<start>" + std::to_string(kT0) + "</start>"), std::string::npos);
+  EXPECT_EQ(collector_->pendingNodes(), (std::vector<KXBEID>{kSlave}));
+  EXPECT_EQ(collector_->deferredNodes().count(kSlave), 0u);
+}
+
+TEST_F(PerfSlaveCollector, AFailedRequestIsRetriedUntilItsStartExpires) {
+  scriptSlave(slave_, errorAnswer(500));
+  scriptSlave(otherSlave_, answerText({{kOtherSlave, sample(kT0, kNodeValues)}}));
+  tick(5000);
+  ASSERT_EQ(collector_->deferredNodes().count(kSlave), 1u);
+  tick(5030);  // retried at the next tick, and failing again
+  EXPECT_EQ(callsOf(slave_), 2u);
+  EXPECT_EQ(collector_->deferredNodes().at(kSlave), kT0 + 5000);
+
+  // The last tick was 5030: starts up to 1070 have expired.
+  scriptSlave(otherSlave_, errorAnswer(500));
+  const struct {
+    std::time_t start;
+    bool deferred;
+  } cases[] = {{5030 - 3960, false}, {5030 - 3959, true}};
+  for (const auto& c : cases) {
+    collector_->get(kOtherSlave, kT0 + c.start);
+    settle();
+    EXPECT_EQ(collector_->deferredNodes().count(kOtherSlave), c.deferred ? 1u : 0u) << c.start;
+  }
+}
+
+TEST_F(PerfSlaveCollector, TheManagementNodesFailedRequestIsRetriedAndItsRowsWrittenUnderItsId) {
+  {
+    std::lock_guard lock(ownMonitor().mutex);
+    ownMonitor().error = 500;
+    ownMonitor().answer = {{kManagementNode, sample(kT0, kNodeValues)}};
+  }
+  scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)}}));
+  addEnvironment(kManagementNode, 1);
+  tick(10);
+  ASSERT_EQ(collector_->deferredNodes().count(kManagementNode), 1u);
+  {
+    std::lock_guard lock(ownMonitor().mutex);
+    ownMonitor().error = 0;
+  }
+  tick(40);
+  EXPECT_EQ(ownMonitor().calls, 2);
+  EXPECT_EQ(rowsOfLevel(120).count({kManagementNode.toGUID(), collector_->timeID(kT0 + 10)}), 1u);
+  EXPECT_EQ(usageOf(kManagementNode)[0], 1);
+  EXPECT_EQ(collector_->deferredNodes().count(kManagementNode), 0u);
+}
+
+TEST_F(PerfSlaveCollector, ADeferredEntryOfANodeThatLeftTheGroupIsDropped) {
+  scriptSlave(slave_, errorAnswer(500));
+  scriptSlave(otherSlave_, errorAnswer(500));
+  tick(10);
+  ASSERT_EQ(collector_->deferredNodes().count(kOtherSlave), 1u);
+  KXBNodeDirectory::instance().shutdown();
+  enterGroup(false);
+  tick(40);
+  EXPECT_EQ(callsOf(otherSlave_), 1u);
+  EXPECT_EQ(callsOf(slave_), 2u);
+  EXPECT_EQ(collector_->deferredNodes().count(kOtherSlave), 0u);
+}
+
+}  // namespace
+}  // namespace KXB
