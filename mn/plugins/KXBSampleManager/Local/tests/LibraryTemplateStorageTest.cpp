@@ -2,6 +2,9 @@
 // and how a failure keeps the share and the database alike; the synchronisation from the
 // storage's files; the status rows; and the storage's credentials, which stay out of the
 // files, out of listed samples and away from images elsewhere.
+#include <filesystem>
+#include <fstream>
+
 #include "LibraryTemplateStorage.h"
 #include "SampleStoreTest.h"
 #include "TemplateStorageLayout.h"
@@ -204,6 +207,21 @@ TEST_F(LibraryTemplateStorageTest, SyncRemovesNothingWhileTheStorageCannotBeRead
   addStorage(storagePath);
   EXPECT_EQ(samples.syncFileShare(), -1);
   EXPECT_EQ(storedNames(), (std::vector<std::string>{"Kept", "ct"}));
+}
+
+TEST_F(LibraryTemplateStorageTest, SyncKeepsTheTemplateOfAFileItCannotRead) {
+  // The share lists a folder whose name no command of the share client can carry, so the
+  // file in it can be listed but not read.
+  storagePath = shares.guestPath();
+  addStorage(storagePath);
+  const KXBEnvSample kept = vmSample("Kept"), dropped = vmSample("Dropped");
+  store({kept, dropped});
+  const std::filesystem::path folder = std::filesystem::path(shares.guestFolderOnDisk()) / "a;b";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / (kept.guid.toString() + ".kem-conf")) << "<unreadable/>";
+
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), std::vector<std::string>{"Kept"});
 }
 
 TEST_F(LibraryTemplateStorageTest, StatusRowsFollowTheStorage) {
