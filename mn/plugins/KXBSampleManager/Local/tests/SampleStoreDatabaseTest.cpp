@@ -3,6 +3,7 @@
 // that goes on past a template it cannot read.
 #include "SampleStoreTest.h"
 #include "kxb/KXBSchema.h"
+#include "kxb/KXBVocCacheLocal.h"
 #include "schema/mirror/Environment.h"
 #include "sqbind/ASDeleter.h"
 
@@ -22,6 +23,40 @@ TEST_F(SampleStoreTest, AddNamesEverySampleUniquelyIgnoringCase) {
   EXPECT_EQ(objectType(second.guid), 10);
   EXPECT_EQ(samples.getUniqueName("Fresh"), "Fresh");
   EXPECT_EQ(samples.getUniqueName("anonymous_TEMPLATE"), "anonymous_TEMPLATE_3");
+}
+
+TEST_F(SampleStoreTest, ContainerSamplesGetTheNodesQoSDefaultsAndTheirOSTemplate) {
+  const KXBEID linuxNode(0x90, 1), windowsNode(0x90, 2);
+  const auto vocabulary = [](const char* platform, const char* qos) {
+    return std::string("<vocabulary><parameter id=\"hardware_node_info\"><platform>") + platform +
+           "</platform><architecture>x86_64</architecture></parameter><category id=\"qos\"><parameter id=\"" + qos +
+           "\"><basic>:1</basic></parameter></category></vocabulary>";
+  };
+  ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(linuxNode, vocabulary("Linux", "linux_qos")), 0);
+  ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(windowsNode, vocabulary("Windows", "windows_qos")), 0);
+
+  KXBEnvSample bare = containerSample("bare"), own = containerSample("own");
+  auto ct = std::static_pointer_cast<KXG::KXGEnvConfig>(bare.config);
+  ct->setQoSes(KXBVEnvConfig::QoSSet());  // none given: the defaults come
+  ct->setOsTemplate(KXG::KXGTemplate("centos", "7"));
+  std::static_pointer_cast<KXG::KXGEnvConfig>(own.config)->setQoSes(std::set<KXBQoS>{KXBQoS("mine")});
+  store({bare, own});
+  vocCacheLocal()->removeNodeVocabulary(linuxNode);
+  vocCacheLocal()->removeNodeVocabulary(windowsNode);
+
+  const auto qosNames = [&](const KXBGUID& id) {
+    KXBVEnvConfig::QoSSet qoses;
+    KXBVEnvConfig(*stored({id}).at(0).config).getQoSes(qoses);
+    std::set<std::string> names;
+    for (const KXBQoS& q : qoses.get()) names.insert(q.name);
+    return names;
+  };
+  EXPECT_EQ(qosNames(bare.guid), std::set<std::string>{"linux_qos"});
+  EXPECT_EQ(qosNames(own.guid), std::set<std::string>{"mine"});
+  KXBOS os;
+  stored({bare.guid}).at(0).config->getOS(os);
+  EXPECT_EQ(os.name.get(), "centos");
+  EXPECT_EQ(os.third.get(), "7");
 }
 
 TEST_F(SampleStoreTest, RefusedAddsWriteNothing) {
