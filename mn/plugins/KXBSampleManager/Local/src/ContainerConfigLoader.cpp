@@ -3,6 +3,7 @@
 // which the sample already holds. Only the templates are optional: without them the
 // sample still loads.
 #include "ContainerSettings.h"
+#include "RowReads.h"
 #include "SampleLoaders.h"
 #include "TemplateRows.h"
 #include "kxb/KXGEnvConfig.h"
@@ -15,9 +16,7 @@ namespace {
 constexpr int kFeatures = 37;
 constexpr int kDeviceNodes = 38;
 
-}  // namespace
-
-int loadContainerConfig(const KX_Container& row, KXBEnvSample* sample) {
+int loadContainerConfigRows(const KX_Container& row, KXBEnvSample* sample) {
   const KXBGUID id = rdbmsGuidToGuid(row.id.Get());
   auto config = std::make_shared<KXG::KXGEnvConfig>();
   fillContainerSettings(row, *config);
@@ -64,6 +63,14 @@ int loadContainerConfig(const KX_Container& row, KXBEnvSample* sample) {
   if (loadOfflineServices(services, id) != 0) return -1;
   if (services.isSpecified()) config->setOfflineServices(services);
   return 0;
+}
+
+}  // namespace
+
+int loadContainerConfig(const KX_Container& row, KXBEnvSample* sample) {
+  // One transaction for the container's rows: the loaders join it (one snapshot, and no
+  // transaction of their own each).
+  return readInTransaction([&](const KXBRdbmsTran&) { return loadContainerConfigRows(row, sample); });
 }
 
 }  // namespace KXB::SampleLoaders

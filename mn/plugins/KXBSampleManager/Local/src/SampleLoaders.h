@@ -4,10 +4,12 @@
 // a KX_Container row with its settings rows (a container sample).
 //
 // Rules every loader keeps: it opens its own transaction (KXBRdbmsTran, so it joins the
-// caller's when there is one) and never commits it (it only reads); it returns 0 when it
-// found what it looks for and -1 when there is no row or on a database failure (reported
-// to onRdbmsError); it sets no error text of its own. A NULL column leaves its target as
-// it was: an optional value stays unspecified, a plain one keeps its default.
+// caller's when there is one) and never commits it (it only reads); loadVmConfig and
+// loadContainerConfig hold theirs while the loaders they call run, so one sample is read
+// from one snapshot with one transaction. A loader returns 0 when it found what it looks
+// for and -1 when there is no row or on a database failure (reported to onRdbmsError); it
+// sets no error text of its own. A NULL column leaves its target as it was: an optional
+// value stays unspecified, a plain one keeps its default.
 //
 // Every function runs on the calling thread and keeps no state.
 #pragma once

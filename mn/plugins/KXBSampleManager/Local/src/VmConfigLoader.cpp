@@ -97,7 +97,9 @@ int loadVmDeviceList(KXBOptionalProperty<KXN::KXNVMDeviceList>& devices, const K
   });
 }
 
-int loadVmConfig(const HM_VirtualMachine& row, KXBEnvSample* sample) {
+namespace {
+
+int loadVmConfigRows(const HM_VirtualMachine& row, KXBEnvSample* sample) {
   const KXBGUID id = rdbmsGuidToGuid(row.id.Get());
   auto config = std::make_shared<KXN::KXNEnvConfig>();
   fillVmSettings(row, *config);
@@ -111,6 +113,14 @@ int loadVmConfig(const HM_VirtualMachine& row, KXBEnvSample* sample) {
   if (loadOfflineServices(services, id) != 0) return -1;
   if (services.isSpecified()) config->setOfflineServices(services);
   return 0;
+}
+
+}  // namespace
+
+int loadVmConfig(const HM_VirtualMachine& row, KXBEnvSample* sample) {
+  // One transaction for the machine's rows: the loaders below join it, which spares each
+  // its own and reads the machine from one snapshot.
+  return readInTransaction([&](const KXBRdbmsTran&) { return loadVmConfigRows(row, sample); });
 }
 
 }  // namespace KXB::SampleLoaders
