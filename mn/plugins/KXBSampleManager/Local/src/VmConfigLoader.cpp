@@ -7,6 +7,7 @@
 #include "RowReads.h"
 #include "SampleLoaders.h"
 #include "TemplateRows.h"
+#include "TemplateStorageLayout.h"
 #include "VmDeviceClasses.h"
 #include "VmSettings.h"
 #include "kxb/KXBSampleMLocal.h"
@@ -85,7 +86,10 @@ int loadVmDeviceList(KXBOptionalProperty<KXN::KXNVMDeviceList>& devices, const K
       const KXN::KXNVMDeviceSP device = classes.makeVmDevice(row);
       if (!device) continue;
       copyCommonColumns(row, *device);
-      if (device->deviceType == kStorageDeviceType && storage.get()) {
+      // The storage's credentials go only with an image below the storage path: a sample's
+      // device names its own path, and one pointing elsewhere must not carry them there.
+      if (device->deviceType == kStorageDeviceType && device->imagePath.isSpecified() && storage.get() &&
+          TemplateStorageLayout::liesInStorage(device->imagePath.get(), storage.get()->path)) {
         device->shareUser.set(storage.get()->user);
         device->sharePassword.set(storage.get()->password);
       }

@@ -11,6 +11,7 @@
 #include "Mirror/KXNShareConnection.h"
 #include "SampleLoaders.h"
 #include "kxb/Debug.h"
+#include "kxb/KXBDiskImageLibraryLocal.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"
@@ -129,6 +130,19 @@ class VmSampleLoadTest : public ::testing::Test {
     const int id = static_cast<int>(tran->GetInsertId());
     tran.commit();
     return id;
+  }
+
+  // Registers the Library Template Storage (a share flagged 0x8) with its credentials.
+  static void addStorage(const std::string& path) {
+    KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+    KXBFileShare share;
+    share.name = path;
+    share.path = path;
+    share.user = std::string("store");
+    share.password = std::string("st0re-pw");
+    share.flags = static_cast<int>(FileShareTemplateStorage);
+    KXBGUID id;
+    ASSERT_EQ(library.addFileShare(&id, share, false), 0);
   }
 
   KXBTestDatabase db;
@@ -324,6 +338,51 @@ TEST_F(VmSampleLoadTest, ClassTablesAreTriedInOrderAndRowsOfNoClassAreLeftOut) {
   EXPECT_EQ(devices.get()[3]->deviceType, 10);
   EXPECT_FALSE(devices.get()[3]->shareUser.isSpecified());
   EXPECT_FALSE(devices.get()[3]->sharePassword.isSpecified());
+}
+
+TEST_F(VmSampleLoadTest, OnlyStorageDevicesBelowTheStoragePathGetItsCredentials) {
+  insertBareSample("hemiradix", "Linux");
+  addStorage("\\\\files\\templates");
+  struct Case {
+    int deviceType;
+    const char* imagePath;
+    bool credentials;
+  };
+  const Case cases[] = {
+      {10, "\\\\files\\templates\\web\\disk.hdd", true},
+      {10, "\\\\FILES\\Templates\\web\\disk.hdd", true},  // the share ignores case
+      {10, "\\\\elsewhere\\share\\disk.hdd", false},      // a path the sample names itself
+      {10, "\\\\files\\templates\\..\\other\\disk.hdd", false},
+      {10, "\\\\files\\templates", false},
+      {0, "\\\\files\\templates\\web\\disk.hdd", false},  // not a storage device
+  };
+  for (const Case& c : cases) {
+    HM_VMDevice row;
+    row.vm = guidToRDBMSGuid(sample);
+    row.deviceType = c.deviceType;
+    row.systemName = c.imagePath;
+    row.text = "";
+    KXBRdbmsTran tran;
+    tran->Insert(row);
+    HM_VMHardDiskDevice disk;
+    disk.device = static_cast<int>(tran->GetInsertId());
+    tran->Insert(disk);
+    tran.commit();
+  }
+  KXBOptionalProperty<KXNVMDeviceList> devices;
+  ASSERT_EQ(loadVmDeviceList(devices, sample), 0);
+  ASSERT_EQ(devices.get().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].imagePath);
+    const KXN::KXNVMDevice& d = *devices.get()[i];
+    EXPECT_EQ(d.imagePath.get(), cases[i].imagePath);
+    EXPECT_EQ(d.shareUser.isSpecified(), cases[i].credentials);
+    EXPECT_EQ(d.sharePassword.isSpecified(), cases[i].credentials);
+    if (cases[i].credentials) {
+      EXPECT_EQ(d.shareUser.get(), "store");
+      EXPECT_EQ(d.sharePassword.get(), "st0re-pw");
+    }
+  }
 }
 
 struct RecordedChecks {
