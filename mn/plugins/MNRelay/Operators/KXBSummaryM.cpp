@@ -15,6 +15,7 @@
 // an environment list, 3101 when the database fails; no summary is then written.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,8 +81,8 @@ class KXBSummaryM : public KXBOperatorAsyncPrototype {
     const std::optional<uid_t> uid = callerUid();
     const bool allowed = KXBAccessChecker::getClientContext(uid).accessCheck(filter, kSummaryRight) == 0;
     const KXBTokenHolder caller(clientToken(uid));
-    for (const KXBGUID& object : objectsBelow(filter, allowed, securityIdList(KXBToken::getCurrent())))
-      route(envs->getEnv(KXBEID(object)));
+    std::vector<KXBGUID> objects = objectsBelow(filter, allowed, securityIdList(KXBToken::getCurrent()));
+    forEachEnv(*envs, objects, route);
     // The filter itself (a hardware node, say) counts with what lies below it.
     if (allowed) route(envs->getEnv(KXBEID(filter)));
 
@@ -92,6 +93,26 @@ class KXBSummaryM : public KXBOperatorAsyncPrototype {
   }
 
  private:
+  // Calls route with the environment of each object the host knows. In id order: a walk
+  // along the host's list for many objects, a lookup each for a few (ten thousand lookups
+  // in random order cost more than all the counting).
+  template <class Route>
+  static void forEachEnv(const KXBEnvCache::EnvValuesList& envs, std::vector<KXBGUID>& objects, const Route& route) {
+    std::sort(objects.begin(), objects.end());
+    const auto& all = envs.getEnvs();
+    if (objects.size() * 16 < all.size()) {
+      for (const KXBGUID& object : objects) route(envs.getEnv(KXBEID(object)));
+      return;
+    }
+    auto at = all.begin();
+    for (const KXBGUID& object : objects) {
+      const KXBEID eid(object);
+      while (at != all.end() && at->first < eid) ++at;
+      if (at == all.end()) return;
+      if (at->first == eid) route(at->second);
+    }
+  }
+
   static void writeSummary(KXBMessageIterator& at, const char* name, const KXBSummary& summary) {
     if (at.addChild(name) != 0) return;
     KXBSummary::Writer()(at, summary);

@@ -30,14 +30,13 @@ int privateArea(const KXG::KXGEnvConfig& config, std::string& path) {
 
 }  // namespace
 
-void KXBDiskCounter::add(const EnvSP& env) {
-  qos_.reset(env);
-  if (env->getType() == KXN::KXNEnv::type) addVirtualMachine(env);
+void KXBDiskCounter::add(KXBEnvFacts& env) {
+  if (env.env().getType() == KXN::KXNEnv::type) addVirtualMachine(env.env());
   else addContainer(env);
 }
 
-void KXBDiskCounter::addVirtualMachine(const EnvSP& env) {
-  const KXN::KXNEnvConfig config(env->getVirtualConfig());
+void KXBDiskCounter::addVirtualMachine(const KXBEnv& env) {
+  const KXN::KXNEnvConfig config(env.getVirtualConfig());
   KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
   if (config.getDevices(devices) != 0 || !devices.isSpecified()) return;
   for (const auto& device : devices.get()) {
@@ -48,16 +47,16 @@ void KXBDiskCounter::addVirtualMachine(const EnvSP& env) {
   }
 }
 
-void KXBDiskCounter::addContainer(const EnvSP& env) {
+void KXBDiskCounter::addContainer(KXBEnvFacts& env) {
   std::string path;
   std::int64_t space = 0;
-  if (privateArea(KXG::KXGEnvConfig(env->getVirtualConfig()), path) != 0) return;
-  if (qos_.getValues("diskspace", nullptr, &space) != 0) return;
-  addAt(env, path, space);
+  if (privateArea(KXG::KXGEnvConfig(env.env().getVirtualConfig()), path) != 0) return;
+  if (env.getQoSValues("diskspace", nullptr, &space) != 0) return;
+  addAt(env.env(), path, space);
 }
 
-void KXBDiskCounter::addAt(const EnvSP& env, const std::string& path, std::int64_t amount) {
-  const std::string partition = locations_.partitionOf(env->getParentEID(), path, envs_, unanswered_);
+void KXBDiskCounter::addAt(const KXBEnv& env, const std::string& path, std::int64_t amount) {
+  const std::string partition = locations_.partitionOf(env.getParentEID(), path, envs_, unanswered_);
   if (!partition.empty()) addSaturated(counts[partition], amount);
 }
 

@@ -11,7 +11,6 @@
 #include <set>
 
 #include "KXBDiskLocations.h"
-#include "KXBQoSLookup.h"
 #include "KXBSummaryCounter.h"
 
 namespace KXB {
@@ -22,17 +21,16 @@ class KXBDiskCounter : public KXBSummaryCounter {
   KXBDiskCounter(KXBDiskLocations& locations, const KXBEnvCache::EnvValuesList& envs)
       : locations_(locations), envs_(envs) {}
 
-  void add(const EnvSP& env) override;
+  void add(KXBEnvFacts& env) override;
   const char* getCounterType() const override { return "ve_disk_type"; }
 
  private:
-  void addVirtualMachine(const EnvSP& env);
-  void addContainer(const EnvSP& env);
-  void addAt(const EnvSP& env, const std::string& path, std::int64_t amount);
+  void addVirtualMachine(const KXBEnv& env);
+  void addContainer(KXBEnvFacts& env);
+  void addAt(const KXBEnv& env, const std::string& path, std::int64_t amount);
 
   KXBDiskLocations& locations_;
   const KXBEnvCache::EnvValuesList& envs_;
-  KXBQoSLookup qos_;
   std::set<KXBEID> unanswered_;  // nodes whose disk list failed in this request
 };
 

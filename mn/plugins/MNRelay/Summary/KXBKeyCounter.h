@@ -15,11 +15,11 @@
 
 namespace KXB {
 
-template <const char* Type, std::string (*Classify)(const KXBEnv&)>
+template <const char* Type, std::string (*Classify)(KXBEnvFacts&)>
 class KXBKeyCounter : public KXBSummaryCounter {
  public:
-  void add(const EnvSP& env) override {
-    const std::string key = Classify(*env);
+  void add(KXBEnvFacts& env) override {
+    const std::string key = Classify(env);
     if (!key.empty()) count(key);
   }
   const char* getCounterType() const override { return Type; }

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "KXBEnvFacts.h"
 #include "KXBStatusNames.h"
 #include "KXBSummaryKeys.h"
 #include "kxb/KXBEnv.h"
 #include "kxb/KXBEnvStatus.h"
-#include "kxb/StringUtils.h"
 
 namespace KXB {
 
@@ -16,30 +16,25 @@ constexpr std::string_view kCloudLinuxServer = "CloudLinux Server ";
 
 bool isNode(const KXBEnv& env) { return env.getType() == KXBEnv::type; }
 
-KXBOS osOf(const KXBEnvConfig& config) {
-  KXBOS os(nullptr, nullptr, nullptr, nullptr);
-  config.getOS(os);  // an OS that cannot be read leaves the record empty
-  return os;
-}
 
 }  // namespace
 
-std::string statusKey(const KXBEnv& env) { return statusName(env.getStatus()); }
+std::string statusKey(KXBEnvFacts& env) { return statusName(env.env().getStatus()); }
 
-std::string alertKey(const KXBEnv& env) { return env.getMaxAlertType() != 0 ? "alerted" : std::string(); }
+std::string alertKey(KXBEnvFacts& env) { return env.env().getMaxAlertType() != 0 ? "alerted" : std::string(); }
 
-std::string envTypeKey(const KXBEnv& env) {
-  const std::string type(env.getType().c_str());
+std::string envTypeKey(KXBEnvFacts& env) {
+  const std::string type(env.env().getType().c_str());
   return type.empty() ? unknownKey() : type;
 }
 
-std::string platformKey(const KXBEnv& env) {
-  const std::string platform =
-      toLower(osOf(isNode(env) ? env.getConfig() : env.getVirtualConfig()).platform.get());
+std::string platformKey(KXBEnvFacts& env) {
+  const std::string& platform = env.platform();
   return platform.empty() ? unknownKey() : platform;
 }
 
-std::string nodeTechnologyKey(const KXBEnv& env) {
+std::string nodeTechnologyKey(KXBEnvFacts& facts) {
+  const KXBEnv& env = facts.env();
   if (!isNode(env) || env.getStatus() != KXBEnvStatus::Running) return std::string();
   KXBEnvConfig::StringSet childTypes;
   if (env.getConfig().getChildTypes(childTypes) != 0 || !childTypes.isSpecified()) return std::string();
@@ -53,8 +48,9 @@ std::string nodeTechnologyKey(const KXBEnv& env) {
   }
   if (others == 1) return last == "taluvenco" ? "kx.hn.vt" : last == "hemiradix" ? "hm.hn.vt" : std::string();
   if (others != 2) return std::string();
-  return std::string_view(osOf(env.getConfig()).name.get()).starts_with(kCloudLinuxServer) ? "wyd.hn.vt"
-                                                                                           : "ulno.hn.vt";
+  KXBOS os(nullptr, nullptr, nullptr, nullptr);
+  env.getConfig().getOS(os);  // an OS that cannot be read leaves the name empty
+  return std::string_view(os.name.get()).starts_with(kCloudLinuxServer) ? "wyd.hn.vt" : "ulno.hn.vt";
 }
 
 }  // namespace KXB

@@ -14,30 +14,25 @@
 #include <cstdint>
 #include <string>
 
-#include "KXBQoSLookup.h"
 #include "KXBSummaryCounter.h"
 
 namespace KXB {
 
 class KXBMemCounter : public KXBSummaryCounter {
  public:
-  void add(const EnvSP& env) override;
+  void add(KXBEnvFacts& env) override;
   const char* getCounterType() const override { return "ve_memory_type"; }
 
   static constexpr const char* kKey = "mem_swap_commitment";
 
  private:
   // Each gives 0 with the amount (unlimited possible) or -1 when it cannot be reckoned.
-  int windowsMemory(std::int64_t& amount);
-  int linuxMemory(const EnvSP& env, std::int64_t& amount);
-  int slmMemory(std::int64_t& amount);
-  int ubcMemory(std::int64_t& amount);
-  int ubcSum(std::int64_t& amount);
-  int vswapMemory(std::int64_t& amount);
-  // The second value of a QoS entry; -1 when there is none.
-  int second(const char* name, std::int64_t& value);
-
-  KXBQoSLookup qos_;
+  static int windowsMemory(KXBEnvFacts& env, std::int64_t& amount);
+  static int linuxMemory(KXBEnvFacts& env, std::int64_t& amount);
+  static int slmMemory(KXBEnvFacts& env, std::int64_t& amount);
+  static int ubcMemory(KXBEnvFacts& env, std::int64_t& amount);
+  static int ubcSum(KXBEnvFacts& env, std::int64_t& amount);
+  static int vswapMemory(KXBEnvFacts& env, std::int64_t& amount);
 };
 
 }  // namespace KXB

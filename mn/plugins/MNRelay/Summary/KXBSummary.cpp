@@ -18,7 +18,8 @@ void KXBSummary::reset() {
 
 void KXBSummary::add(const KXBSummaryCounter::EnvSP& env) {
   ++count;
-  for (const auto& counter : counters) counter->add(env);
+  KXBEnvFacts facts(env);  // read once for every counter
+  for (const auto& counter : counters) counter->add(facts);
 }
 
 int KXBSummary::Writer::operator()(KXBMessageIterator& it, const KXBSummary& summary) const {

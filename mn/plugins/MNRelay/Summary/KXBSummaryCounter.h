@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "KXBEnvFacts.h"
 #include "kxb/KXBEnvCache.h"
 
 namespace KXB {
@@ -24,8 +25,8 @@ class KXBSummaryCounter {
   KXBSummaryCounter(const KXBSummaryCounter&) = delete;
   KXBSummaryCounter& operator=(const KXBSummaryCounter&) = delete;
 
-  // Classifies and counts one environment (never null).
-  virtual void add(const EnvSP& env) = 0;
+  // Classifies and counts one environment.
+  virtual void add(KXBEnvFacts& env) = 0;
   // The type name of the counter's entries in the answer.
   virtual const char* getCounterType() const = 0;
 

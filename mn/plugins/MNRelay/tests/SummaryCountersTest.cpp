@@ -31,8 +31,13 @@ using namespace summarytest;
 using Counts = KXBSummaryCounter::Counts;
 constexpr std::int64_t kUnlimited = KXBQoS::unlimited;
 
+void addTo(KXBSummaryCounter& counter, const KXBEnvCache::EnvSP& env) {
+  KXBEnvFacts facts(env);
+  counter.add(facts);
+}
+
 Counts countAll(KXBSummaryCounter& counter, const std::vector<KXBEnvCache::EnvSP>& envs) {
-  for (const auto& e : envs) counter.add(e);
+  for (const auto& e : envs) addTo(counter, e);
   return counter.getCounts();
 }
 
@@ -128,7 +133,7 @@ TEST(SummaryCountersTest, NodeTechnologyByChildTypesStatusAndOSName) {
     SCOPED_TRACE(c.what);
     const std::string os = c.osName.empty() ? "" : "<OS><Name>" + c.osName + "</Name></OS>";
     KXBVtCounter counter;
-    counter.add(env(envXml(c.type, 1, 0, c.status, c.childTypes + os)));
+    addTo(counter, env(envXml(c.type, 1, 0, c.status, c.childTypes + os)));
     const Counts expected = c.key ? Counts{{c.key, 1}} : Counts{};
     EXPECT_EQ(expected, counter.getCounts());
   }
@@ -338,7 +343,7 @@ std::int64_t memoryOf(const std::string& platform, const std::string& mode, cons
   std::string config = "<OS><Platform>" + platform + "</Platform></OS><QoSes>" + qoses + "</QoSes>";
   if (!mode.empty()) config += "<SLMMode>" + mode + "</SLMMode>";
   KXBMemCounter counter;
-  counter.add(env(envXml("taluvenco", 1, 0, 6, config)));
+  addTo(counter, env(envXml("taluvenco", 1, 0, 6, config)));
   const auto& counts = counter.getCounts();
   return counts.empty() ? -1 : counts.begin()->second;
 }
@@ -382,11 +387,11 @@ TEST(SummaryMemoryTest, ContainerFormulasByPlatformAndMode) {
 
 TEST(SummaryMemoryTest, MachinesAddTheirMemorySizeNodesNothingAndEachContainerItsOwnPlatform) {
   KXBMemCounter counter;
-  counter.add(env(envXml("hemiradix", 1, 0, 6, "<MemorySize>512</MemorySize>")));
-  counter.add(env(envXml("hemiradix", 2, 0, 6, "")));  // no size: nothing
-  counter.add(env(envXml("hwnode", 3, 0, 6, "<OS><Platform>windows</Platform></OS>")));
-  counter.add(env(envXml("taluvenco", 4, 0, 6, "<OS><Platform>linux</Platform></OS><QoSes>" + qos("slmmemorylimit", "", "1") + "</QoSes><SLMMode>slm</SLMMode>")));
-  counter.add(env(envXml("taluvenco", 5, 0, 6, "<OS><Platform>windows</Platform></OS><QoSes>" + qos("vprvmem", "", "2") + "</QoSes>")));
+  addTo(counter, env(envXml("hemiradix", 1, 0, 6, "<MemorySize>512</MemorySize>")));
+  addTo(counter, env(envXml("hemiradix", 2, 0, 6, "")));  // no size: nothing
+  addTo(counter, env(envXml("hwnode", 3, 0, 6, "<OS><Platform>windows</Platform></OS>")));
+  addTo(counter, env(envXml("taluvenco", 4, 0, 6, "<OS><Platform>linux</Platform></OS><QoSes>" + qos("slmmemorylimit", "", "1") + "</QoSes><SLMMode>slm</SLMMode>")));
+  addTo(counter, env(envXml("taluvenco", 5, 0, 6, "<OS><Platform>windows</Platform></OS><QoSes>" + qos("vprvmem", "", "2") + "</QoSes>")));
   EXPECT_EQ((Counts{{"mem_swap_commitment", 512LL * 1048576 + 1 + 2}}), counter.getCounts());
 }
 

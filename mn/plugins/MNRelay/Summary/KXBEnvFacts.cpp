@@ -1,0 +1,47 @@
+#include "KXBEnvFacts.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "kxb/KXBEnv.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/StringUtils.h"
+
+namespace KXB {
+
+const std::string& KXBEnvFacts::platform() {
+  if (!platform_) {
+    const KXBEnvConfig& config = env_->getType() == KXBEnv::type ? env_->getConfig() : env_->getVirtualConfig();
+    // Only the platform of the OS record (<OS><Platform>, kxb/KXBEnvConfigKeys.h): reading
+    // the whole record for every environment was most of what counting a summary cost.
+    std::string platform;
+    if (const KXBMessage* message = config.getMessage()) {
+      const std::unique_ptr<const KXBMessageIterator> it(message->getIterator());
+      it->getValue(platform, std::string("OS/Platform"));  // absent: no platform
+    }
+    platform_ = toLower(platform);
+  }
+  return *platform_;
+}
+
+const KXBQoS* KXBEnvFacts::findQoS(const std::string& name) {
+  if (qos_.empty()) {
+    KXBVEnvConfig::QoSSet set;
+    if (env_->getVirtualConfig().getQoSes(set) != 0 || !set.isSpecified()) return nullptr;
+    qos_.assign(set.get().begin(), set.get().end());
+  }
+  const auto at = std::lower_bound(qos_.begin(), qos_.end(), name,
+                                   [](const KXBQoS& entry, const std::string& key) { return entry.name < key; });
+  return at != qos_.end() && at->name == name ? &*at : nullptr;
+}
+
+int KXBEnvFacts::getQoSValues(const std::string& name, std::int64_t* first, std::int64_t* second) {
+  const KXBQoS* entry = findQoS(name);
+  if (!entry) return -1;
+  if (first) *first = entry->value.get();
+  if (second) *second = entry->plain.get();
+  return 0;
+}
+
+}  // namespace KXB
