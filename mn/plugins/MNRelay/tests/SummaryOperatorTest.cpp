@@ -20,7 +20,10 @@
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestPlugIn.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestReplySink.h"
+#include "kxb/KXBUnixNodeTransport.h"
 #include "kxb/KXBVocCacheLocal.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/objects/BaseObject.h"
@@ -269,6 +272,38 @@ TEST_F(SummaryOperatorTest, ConcurrentRequestsEachAnswerTheCountsOfTheirOwnFilte
     });
   for (auto& c : callers) c.join();
   EXPECT_EQ(0, wrong.load());
+}
+
+TEST_F(SummaryOperatorTest, DiskSpaceIsPlacedOnThePartitionsTheNodeReportsAndAskedOnce) {
+  KXBTempFolder folder{"kxbsumnode"};
+  KXBScriptedNode node(folder.file("node.sock"));
+  node.script("computerm", "get_disks",
+              {KXBScriptedNode::Behaviour::Answer,
+               "<answer><disk><name>sda</name><partition><device>/dev/sda1</device><mount_point>/</mount_point>"
+               "</partition><partition><device>/dev/sda2</device><mount_point>/vz</mount_point></partition></disk></answer>",
+               {}});
+  node.script("filer", "realpath", {KXBScriptedNode::Behaviour::Answer, "<answer><path>/vz/private</path></answer>", {}});
+  KXBNodeDirectory::instance().addSlave(eidOf(11), new KXBUnixNodeTransport(node.socketPath()));
+  envCache()->replaceAll({});
+  const std::string container = "<VEPrivateVar>/vz/private/$VEID</VEPrivateVar><QoSes>";
+  ASSERT_EQ(0, envCache()->replaceAll(parseEnvs(
+                   envXml("hwnode", 11, 0, 6, "") +
+                   envXml("taluvenco", 101, 11, 6, "<Veid>101</Veid>" + container + qos("diskspace", "", "2000") + "</QoSes>") +
+                   envXml("taluvenco", 102, 11, 6, "<Veid>102</Veid>" + container + qos("diskspace", "", "30") + "</QoSes>"))));
+  for (int round = 0; round < 2; ++round) {
+    Outcome out = summaryOf(eidOf(11));
+    EXPECT_EQ(2030, out.others.entries["ve_disk_type//vz"]) << out.text;
+  }
+  // One disk list, and per container one question about its path, however many requests.
+  const std::vector<std::string> calls = node.calls();
+  std::size_t disks = 0, paths = 0;
+  for (const std::string& call : calls) {
+    if (call.find("<get_disks") == 0) ++disks;
+    if (call.find("<realpath") == 0) ++paths;
+  }
+  EXPECT_EQ(1u, disks);
+  EXPECT_EQ(2u, paths);
+  KXBNodeDirectory::instance().shutdown();
 }
 
 TEST_F(SummaryOperatorTest, SecurityIdsAreBoundValuesNotSQL) {
