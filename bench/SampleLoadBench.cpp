@@ -3,12 +3,14 @@
 // object, settings row, device rows, the class rows of its devices one statement per class
 // table, its Environment, VtType, OSInfo and offline-service rows), raw prepared
 // statements set up once, every column fetched as text and nothing built from it.
-// Each sample has 10 devices of 5 classes. Prints loaders/bare (aim: at most 1.5).
+// Each sample has 10 devices of 5 classes. After a warm-up, three alternating rounds; the
+// best of each is compared. Prints loaders/bare (aim: at most 1.5).
 //
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
 // Run: build/bin/sample_load_bench [samples]  (default 1000; never run by ctest).
 #include <mysql.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -185,6 +187,27 @@ double bareRead(const KXB::KXBRdbmsSettings& settings, const std::vector<KXB::KX
   return elapsed;
 }
 
+// Every stored sample through the loaders, as the sample store lists them; the devices read.
+std::size_t loadAll() {
+  KXB::KXBGUIDSet stored;
+  if (KXB::SampleLoaders::loadTemplateIds(stored) != 0) throw std::runtime_error("the ids could not be read");
+  std::size_t devices = 0;
+  for (const KXB::KXBGUID& id : stored) {
+    BaseObject object;
+    HM_VirtualMachine row;
+    KXB::KXBEnvSample sample;
+    if (KXB::SampleLoaders::loadTemplateBaseObject(object, id) != 0 ||
+        KXB::SampleLoaders::loadVirtualMachineRow(row, id) != 0 || KXB::SampleLoaders::loadVmConfig(row, &sample) != 0)
+      throw std::runtime_error("a sample could not be loaded");
+    KXB::KXBOptionalProperty<KXN::KXNVMDeviceList> list;
+    static_cast<KXN::KXNEnvConfig&>(*sample.config).getDevices(list);
+    devices += list.get().size();
+  }
+  return devices;
+}
+
+constexpr int kRounds = 3;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,25 +223,19 @@ int main(int argc, char** argv) {
       ids.push_back(env.getEID().toGUID());
     }
 
-    Clock::time_point start = Clock::now();
-    KXB::KXBGUIDSet stored;
-    if (KXB::SampleLoaders::loadTemplateIds(stored) != 0) throw std::runtime_error("the ids could not be read");
+    // Alternate rounds after a warm-up, so both read from the same warm server; the best
+    // round of each counts (the machine may be busy with other work).
     std::size_t devices = 0;
-    for (const KXB::KXBGUID& id : stored) {
-      BaseObject object;
-      HM_VirtualMachine row;
-      KXB::KXBEnvSample sample;
-      if (KXB::SampleLoaders::loadTemplateBaseObject(object, id) != 0 ||
-          KXB::SampleLoaders::loadVirtualMachineRow(row, id) != 0 || KXB::SampleLoaders::loadVmConfig(row, &sample) != 0)
-        throw std::runtime_error("a sample could not be loaded");
-      KXB::KXBOptionalProperty<KXN::KXNVMDeviceList> list;
-      static_cast<KXN::KXNEnvConfig&>(*sample.config).getDevices(list);
-      devices += list.get().size();
+    bareRead(database.settings(), ids);
+    double loaders = 1e30, bare = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+      const Clock::time_point start = Clock::now();
+      devices = loadAll();
+      loaders = std::min(loaders, seconds(start));
+      bare = std::min(bare, bareRead(database.settings(), ids));
     }
-    const double loaders = seconds(start);
     if (devices != static_cast<std::size_t>(samples) * 10) throw std::runtime_error("devices went missing");
 
-    const double bare = bareRead(database.settings(), ids);
     std::printf("samples: %d, devices: %zu\n", samples, devices);
     std::printf("loaders:  %8.3f s (%.3f ms each)\n", loaders, 1000 * loaders / samples);
     std::printf("bare SQL: %8.3f s (%.3f ms each)\n", bare, 1000 * bare / samples);

@@ -2,11 +2,13 @@
 // that cannot be read ends the load; what was set before stays in the configuration,
 // which the sample already holds. Only the templates are optional: without them the
 // sample still loads.
+#include "ColumnSetters.h"
 #include "ContainerSettings.h"
 #include "RowReads.h"
 #include "SampleLoaders.h"
 #include "TemplateRows.h"
 #include "kxb/KXGEnvConfig.h"
+#include "kxb/Log2.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/mirror/KX_Container.h"
 
@@ -57,6 +59,8 @@ int loadContainerConfigRows(const KX_Container& row, KXBEnvSample* sample) {
   if (loadTemplates(osTemplate, templates, id) == 0) {
     config->setOsTemplate(KXBOptionalProperty<KXG::KXGTemplate>(osTemplate));
     if (!templates.empty()) config->setTemplates(KXG::KXGEnvConfig::TemplateList(std::move(templates)));
+  } else {
+    KXB_LOG2(kComponent).put(Log2::Warning, "The templates of template %s cannot be read", id.toString().c_str());
   }
 
   KXBOptionalProperty<std::set<std::string>> services;

@@ -1,6 +1,7 @@
 // A virtual-machine sample from its rows: the settings row, the device rows with their
 // class rows, the environment's type, OS and architecture, and the offline services.
 #include <optional>
+#include <vector>
 
 #include "ColumnSetters.h"
 #include "Mirror/KXNShareConnection.h"
@@ -11,6 +12,7 @@
 #include "VmDeviceClasses.h"
 #include "VmSettings.h"
 #include "kxb/KXBSampleMLocal.h"
+#include "kxb/Log2.h"
 #include "kxb/KXNEnvConfig.h"
 #include "kxb/KXNVMDeviceClasses.h"
 #include "kxb/RdbmsGuid.h"
@@ -77,13 +79,19 @@ void restoreSambaLocation(KXN::KXNVMDevice& d) {
 int loadVmDeviceList(KXBOptionalProperty<KXN::KXNVMDeviceList>& devices, const KXBGUID& id) {
   return readInTransaction([&](const KXBRdbmsTran& tran) {
     const Guid vm = guidToRDBMSGuid(id);
-    VmDeviceClasses classes(vm);
+    std::vector<HM_VMDevice> rows;
+    {
+      HM_VMDevice row;
+      ASCursor cursor(*tran);
+      cursor.Filter().Project(row).Where(row.Attr(row.vm) == vm);
+      while (cursor.Fetch()) rows.push_back(row);
+    }
+    // A machine without devices needs no look into the class tables.
+    std::optional<VmDeviceClasses> classes;
+    if (!rows.empty()) classes.emplace(vm);
     StorageLookup storage;
-    HM_VMDevice row;
-    ASCursor cursor(*tran);
-    cursor.Filter().Project(row).Where(row.Attr(row.vm) == vm);
-    while (cursor.Fetch()) {
-      const KXN::KXNVMDeviceSP device = classes.makeVmDevice(row);
+    for (const HM_VMDevice& row : rows) {
+      const KXN::KXNVMDeviceSP device = classes->makeVmDevice(row);
       if (!device) continue;
       copyCommonColumns(row, *device);
       // The storage's credentials go only with an image below the storage path: a sample's
@@ -111,7 +119,10 @@ int loadVmConfigRows(const HM_VirtualMachine& row, KXBEnvSample* sample) {
   sample->config = config;
 
   KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
-  if (loadVmDeviceList(devices, id) == 0) config->setDevices(devices);
+  if (loadVmDeviceList(devices, id) == 0)
+    config->setDevices(devices);
+  else
+    KXB_LOG2(kComponent).put(Log2::Warning, "The devices of template %s cannot be read", id.toString().c_str());
   if (loadEnvironmentOf(*config, id) != 0) return -1;
   KXBOptionalProperty<std::set<std::string>> services;
   if (loadOfflineServices(services, id) != 0) return -1;
