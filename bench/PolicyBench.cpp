@@ -3,10 +3,12 @@
 // KXBPolicyMLocal beside the bare SQL that writes the same rows; then one push of the
 // pending effective policies (every container's) to the 10 nodes as scripted slaves
 // answering ok, beside the bare SQL that reads the same rows and marks them synchronised.
-// Prints both ratios and rules per second. Its own private database. Usage: policy_bench
+// Prints both ratios and rules per second. Its own private database.
+// Usage: policy_bench [containers per slave, default 999]
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -39,7 +41,7 @@ using Clock = std::chrono::steady_clock;
 using KXB::KXBGUID;
 
 constexpr int kSlaves = 10;
-constexpr int kPerSlave = 999;
+int kPerSlave = 999;  // containers below each slave; the first argument may lower it
 constexpr int kPolicies = 100;
 constexpr int kRulesPerPolicy = 5;
 
@@ -116,7 +118,9 @@ void markPending() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) kPerSlave = std::atoi(argv[1]);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
     const KXB::BenchDatabase database("kxbpolicybench");
     BenchPolicyMLocal setup{KXB::KXBAccessProviderSP()};
@@ -203,14 +207,26 @@ int main() {
       KXB::KXBNodeDirectory::instance().addSlave(KXB::KXBEID(slaves[static_cast<std::size_t>(s)]),
                                                  new KXB::KXBUnixNodeTransport(nodes.back()->socketPath()));
     }
-    const long long pending = pendingCount() - kSlaves - 1;  // the containers: below a slave
+    // Pending below the slaves: the containers; the rest (the global scope, the slaves, the
+    // schema's physical root) stay pending.
+    const long long pending = static_cast<long long>(kSlaves) * kPerSlave;
+    const long long others = pendingCount() - pending;
     KXB::KXBEventLoop loop;
     boost::intrusive_ptr<KXB::KXBLocalAccess> access(new KXB::KXBLocalAccess(loop));
     loop.start();
     BenchPolicyMLocal pusher{access};
     start = Clock::now();
     if (pusher.updateSlaves() != 0) throw std::runtime_error("can't push");
-    while (pendingCount() > kSlaves + 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Every answer delivered; a request that never ends in ok would keep its rows pending.
+    for (long long left = pendingCount() - others; left > 0; left = pendingCount() - others) {
+      if (seconds(start) > 120) {
+        std::size_t sent = 0;
+        for (const auto& node : nodes) sent += node->calls().size();
+        throw std::runtime_error("push not done: " + std::to_string(left) + " pending after " + std::to_string(sent) +
+                                 " requests");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const double push = seconds(start);
     std::size_t requests = 0;
     for (const auto& node : nodes) requests += node->calls().size();
