@@ -1,6 +1,6 @@
 // The "policym" operator as the host runs it: requests through the router, ticks of its
-// timer on the host's loop under a stepped clock, environment-status events, a fresh
-// database per test.
+// timer on the host's loop under a stepped clock, environment-status events from the own
+// node's event bus, a fresh database per test.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,8 +10,11 @@
 
 #include "KXBPolicyMOperatorPrototype.h"
 #include "kxb/Clock.h"
+#include "kxb/KXBEventBus.h"
+#include "kxb/KXBEventData.h"
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBOperatorRegistry.h"
 #include "kxb/KXBRequestRouter.h"
@@ -153,6 +156,40 @@ TEST_F(PolicyOperatorTest, DisconnectTakesTheTimerOffTheLoop) {
   shutdownOperators();
   EXPECT_EQ(hostEventLoop().handlerCount(), before);
   tick();  // nothing left to call into the operator that is gone
+}
+
+TEST_F(PolicyOperatorTest, ACreationEventGeneratesAtOnceAndOnceMoreAtTheNextTick) {
+  const auto publish = [](const KXBEID& eid, int now, int before) {
+    KXBEnvStatusEvent event;
+    event.eid = eid;
+    event.newStatus = KXBEnvStatus(now);
+    event.oldStatus = KXBEnvStatus(before);
+    KXBMessage message("events");
+    std::unique_ptr<KXBMessageIterator> it(message.getIterator());
+    it->addChild(kEventListElement);
+    it->addChild(KXBEvent::eventTag);
+    KXBEnvStatusEvent::write(*it, event);
+    KXBEventBus::local().publish(KXBEnvStatusEvent::subscriptionName, message);
+    hostEventLoop().runDue();
+  };
+  KXBPolicyMOperatorPrototype& op = start();
+  const KXBGUID running = makeObject(), already = makeObject();
+  publish(KXBEID(already), 5, 3);  // existed before: nothing
+  EXPECT_FALSE(stored(already).first.isValid());
+  publish(KXBEID(running), 3, 2);
+  const KXBGUID first = stored(running).first;
+  EXPECT_TRUE(first.isValid());
+  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{KXBEID(running), 1}}));
+  tick();
+  EXPECT_NE(stored(running).first, first);
+  EXPECT_TRUE(op.pending().empty());
+
+  // Disconnected, the operator hears no more events.
+  drainRequests();
+  shutdownOperators();
+  const KXBGUID late = makeObject();
+  publish(KXBEID(late), 3, 0);
+  EXPECT_FALSE(stored(late).first.isValid());
 }
 
 TEST(PolicyOperatorEvents, EventFilterTable) {
