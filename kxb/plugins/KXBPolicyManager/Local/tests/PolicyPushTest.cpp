@@ -1,6 +1,6 @@
 // The push of pending effective policies to the policy slaves: batches by rule count, one
 // request per batch to each slave that has pending policies below it, and the sync
-// counters the answers set.
+// counters the answers set; the slaves' agent against a scripted slave.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -8,6 +8,7 @@
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBPolicySlAgent.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBUnixNodeTransport.h"
@@ -124,6 +125,20 @@ TEST_F(PolicyPushTest, ErrorAnswersCountAttempts) {
     ASSERT_EQ(pusher.updateSlaves(), 0);
     EXPECT_TRUE(waitForCounters({object}, attempt));
   }
+}
+
+TEST_F(PolicyPushTest, TheSlavesAgentReadsAnEffectivePolicy) {
+  node_.script("policysl", "get_effective_policy",
+               {KXBScriptedNode::Behaviour::Answer,
+                "<answer><_2286><_2287>a</_2287><_2288>1</_2288></_2286><_2286><_2287>b</_2287><_2288></_2288></_2286>"
+                "</answer>",
+                {}});
+  KXBPolicySlAgent agent(kSlave, access_);
+  std::map<std::string, std::string> rules;
+  EXPECT_EQ(agent.getEffectivePolicy(&rules, KXBGUID(3, 4)), 0);
+  EXPECT_EQ(rules, (Rules{{"a", "1"}, {"b", ""}}));
+  ASSERT_EQ(node_.calls().size(), 1u);
+  EXPECT_NE(node_.calls().front().find(KXBGUID(3, 4).toString()), std::string::npos);
 }
 
 TEST(PolicySyncCounter, CounterTable) {
