@@ -46,8 +46,7 @@ int KXBVocCacheLocal::setVocabularyText(const std::string& text) {
 
 void KXBVocCacheLocal::setVocabulary(VocSP vocabulary) {
   std::lock_guard<std::mutex> lock(mutex_);
-  host_.swap(vocabulary);
-  // the old map ends here, outside nobody's hands but ours, after the lock is released
+  host_.swap(vocabulary);  // the old map goes with the parameter, after the lock is released
 }
 
 int KXBVocCacheLocal::setNodeVocabulary(const KXBEID& node, const std::string& text) {
