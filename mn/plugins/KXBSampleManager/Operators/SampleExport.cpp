@@ -1,0 +1,77 @@
+// "export" and "validate" of the "sample_manager" operator: a library template handed to
+// a node's virtual-machine sample manager with its place on the Library Template Storage,
+// and a configuration's QoS values checked against the vocabulary of Linux nodes.
+#include <string>
+#include <vector>
+
+#include "ConfigElement.h"
+#include "KXBSampleMErrors.h"
+#include "KXBSampleMOperator.h"
+#include "KXNSampleMAgent.h"
+#include "NodeVocabulary.h"
+#include "SampleMRequest.h"
+#include "TemplateStorageLayout.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBAccessPrototype.h"
+#include "kxb/KXBGUIDReader.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBWriterListT.h"
+#include "kxb/KXGValidateQoSes.h"
+
+namespace KXB {
+
+namespace {
+
+// The folder the storage keeps the template in (the layout names it by the template's
+// name), as the node must find it. Empty, with the last-error text, when the name could
+// not be a folder there.
+std::string templateLocation(const KXBEnvSample& sample, const std::string& storagePath) {
+  KXBOptionalProperty<std::string> name;
+  if (!sample.config || sample.config->getName(name) != 0 || !name.isSpecified() ||
+      !TemplateStorageLayout::isValidTemplateName(name.get())) {
+    setErrorMessage("The template's name can't name a folder of the Library Template Storage");
+    return std::string();
+  }
+  return TemplateStorageLayout::templateFolder(storagePath, name.get());
+}
+
+}  // namespace
+
+void KXBSampleMOperator::exportSample(KXBMessageIterator* request, KXBMessageIterator* reply) {
+  KXBEID node;
+  if (request->getObj(node, kEnvElement) != 0) return answerError(reply, kErrorBadRequest, "eid is absent");
+  KXBGUID id;
+  if (request->getObj(id, kIdElement) != 0) return answerError(reply, kErrorBadRequest, "sample id is absent");
+  SampleMRequest work(this, request);
+  work.start();
+  KXBEnvSample sample;
+  if (work.local().exportSample(id, &sample) != 0) return answerError(reply, kSampleExportError, getErrorMessage());
+  std::string path, user, password;
+  bool writable = false;
+  if (KXBSampleMLocal::getDefaultShareSettings(path, user, password, writable) != 0)
+    return answerError(reply, kSampleExportError, getErrorMessage());
+  if (!writable) return answerError(reply, kSampleExportError, "Library Template Storage is not writable");
+  const std::string location = templateLocation(sample, path);
+  if (location.empty()) return answerError(reply, kSampleExportError, getErrorMessage());
+  KXN::KXNSampleMAgent agent(node, getLocalAccess());
+  if (SampleMRequest::onNode(agent, [&](auto& n) { return n.exportSample(sample, location, user, password); }) != 0)
+    return answerError(reply, kSampleExportError, getErrorMessage());
+  reply->putObj(sample, kSampleElement);
+}
+
+void KXBSampleMOperator::validate(KXBMessageIterator* request, KXBMessageIterator* reply) {
+  KXBVEnvConfig config;
+  if (readConfigElement(*request, kConfigElement, &config) != 0)
+    return answerError(reply, kErrorBadRequest, "invalid config");
+  std::string architecture;
+  if (request->getValue(architecture, kArchitectureElement) != 0)
+    return answerError(reply, kErrorBadRequest, "architecture is absent");
+  const std::shared_ptr<const KXBVocMap> vocabulary = findNodeVocabulary(architecture);
+  if (!vocabulary) return answerError(reply, kSampleValidateError, "Failed to find vocabulary");
+  std::vector<KXG::KXGQoSValidation> results;
+  if (KXG::validateQoSes(results, *vocabulary, config) != 0)
+    return answerError(reply, kSampleValidateError, getErrorMessage());
+  reply->putObject(results, KXBWriterList(KXG::KXGQoSValidation::Writer(), kValidationElement));
+}
+
+}  // namespace KXB

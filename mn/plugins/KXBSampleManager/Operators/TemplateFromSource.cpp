@@ -1,0 +1,252 @@
+// "clone_sample", "move_sample", "clone_vm" and "convert_vm" of the "sample_manager"
+// operator: a node's sample or virtual machine becomes a template of the library. A
+// machine or a machine sample is copied by its node into a folder of the Library Template
+// Storage and the copy's description stored; a container sample is stored as its node
+// describes it; a container is stored from its own configuration.
+//
+// What is easy to get wrong here:
+// - The copy goes to the folder the storage layout names by the template's unique name,
+//   and a failed store removes exactly that folder (never one named by the new id).
+// - A machine stopped for the copy is started again whenever it is to stay: after any
+//   clone, and after a convert that did not get through.
+// - The source is deleted by the manager that holds it (a container sample by the node's
+//   container sample manager); a failed deletion is the request's error.
+// - The answer is written once, at the end: either the new template or one error.
+#include <string>
+
+#include "ConfigElement.h"
+#include "KXBSampleMErrors.h"
+#include "KXBSampleMOperator.h"
+#include "KXNSampleMAgent.h"
+#include "SampleMRequest.h"
+#include "TemplateStorageLayout.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBAccessPrototype.h"
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBGUIDReader.h"
+#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBShareConnection.h"
+#include "kxb/KXGEnv.h"
+#include "kxb/KXGSampleMAgent.h"
+#include "kxb/KXNEnv.h"
+#include "kxb/KXNEnvMAgent.h"
+
+namespace KXB {
+namespace {
+
+using Op = KXBSampleMOperator;
+
+// Where the new template comes from.
+struct TemplateSource {
+  int sourceKind = 0;     // kSampleSource or kMachineSource
+  KXBEID hostEid;         // the node that holds the source
+  KXBGUID sourceId;       // the sample's id, or the machine's
+  bool removeSource = false;
+};
+constexpr int kMachineSource = 0;
+constexpr int kSampleSource = 1;
+
+// The request's outcome, answered once.
+struct Outcome {
+  int code = 0;  // 0: sample is the answer
+  std::string text;
+  KXBEnvSample sample;
+
+  void fail(int failure, const std::string& why) {
+    code = failure;
+    text = why;
+  }
+  void answer(KXBMessageIterator* reply) const {
+    if (code != 0) return Op::answerError(reply, code, text);
+    reply->putObj(sample, Op::kSampleElement);
+  }
+};
+
+// Removes the folder of a copy that could not be stored; what stays is only logged by the
+// share client.
+void removeCopy(const std::string& storage, const std::string& user, const std::string& password,
+                const std::string& folder) {
+  KXBShareConnection share;
+  if (share.connect(storage, user, password) == 0) share.remove(folder);
+}
+
+class TemplateMaker {
+ public:
+  TemplateMaker(Op* op, KXBMessageIterator* request, SampleMRequest& work) : m_op(op), m_request(request), m_work(work) {}
+
+  Outcome make(const TemplateSource& source) {
+    Outcome out;
+    KXBVEnvConfig override;
+    const bool overridden = readConfigElement(*m_request, Op::kConfigElement, &override) == 0;
+    std::string kind = "template";
+    KXBEnvSampleList found;
+    bool containerSample = false;
+    if (source.sourceKind == kSampleSource) {
+      KXN::KXNSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
+      if (SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); }) != 0) found.clear();
+    } else {
+      kind = "Virtual Environment";
+      const KXBEID vm(source.sourceId);
+      m_op->addEnvironment(vm);
+      const std::unique_ptr<KXBEnv> env = envCache()->getEnvCopy(vm);
+      if (env && env->getType() == KXN::KXNEnv::type)
+        found.emplace_back(KXBGUID(), std::make_shared<KXN::KXNEnvConfig>(env->getVirtualConfig()));
+    }
+    KXBGUID id;
+    id.generate();
+    std::string storage, user, password;
+    if (!found.empty()) {
+      const KXBVEnvConfig config = overridden ? override : KXBVEnvConfig(*found.front().config);
+      bool writable = false;
+      if (KXBSampleMLocal::getDefaultShareSettings(storage, user, password, writable) != 0) {
+        out.fail(kSampleImportError, getErrorMessage());
+        return out;
+      }
+      if (!writable) {
+        out.fail(kSampleImportError, "Library Template Storage is not writable");
+        return out;
+      }
+      KXBOptionalProperty<std::string> name;
+      config.getName(name);
+      const std::string folder = m_work.local().getUniqueName(name.isSpecified() ? name.get() : "Anonymous_template");
+      // The name becomes a folder of the share: one the layout refuses never gets there.
+      if (!TemplateStorageLayout::isValidTemplateName(folder)) {
+        out.fail(kSampleImportError, "The template's name can't name a folder of the Library Template Storage");
+        return out;
+      }
+      KXN::KXNSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
+      const std::string destination = TemplateStorageLayout::templateFolder(storage, folder);
+      if (SampleMRequest::onNode(agent, [&](auto& n) {
+            return n.copyToLibrary(&out.sample, source.sourceId, config, destination, user, password);
+          }) != 0) {
+        out.fail(kSampleImportError, getErrorMessage());
+        return out;
+      }
+      m_copyFolder = folder;
+    } else if (source.sourceKind == kSampleSource) {
+      KXG::KXGSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
+      if (SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); }) == 0 && !found.empty()) {
+        out.sample = found.front();
+        containerSample = true;
+      }
+    }
+    if (m_copyFolder.empty() && !containerSample) {
+      out.fail(kSampleImportError, "Can't find " + kind + " with specified ID");
+      return out;
+    }
+    out.sample.guid = id;
+    KXBGUID unused;
+    if (m_work.synced().add(out.sample, &unused) != 0) {
+      out.fail(kSampleImportError, getErrorMessage());
+      if (!m_copyFolder.empty()) removeCopy(storage, user, password, m_copyFolder);
+      return out;
+    }
+    if (source.removeSource && deleteSource(source, containerSample) != 0)
+      out.fail(kSampleImportError, "The template " + id.toString() + " was stored, but its source could not be deleted: " +
+                                       getErrorMessage());
+    return out;
+  }
+
+ private:
+  int deleteSource(const TemplateSource& source, bool containerSample) {
+    if (source.sourceKind == kMachineSource) {
+      m_work.progress("Deleting local Virtual Environment");
+      KXN::KXNEnvMAgent agent(source.hostEid, m_op->getLocalAccess());
+      return SampleMRequest::onNode(agent, [&](auto& n) { return n.del(KXBEID(source.sourceId)); });
+    }
+    m_work.progress("Deleting local sample");
+    if (containerSample) {
+      KXG::KXGSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
+      return SampleMRequest::onNode(agent, [&](auto& n) { return n.del({source.sourceId}); });
+    }
+    KXN::KXNSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
+    return SampleMRequest::onNode(agent, [&](auto& n) { return n.del({source.sourceId}); });
+  }
+
+  Op* m_op;
+  KXBMessageIterator* m_request;
+  SampleMRequest& m_work;
+  std::string m_copyFolder;  // the copy's folder on the storage, once the node made it
+};
+
+bool isTemplateStorageWritable() {
+  std::string path, user, password;
+  bool writable = false;
+  return KXBSampleMLocal::getDefaultShareSettings(path, user, password, writable) == 0 && writable;
+}
+
+}  // namespace
+
+void KXBSampleMOperator::copySampleToLibrary(KXBMessageIterator* request, KXBMessageIterator* reply, bool move) {
+  KXBEID node;
+  if (request->getObj(node, kNodeElement) != 0) return answerError(reply, kErrorBadRequest, "host is absent");
+  KXBGUID id;
+  if (request->getObj(id, kIdElement) != 0) return answerError(reply, kErrorBadRequest, "sample id is absent");
+  SampleMRequest work(this, request);
+  work.start();
+  TemplateMaker(this, request, work).make({kSampleSource, node, id, move}).answer(reply);
+}
+
+void KXBSampleMOperator::copyVmToLibrary(KXBMessageIterator* request, KXBMessageIterator* reply, bool convert) {
+  KXBEID eid;
+  if (request->getObj(eid, kEnvElement) != 0) return answerError(reply, kErrorBadRequest, "vm eid is absent");
+  const std::unique_ptr<KXBEnv> env = envCache()->getEnvCopy(eid);
+  if (!env) return answerError(reply, kErrorFailed, "The specified Container doesn't exist");
+  const bool machine = env->getType() == KXN::KXNEnv::type;
+  if (machine && !isTemplateStorageWritable())
+    return answerError(reply, kSampleImportError,
+                       "Library Template Storage is not configured, is not accessible or is not writable");
+  addEnvironment(eid);
+  SampleMRequest work(this, request);
+  work.start();
+  Outcome out;
+  if (!machine) {
+    // A container is stored from its own configuration and stays where it is.
+    out.sample = KXBEnvSample(KXBGUID(), std::make_shared<KXG::KXGEnvConfig>(env->getVirtualConfig()));
+    out.sample.guid.generate();
+    KXBGUID unused;
+    if (work.synced().add(out.sample, &unused) != 0) out.fail(kSampleImportError, getErrorMessage());
+    return out.answer(reply);
+  }
+  const KXBEID node = env->getParentEID();
+  if (env->getEnvStatus().isRunning()) {
+    if (request->hasChild(kAutoStopElement) != 0)
+      return answerError(reply, kSampleImportError,
+                         "Virtual Environment must be stopped before it can be converted(cloned) to template");
+    work.progress("Stopping Virtual Environment");
+    KXN::KXNEnvMAgent agent(node, getLocalAccess());
+    if (SampleMRequest::onNode(agent, [&](auto& n) { return n.stop(eid, 0); }) != 0)
+      return answerError(reply, kErrorFailed, getErrorMessage());
+    out = TemplateMaker(this, request, work).make({kMachineSource, node, eid.toGUID(), convert});
+    // A machine that is to stay is started again; a converted one is gone.
+    if (!convert || out.code != 0) {
+      work.progress("Starting Virtual Environment");
+      KXN::KXNEnvMAgent again(node, getLocalAccess());
+      if (SampleMRequest::onNode(again, [&](auto& n) { return n.start(eid); }) != 0) {
+        const std::string why = getErrorMessage();
+        if (out.code == 0)
+          out.fail(kErrorFailed, "The template " + out.sample.guid.toString() +
+                                     " was stored, but the Virtual Environment could not be started again: " + why);
+        else
+          out.text += "; the Virtual Environment could not be started again: " + why;
+      }
+    }
+    return out.answer(reply);
+  }
+  TemplateMaker(this, request, work).make({kMachineSource, node, eid.toGUID(), convert}).answer(reply);
+}
+
+void KXBSampleMOperator::cloneSample(KXBMessageIterator* request, KXBMessageIterator* reply) {
+  copySampleToLibrary(request, reply, false);
+}
+void KXBSampleMOperator::moveSample(KXBMessageIterator* request, KXBMessageIterator* reply) {
+  copySampleToLibrary(request, reply, true);
+}
+void KXBSampleMOperator::cloneVm(KXBMessageIterator* request, KXBMessageIterator* reply) {
+  copyVmToLibrary(request, reply, false);
+}
+void KXBSampleMOperator::convertVm(KXBMessageIterator* request, KXBMessageIterator* reply) {
+  copyVmToLibrary(request, reply, true);
+}
+
+}  // namespace KXB

@@ -1,0 +1,148 @@
+// The sample manager through the real kxbagent (with MNRelay writing the mirror, the disk
+// image library registering the Library Template Storage on the run's smbd, and
+// KXBSampleManager) and the real kxbctl, with the machines' node scripted: make a template
+// from a running machine, list it, hand it to the node, delete it; the steps of the
+// README's example.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBTestShares.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kNode = "0a1b2c3d-0000-4000-8000-000000000002";
+const std::string kVm = "0a1b2c3d-0000-4000-8000-000000000020";
+
+class SampleManagerEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(folder_.file("envs.xml"))
+        << "<environments><environment><type>hwnode</type><eid>" << kNode << "</eid><status>6</status>"
+        << "<configuration><Name>node two</Name><OS><Platform>Linux</Platform></OS></configuration></environment>"
+        << "<environment><type>hemiradix</type><eid>" << kVm << "</eid><parent>" << kNode << "</parent>"
+        << "<status>6</status><configuration><Name>web</Name><Architecture>x86_64</Architecture>"
+        << "<MemorySize>1024</MemorySize></configuration></environment></environments>";
+    const KXB::KXBRdbmsSettings& db = database_.settings();
+    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
+                           << "</user><database>" << db.database << "</database></database>"
+                           << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
+                           << "<library kind=\"plugin\">MNRelay.so</library>"
+                           << "<library kind=\"local\">libKXBDiskImageLibraryLocal.so</library>"
+                           << "<library kind=\"plugin\">KXBDiskImageLibrary.so</library>"
+                           << "<library kind=\"local\">libKXBSampleManagerLocal.so</library>"
+                           << "<library kind=\"plugin\">KXBSampleManager.so</library></libraries>"
+                           << "<environments><report>envs.xml</report></environments>"
+                           << "<group><eid>0a1b2c3d-0000-4000-8000-000000000001</eid><slave><eid>" << kNode
+                           << "</eid><socket>" << node_.socketPath() << "</socket></slave></group>"
+                           << "<data><disk_image_library><configuration><smb_port>"
+                           << KXB::KXBShareConnection::clientPort()
+                           << "</smb_port></configuration></disk_image_library></data></kxbagent>";
+    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+  }
+
+  KXB::KXBProgramRun ctl(const std::string& op, const std::string& command, const std::string& body) {
+    const std::string bodyFile = folder_.file("body.xml");
+    std::ofstream(bodyFile) << body;
+    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, op, command, bodyFile});
+  }
+
+  std::vector<std::string> managerCalls() const {
+    std::vector<std::string> calls;
+    for (const std::string& call : node_.calls())
+      if (call.find("\"kxnsamplem\"") != std::string::npos || call.find("\"kxnenvm\"") != std::string::npos)
+        calls.push_back(call);
+    return calls;
+  }
+
+  static std::string valueIn(const std::string& out, const std::string& element) {
+    const auto start = out.find("<" + element + ">");
+    const auto end = out.find("</" + element + ">", start);
+    if (start == std::string::npos || end == std::string::npos) return "";
+    return out.substr(start + element.size() + 2, end - start - element.size() - 2);
+  }
+
+  KXB::KXBTestDatabase database_;
+  KXB::KXBTestShares shares_;
+  KXB::KXBTempFolder folder_{"kxbsamples"};
+  KXB::KXBScriptedNode node_{folder_.file("node.sock")};
+  const std::string config_ = folder_.file("kxbagent.xml");
+  const std::string state_ = folder_.file("state");
+  std::unique_ptr<KXB::KXBAgentProcess> host_;
+};
+
+TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAndDeleted) {
+  // The storage: a share flagged 0x8.
+  const KXB::KXBProgramRun storage =
+      ctl("disk_image_library", "add_file_share",
+          "<body><_2251><_1011>templates</_1011><_2252>" + shares_.userPath() + "</_2252><_2253>" + shares_.user() +
+              "</_2253><_2254>" + shares_.password() + "</_2254><_2257>8</_2257></_2251><_1495>false</_1495></body>");
+  ASSERT_EQ(storage.exitCode, 0) << storage.out << storage.err << host_->diagnostics();
+  const std::string share = valueIn(storage.out, "_1010");
+  const KXB::KXBProgramRun probed =
+      ctl("disk_image_library", "update_file_share_status", "<body><_1010>" + share + "</_1010></body>");
+  ASSERT_EQ(valueIn(probed.out, "_1192"), "0") << probed.out << probed.err;
+
+  // The node copies the machine and describes the copy.
+  node_.script("kxnsamplem", "copy_to_library",
+               {KXB::KXBScriptedNode::Behaviour::Answer,
+                "<answer><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + kVm +
+                    "</_1010><configuration><Type>hemiradix</Type><Name>web</Name><Architecture>x86_64</Architecture>"
+                    "<MemorySize>1024</MemorySize><Devices/></configuration></_2291></answer>",
+                {}});
+  const KXB::KXBProgramRun cloned =
+      ctl("sample_manager", "clone_vm", "<body><_1866>" + kVm + "</_1866><_1152/></body>");
+  ASSERT_EQ(cloned.exitCode, 0) << cloned.out << cloned.err << host_->diagnostics();
+  const std::string id = valueIn(cloned.out, "_1010");
+  ASSERT_FALSE(id.empty()) << cloned.out;
+  EXPECT_NE(id, kVm);
+  // The reports, in order, between the start and the finish.
+  const std::string& err = cloned.err;
+  const auto start = err.find("start: clone_vm");
+  const auto stopping = err.find("progress: Stopping Virtual Environment");
+  const auto adding = err.find("progress: Adding template \"web\"");
+  const auto storing = err.find("progress: Storing template configuration on Library Template Storage");
+  const auto starting = err.find("progress: Starting Virtual Environment");
+  const auto finish = err.find("finish");
+  ASSERT_NE(finish, std::string::npos) << err;
+  EXPECT_TRUE(start < stopping && stopping < adding && adding < storing && storing < starting && starting < finish)
+      << err;
+  // Other operators of the host may talk to the node too; these are the sample manager's.
+  ASSERT_EQ(managerCalls().size(), 3u);
+  EXPECT_THAT(managerCalls()[0], HasSubstr("stop"));
+  EXPECT_THAT(managerCalls()[1], HasSubstr("copy_to_library"));
+  EXPECT_THAT(managerCalls()[2], HasSubstr("start"));
+
+  const KXB::KXBProgramRun listed = ctl("sample_manager", "get", "<body/>");
+  ASSERT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+  EXPECT_THAT(listed.out, HasSubstr(id));
+  EXPECT_THAT(listed.out, HasSubstr("<Name>web</Name>"));
+  EXPECT_THAT(listed.out, Not(HasSubstr(shares_.password())));
+
+  const KXB::KXBProgramRun exported =
+      ctl("sample_manager", "export", "<body><_1866>" + kNode + "</_1866><_1010>" + id + "</_1010></body>");
+  ASSERT_EQ(exported.exitCode, 0) << exported.out << exported.err;
+  ASSERT_EQ(managerCalls().size(), 4u);
+  EXPECT_THAT(managerCalls()[3], HasSubstr("export"));
+
+  const KXB::KXBProgramRun deleted = ctl("sample_manager", "del", "<body><_1010>" + id + "</_1010></body>");
+  ASSERT_EQ(deleted.exitCode, 0) << deleted.out << deleted.err;
+  EXPECT_THAT(ctl("sample_manager", "get", "<body/>").out, Not(HasSubstr(id)));
+
+  const KXB::KXBProgramRun refused = ctl("sample_manager", "convert", "<body/>");
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_THAT(refused.out + refused.err, HasSubstr("Can not convert: Not supported"));
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// "clone_sample", "move_sample", "clone_vm" and "convert_vm" as the host runs them, with
+// the Library Template Storage on the run's smbd and the machines' node scripted: which
+// calls reach the node in which order, and what the one answer holds.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "KXNSampleMAgent.h"
+#include "SampleMPlugInTest.h"
+#include "kxb/KXBTestShares.h"
+#include "kxb/KXGSampleMAgent.h"
+#include "kxb/KXNEnvMAgent.h"
+
+namespace KXB::sample_op_test {
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using Kind = KXBAnswerStatus::Kind;
+using Behaviour = KXBScriptedNode::Behaviour;
+
+const std::string kRefusal = "<answer><error><code>9</code><text>node says no</text></error></answer>";
+
+class TemplateFromSource : public SampleMPlugInTest {
+ protected:
+  TemplateFromSource() : scripted(node(host)) {
+    addStorage(shares.userPath(), shares.user(), shares.password());
+    answerCopy("web");
+  }
+
+  // The node's copy is described as a machine sample of that name.
+  void answerCopy(const std::string& name) {
+    scripted.script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand,
+                    {Behaviour::Answer, "<answer>" + sampleXml(vmSample(name)) + "</answer>", {}});
+  }
+  void script(const char* op, const char* command, const std::string& answer) {
+    scripted.script(op, command, {Behaviour::Answer, answer, {}});
+  }
+  // "operator/command" of each call the node got since the last look.
+  std::vector<std::string> newCalls() {
+    const std::vector<std::string> all = scripted.calls();
+    std::vector<std::string> names;
+    for (std::size_t i = seen; i < all.size(); ++i) {
+      std::string name = "?";
+      for (const char* op : {KXN::KXNSampleMAgent::kOperatorId, KXG::KXGSampleMAgent::kOperatorId,
+                             KXN::KXNEnvMAgent::kOperatorId})
+        for (const char* command : {"get", "del", "copy_to_library", "start", "stop", "export"})
+          if (all[i].find(std::string("\"") + op + "\"") != std::string::npos &&
+              (all[i].find(std::string("<") + command + ">") != std::string::npos ||
+               all[i].find(std::string("<") + command + " ") != std::string::npos ||
+               all[i].find(std::string("<") + command + "/>") != std::string::npos))
+            name = std::string(op) + "/" + command;
+      names.push_back(name);
+    }
+    seen = all.size();
+    return names;
+  }
+  KXBEID machine(bool running) {
+    KXBEnvStatus status;
+    if (running) status.state = KXBEnvStatus::Running;
+    return addEnv(KXN::KXNEnv::type, host, KXBVEnvConfig(*vmSample("web").config), status);
+  }
+
+  const KXBEID host{0xa1, 0xa2};
+  KXBTestShares shares;
+  KXBScriptedNode& scripted;
+  std::size_t seen = 0;
+};
+
+TEST_F(TemplateFromSource, MachinesAreStoppedCopiedRestartedAndDeletedAsTheCommandSays) {
+  const std::string stop = "kxnenvm/stop", start = "kxnenvm/start", del = "kxnenvm/del",
+                    copy = "kxnsamplem/copy_to_library";
+  struct Case {
+    const char* what;
+    const char* command;
+    bool running;
+    bool mayStop;
+    bool copyFails;
+    bool startFails;
+    bool delFails;
+    std::vector<std::string> calls;
+    int code;  // 0: the new template is the answer
+    const char* text;
+  };
+  const Case cases[] = {
+      {"clone of a stopped machine", "clone_vm", false, false, false, false, false, {copy}, 0, ""},
+      {"clone of a running machine not to be stopped", "clone_vm", true, false, false, false, false, {}, 10504,
+       "Can not import: Virtual Environment must be stopped before it can be converted(cloned) to template"},
+      {"clone of a running machine", "clone_vm", true, true, false, false, false, {stop, copy, start}, 0, ""},
+      {"convert of a running machine", "convert_vm", true, true, false, false, false, {stop, copy, del}, 0, ""},
+      {"a failed convert starts the machine again", "convert_vm", true, true, true, false, false,
+       {stop, copy, start}, 10504, "Can not import: node says no"},
+      {"a failed restart is the one error", "clone_vm", true, true, false, true, false, {stop, copy, start}, 1,
+       "could not be started again: node says no"},
+      {"a failed deletion is the one error", "convert_vm", false, false, false, false, true, {copy, del}, 10504,
+       "its source could not be deleted: node says no"},
+  };
+  int stored = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.copyFails)
+      script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand, kRefusal);
+    else
+      answerCopy("web_" + std::to_string(stored));
+    script(KXN::KXNEnvMAgent::kOperatorId, KXN::KXNEnvMAgent::kStartCommand,
+           c.startFails ? kRefusal : "<answer><ok/></answer>");
+    script(KXN::KXNEnvMAgent::kOperatorId, KXN::KXNEnvMAgent::kDelCommand,
+           c.delFails ? kRefusal : "<answer><ok/></answer>");
+    const KXBEID vm = machine(c.running);
+    const Outcome out =
+        call(c.command, element(1866, vm.toString()) + (c.mayStop ? element(1152, "") : std::string()));
+    EXPECT_THAT(newCalls(), ElementsAreArray(c.calls));
+    if (c.code == 0) {
+      EXPECT_EQ(out.status.kind, Kind::Result) << out.text;
+      EXPECT_EQ(count(out.text, "<_2291"), 1u) << out.text;
+    } else {
+      EXPECT_EQ(out.status.code, c.code) << out.text;
+      EXPECT_THAT(out.status.text, HasSubstr(c.text));
+      EXPECT_EQ(count(out.text, "<_2291"), 0u) << "never a result beside an error: " << out.text;
+    }
+    if (!c.copyFails && !c.calls.empty()) ++stored;
+    EXPECT_EQ(static_cast<int>(this->stored().size()), stored);
+  }
+}
+
+TEST_F(TemplateFromSource, SamplesAreTakenFromTheManagerThatHoldsThemAndDeletedThere) {
+  KXBEnvSample ct = containerSample("ct");
+  const std::string vmGet = "kxnsamplem/get", ctGet = "kxgsamplem/get", copy = "kxnsamplem/copy_to_library";
+  const KXBEnvSample nodeVm = vmSample("src");
+  KXBGUID unknown;
+  unknown.generate();
+  struct Case {
+    const char* what;
+    const char* command;
+    KXBGUID id;
+    std::string vmAnswer, ctAnswer;
+    bool delFails;
+    std::vector<std::string> calls;
+    int code;
+    const char* text;
+  };
+  const std::string none = "<answer/>";
+  const Case cases[] = {
+      {"a machine sample is copied", "clone_sample", nodeVm.guid, "<answer>" + sampleXml(nodeVm) + "</answer>", none,
+       false, {vmGet, copy}, 0, ""},
+      {"a moved machine sample is deleted by the machine manager", "move_sample", nodeVm.guid,
+       "<answer>" + sampleXml(nodeVm) + "</answer>", none, false, {vmGet, copy, "kxnsamplem/del"}, 0, ""},
+      {"a moved container sample is deleted by the container manager", "move_sample", ct.guid, none,
+       "<answer>" + sampleXml(ct) + "</answer>", false, {vmGet, ctGet, "kxgsamplem/del"}, 0, ""},
+      {"a failed deletion is the one error", "move_sample", ct.guid, none, "<answer>" + sampleXml(ct) + "</answer>",
+       true, {vmGet, ctGet, "kxgsamplem/del"}, 10504, "its source could not be deleted: node says no"},
+      {"an unknown sample", "clone_sample", unknown, none, none, false, {vmGet, ctGet}, 10504,
+       "Can not import: Can't find template with specified ID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script(KXN::KXNSampleMAgent::kOperatorId, "get", c.vmAnswer);
+    script(KXG::KXGSampleMAgent::kOperatorId, "get", c.ctAnswer);
+    script(KXG::KXGSampleMAgent::kOperatorId, "del", c.delFails ? kRefusal : "<answer><ok/></answer>");
+    const Outcome out = call(c.command, element(1068, host.toString()) + element(1010, c.id.toString()));
+    EXPECT_THAT(newCalls(), ElementsAreArray(c.calls));
+    if (c.code == 0) {
+      EXPECT_EQ(count(out.text, "<_2291"), 1u) << out.text;
+    } else {
+      EXPECT_EQ(out.status.code, c.code) << out.text;
+      EXPECT_THAT(out.status.text, HasSubstr(c.text));
+      EXPECT_EQ(count(out.text, "<_2291"), 0u) << out.text;
+    }
+  }
+}
+
+TEST_F(TemplateFromSource, ACopyThatCanNotBeStoredIsRemovedFromItsFolder) {
+  // The node made its copy in the folder named by the template's name; the description it
+  // gives can't be stored (it has no configuration), so exactly that folder goes.
+  KXBTestShares::put(shares.userPath(), shares.user(), shares.password(), "web\\disk.img", "bits");
+  KXBTestShares::put(shares.userPath(), shares.user(), shares.password(), "kept\\disk.img", "bits");
+  script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand,
+         "<answer>" + sampleXml(KXBEnvSample()) + "</answer>");
+  const Outcome out = call("clone_vm", element(1866, machine(false).toString()));
+  EXPECT_EQ(out.status.code, 10504) << out.text;
+  KXBShareConnection share;
+  ASSERT_EQ(share.connect(shares.userPath(), shares.user(), shares.password()), 0);
+  bool there = true;
+  EXPECT_NE(share.checkExistence(&there, "web") == 0 && there, true) << "the copy's folder is gone";
+  EXPECT_EQ(share.checkExistence(&there, "kept"), 0);
+  EXPECT_TRUE(there);
+}
+
+TEST_F(TemplateFromSource, AContainerBecomesATemplateWithoutItsNode) {
+  const KXBEID ct = addEnv(KXG::KXGEnv::type, host, KXBVEnvConfig(*containerSample("box").config));
+  const Outcome out = call("clone_vm", element(1866, ct.toString()));
+  ASSERT_EQ(count(out.text, "<_2291"), 1u) << out.text;
+  EXPECT_THAT(out.text, HasSubstr("box"));
+  EXPECT_TRUE(newCalls().empty());
+  ASSERT_EQ(stored().size(), 1u);
+  EXPECT_EQ(nameOf(stored()[0]), "box");
+  const Outcome unknown = call("convert_vm", element(1866, KXBEID(1, 2).toString()));
+  EXPECT_EQ(unknown.status.code, 1);
+  EXPECT_EQ(unknown.status.text, "The operation failed: The specified Container doesn't exist");
+}
+
+}  // namespace
+}  // namespace KXB::sample_op_test
