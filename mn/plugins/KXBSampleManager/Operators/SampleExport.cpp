@@ -7,7 +7,7 @@
 #include "ConfigElement.h"
 #include "KXBSampleMErrors.h"
 #include "KXBSampleMOperator.h"
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 #include "NodeVocabulary.h"
 #include "SampleMRequest.h"
 #include "TemplateStorageLayout.h"

@@ -17,7 +17,7 @@
 #include "ConfigElement.h"
 #include "KXBSampleMErrors.h"
 #include "KXBSampleMOperator.h"
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 #include "SampleMRequest.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/ErrorMessage.h"

@@ -8,7 +8,7 @@
 #include "SampleMPlugInTest.h"
 #include "kxb/Base64.h"
 #include "kxb/KXBVocCacheLocal.h"
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 
 namespace KXB::sample_op_test {
 namespace {

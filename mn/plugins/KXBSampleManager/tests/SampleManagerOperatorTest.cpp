@@ -35,6 +35,10 @@ TEST_F(SampleManagerOperator, AMissingOrUnreadableArgumentAnswers400BeforeAnyRep
       {"get_compat", "", "eid is absent"},
       {"get_compat", element(1866, "x"), "eid is absent"},
       {"reinstall", "", "vm eid is absent"},
+      {"clone_sample", id, "host is absent"},
+      {"move_sample", element(1068, KXBEID(1, 2).toString()), "sample id is absent"},
+      {"clone_vm", element(1152, ""), "vm eid is absent"},
+      {"convert_vm", element(1866, "x"), "vm eid is absent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body);
@@ -65,6 +69,8 @@ TEST_F(SampleManagerOperator, ALocalFailureAnswersTheOperatorsCodeWithTheLibrary
       {"reinstall", element(1866, unknown.toString()), 10510,
        "Can not reinstall: The specified Virtual Machine doesn't exist"},
       {"convert", sampleXml(vmSample("x")), 10503, "Can not convert: Not supported"},
+      {"clone_vm", element(1866, addEnv(KXN::KXNEnv::type, KXBEID(1, 2), KXBVEnvConfig(*vmSample("m").config)).toString()),
+       10504, "Can not import: Library Template Storage is not configured, is not accessible or is not writable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body);

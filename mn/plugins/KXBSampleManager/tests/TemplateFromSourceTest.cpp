@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 #include "SampleMPlugInTest.h"
 #include "kxb/KXBTestShares.h"
 #include "kxb/KXGSampleMAgent.h"

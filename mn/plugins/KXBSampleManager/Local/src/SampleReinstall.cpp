@@ -1,7 +1,7 @@
 // reinstall of KXBSampleMLocal: a virtual machine is reinstalled by the sample manager of
 // its node from the template it was made from. The template must still be stored: a
 // machine whose template is gone is refused here rather than sent an empty sample.
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBSampleMLocal.h"

@@ -1,7 +1,7 @@
 // The operations that start from environments of the host's cache: which stored
 // templates suit a set of environments, and the reinstall of a machine, refused here
 // whenever it can't be sent a real template.
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 #include "SampleStoreTest.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBNodeDirectory.h"

@@ -1,4 +1,4 @@
-#include "KXNSampleMAgent.h"
+#include "kxb/KXNSampleMAgent.h"
 
 #include <memory>
 
