@@ -6,6 +6,7 @@
 
 #include "kxb/KXNSampleMAgent.h"
 #include "SampleMPlugInTest.h"
+#include "kxb/Base64.h"
 #include "kxb/KXBTestShares.h"
 #include "kxb/KXGSampleMAgent.h"
 #include "kxb/KXNEnvMAgent.h"
@@ -164,6 +165,40 @@ TEST_F(TemplateFromSource, SamplesAreTakenFromTheManagerThatHoldsThemAndDeletedT
       EXPECT_EQ(out.status.code, c.code) << out.text;
       EXPECT_THAT(out.status.text, HasSubstr(c.text));
       EXPECT_EQ(count(out.text, "<_2291"), 0u) << out.text;
+    }
+  }
+}
+
+TEST_F(TemplateFromSource, TheCopyGoesToAFolderNamedByTheTemplatesUniqueName) {
+  auto named = [](const std::string& name) {
+    auto config = std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(*vmSample(name).config));
+    if (name.empty()) config->setName(KXBOptionalProperty<std::string>());
+    return config;
+  };
+  store({containerSample("Anonymous_template"), containerSample("web")});
+  struct Case {
+    const char* what;
+    std::string machineName;
+    std::string request;  // besides the machine
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"the machine's name", "db", "", "db"},
+      {"a name taken by a stored template", "WEB", "", "WEB_2"},
+      {"no name", "", "", "Anonymous_template_2"},
+      {"the request's configuration", "db", configXml(1872, named("other")), "other"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KXBEID vm = addEnv(KXN::KXNEnv::type, host, KXBVEnvConfig(*named(c.machineName)), KXBEnvStatus());
+    answerCopy("copy_" + c.folder);
+    const Outcome out = call("clone_vm", element(1866, vm.toString()) + c.request);
+    EXPECT_EQ(count(out.text, "<_2291"), 1u) << out.text;
+    const std::vector<std::string> all = scripted.calls();
+    ASSERT_FALSE(all.empty());
+    EXPECT_THAT(all.back(), HasSubstr(element(1156, Base64::encode(shares.userPath() + "\\" + c.folder))));
+    if (!c.request.empty()) {
+      EXPECT_THAT(all.back(), HasSubstr("<Name>other</Name>"));
     }
   }
 }
