@@ -34,17 +34,19 @@ std::shared_ptr<KXBEnvConfig> typedConfig(std::unique_ptr<KXBMessage> message) {
 
 }  // namespace
 
+std::shared_ptr<KXBEnvConfig> readEnvConfigElement(const KXBMessageIterator& at) {
+  auto message = std::make_unique<KXBMessage>(KXBEnvSample::kConfigElement);
+  const std::unique_ptr<KXBMessageIterator> root(message->getIterator());
+  copyChildren(TreeCursor(at).node(), TreeCursor(*root).node());
+  return typedConfig(std::move(message));
+}
+
 int KXBEnvSample::Reader::operator()(const KXBMessageIterator& it, KXBEnvSample& sample) const {
   KXBGUID guid;
   if (it.getObj(guid, kIdElement) != 0) return -1;
   std::shared_ptr<KXBEnvConfig> config;
   KXBMessageIterator at(it);
-  if (at.seek(std::string(kConfigElement)) == 0) {
-    auto message = std::make_unique<KXBMessage>(kConfigElement);
-    const std::unique_ptr<KXBMessageIterator> root(message->getIterator());
-    copyChildren(TreeCursor(at).node(), TreeCursor(*root).node());
-    config = typedConfig(std::move(message));
-  }
+  if (at.seek(std::string(kConfigElement)) == 0) config = readEnvConfigElement(at);
   sample.guid = guid;
   sample.config = std::move(config);
   return 0;

@@ -62,4 +62,9 @@ class KXBEnvSample {
 using KXBEnvSampleList = std::vector<KXBEnvSample>;
 using KXBGUIDSet = std::set<KXBGUID>;
 
+// A configuration that a message carries whole at the element under `at` (its attributes
+// are the element's children), typed as Reader types a sample's; a copy of that subtree,
+// so it outlives the message. Never null.
+std::shared_ptr<KXBEnvConfig> readEnvConfigElement(const KXBMessageIterator& at);
+
 }  // namespace KXB
