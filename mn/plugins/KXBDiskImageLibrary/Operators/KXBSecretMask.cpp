@@ -25,6 +25,26 @@ void hideCredentials(std::string& text) {
   }
 }
 
+// The password of a path or URL that names its user ("\\user:password@host\...",
+// "smb://user:password@host/...", "smb:\user:password@host\..."): everything from the ':'
+// after the user up to the next '@', blanks, quotes and brackets included, since a client may
+// type a password holding any of them and the text echoes it as typed.
+void hideUserPasswords(std::string& text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::size_t user = std::string::npos;
+    if (text.compare(at, 2, "\\\\") == 0) user = at + 2;
+    else if (text.compare(at, 3, "://") == 0) user = at + 3;
+    else if (text.compare(at, 2, ":\\") == 0) user = at + 2;
+    if (user == std::string::npos) continue;
+    const std::size_t colon = text.find_first_of(":@/\\ \t\r\n", user);
+    if (colon == std::string::npos || text[colon] != ':') continue;
+    const std::size_t end = text.find('@', colon + 1);
+    if (end == std::string::npos) continue;
+    text.replace(colon + 1, end - colon - 1, kMask);
+    at = colon + 1 + 3;
+  }
+}
+
 }  // namespace
 
 void KXBSecretMask::add(const std::string& secret) {
@@ -36,6 +56,7 @@ std::string KXBSecretMask::apply(std::string text) const {
     for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
       text.replace(at, secret.size(), kMask);
   }
+  hideUserPasswords(text);
   hideCredentials(text);
   return text;
 }

@@ -25,6 +25,9 @@ TEST(KXBSecretMask, HidesPasswordsAndCredentialsAndNothingElse) {
       {"", "time 10:30 at noon @ home", "time 10:30 at noon @ home"},
       {"", "a:b:c@d", "a:b:***@d"},
       {"hunter2", "smb:\\bob:hunter2@nas", "smb:\\bob:***@nas"},
+      {"", "path '\\\\bob:pass word@nas\\isos' refused", "path '\\\\bob:***@nas\\isos' refused"},
+      {"", "smb://bob:it's (a) \"<pw>\"@nas/isos", "smb://bob:***@nas/isos"},
+      {"", "smb:\\bob:a b@nas and \\\\ann:c\td@h", "smb:\\bob:***@nas and \\\\ann:***@h"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
