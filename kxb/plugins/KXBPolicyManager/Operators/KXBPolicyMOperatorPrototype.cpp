@@ -241,10 +241,12 @@ void KXBPolicyMOperatorPrototype::handleTimeout() {
     std::erase_if(pending_, [](const auto& entry) { return entry.second == 0; });
   }
   if (countdown_.fetch_sub(1) - 1 > 0) return;
-  if (getLocal()->updateSlaves() != 0)
-    KXB_LOG2("KXBPolicyManager").put(1, "[policym] can't update policies on slaves: %s", getErrorMessage());
+  // The next countdown goes in before the push: a request's needRefreshSlaves() landing
+  // while the push runs must survive it (its change may have missed this push's read).
   const int timeout = replication_timeout_.load();
   countdown_.store(tick_ < 1 ? timeout : timeout / tick_);
+  if (getLocal()->updateSlaves() != 0)
+    KXB_LOG2("KXBPolicyManager").put(1, "[policym] can't update policies on slaves: %s", getErrorMessage());
 }
 
 }  // namespace KXB

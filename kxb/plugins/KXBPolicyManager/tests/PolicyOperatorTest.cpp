@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "KXBPolicyMOperatorPrototype.h"
 #include "kxb/Clock.h"
@@ -22,6 +23,7 @@
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/KXBUnixNodeTransport.h"
+#include "kxb/PolicyCountingTransport.h"
 #include "kxb/PolicyTestFixture.h"
 
 namespace KXB::testing {
@@ -190,6 +192,35 @@ TEST_F(PolicyOperatorTest, ACreationEventGeneratesAtOnceAndOnceMoreAtTheNextTick
   const KXBGUID late = makeObject();
   publish(KXBEID(late), 3, 0);
   EXPECT_FALSE(stored(late).first.isValid());
+}
+
+TEST_F(PolicyOperatorTest, ARequestInTheMiddleOfAPushKeepsTheNextTicksPush) {
+  KXBTempFolder folder{"kxbpolicyop"};
+  KXBScriptedNode node{folder.file("slave.sock")};
+  // Error answers keep the policy pending, so every push sends it.
+  node.script("policysl", "set_effective_policies",
+              {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>1</code><text>busy</text></error></answer>", {}});
+  boost::intrusive_ptr<PolicyCountingTransport> slave(
+      new PolicyCountingTransport(new KXBUnixNodeTransport(node.socketPath())));
+  KXBNodeDirectory::instance().addSlave(kSlave, slave);
+  makeObjectAs(kSlave.toGUID(), 1);
+  const KXBGUID below = makeObject(2, kSlave.toGUID());
+  ASSERT_EQ(local.generateEffectivePolicy(below), 0);
+  KXBPolicyMOperatorPrototype& op = start();
+
+  // The first tick's push: a modifying request is answered on the worker while it sends.
+  bool requested = false;
+  slave->beforeSend = [&] {
+    if (std::exchange(requested, true)) return;
+    EXPECT_EQ(call("set_policy_assignment", "<_1010>" + below.toString() + "</_1010>").status.kind, Kind::Ok);
+  };
+  tick();
+  ASSERT_TRUE(requested);
+  EXPECT_EQ(slave->sent(), 1u);
+  EXPECT_EQ(op.countdown(), 0);  // the request's push is still due
+  tick();
+  EXPECT_EQ(slave->sent(), 2u);
+  EXPECT_EQ(op.countdown(), 60);
 }
 
 TEST(PolicyOperatorEvents, EventFilterTable) {
