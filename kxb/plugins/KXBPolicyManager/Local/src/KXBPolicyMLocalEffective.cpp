@@ -23,6 +23,9 @@ constexpr int kTreeOnlyType = 6;  // objects of this type are not reached throug
 
 using Visited = std::unordered_set<KXBGUID, KXBGUIDHash>;
 
+void generateEffectivePolicyForChildObjects(KXBRdbmsTran& tran, const KXBGUID& object,
+                                            const KXBPolicyCommon::EffectiveRuleMap& own, Visited& visited);
+
 void computeObject(KXBRdbmsTran& tran, const KXBGUID& object, const KXBPolicyCommon::EffectiveRuleMap& parent,
                    Visited& visited) {
   if (!visited.insert(object).second) return;
@@ -32,6 +35,12 @@ void computeObject(KXBRdbmsTran& tran, const KXBGUID& object, const KXBPolicyCom
   KXBPolicyMLocal::mergePolicies(assigned, own);
   KXBPolicyMLocal::mergePolicies(parent, own);
   KXBPolicyCommon::saveEffectivePolicy(tran, object, own);
+  generateEffectivePolicyForChildObjects(tran, object, own, visited);
+}
+
+// Depth first: a child's whole subtree is done before the next child.
+void generateEffectivePolicyForChildObjects(KXBRdbmsTran& tran, const KXBGUID& object,
+                                            const KXBPolicyCommon::EffectiveRuleMap& own, Visited& visited) {
   for (const KXBGUID& child : KXBPolicyMLocal::loadChildObjects(tran, object)) computeObject(tran, child, own, visited);
 }
 
