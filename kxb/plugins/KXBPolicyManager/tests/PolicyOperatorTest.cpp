@@ -263,7 +263,9 @@ TEST_F(PolicyOperatorTest, PushScheduleTable) {
   KXBScriptedNode node{folder.file("slave.sock")};
   node.script("policysl", "set_effective_policies",
               {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>1</code><text>busy</text></error></answer>", {}});
-  KXBNodeDirectory::instance().addSlave(kSlave, new KXBUnixNodeTransport(node.socketPath()));
+  boost::intrusive_ptr<PolicyCountingTransport> slave(
+      new PolicyCountingTransport(new KXBUnixNodeTransport(node.socketPath())));
+  KXBNodeDirectory::instance().addSlave(kSlave, slave);
   makeObjectAs(kSlave.toGUID(), 1);
   const KXBGUID below = makeObject(2, kSlave.toGUID());
   ASSERT_EQ(local.generateEffectivePolicy(below), 0);
@@ -300,11 +302,14 @@ TEST_F(PolicyOperatorTest, PushScheduleTable) {
   KXBPolicyMOperatorPrototype& op = start();
   tick();
   EXPECT_EQ(op.countdown(), 60);
+  // The cases above pushed too: only a request counted from here is this push's.
+  const std::size_t before = slave->sent();
   call("set_policy_assignment", "<_1010>" + below.toString() + "</_1010>");
   EXPECT_EQ(op.countdown(), 0);
   tick();
   EXPECT_EQ(op.countdown(), 60);
-  EXPECT_TRUE(node.waitForCalls(1));
+  EXPECT_EQ(slave->sent(), before + 1);
+  EXPECT_TRUE(node.waitForCalls(before + 1));
 }
 
 }  // namespace
