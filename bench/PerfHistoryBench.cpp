@@ -68,54 +68,67 @@ KXBGUID departedId(std::size_t i) { return KXBGUID(0xDE, i + 1); }
 
 double seconds(Steady::time_point from) { return std::chrono::duration<double>(Steady::now() - from).count(); }
 
-// Copies the staging rows into a slot: every object gets a row there.
-void copyStaging(long long timeId, std::time_t time) {
-  KXBRdbmsTran tran;
-  const ASInt64 id(timeId);
-  const ASTime at(time);
-  const ASInt64 staging(kStaging);
-  tran->Execute(
-      "INSERT INTO HistoricalPerfData (guid, timeId, time, D0, D1, D2, D3, D4, D5, D6, D7, D8, D9, D10, D11, D12, "
-      "D13, D14, D15, D16, D17, D18, D19, D20, D21, D22, D23, D24, D25, D26, D27, D28, D29) "
-      "SELECT guid, ?, ?, D0, D1, D2, D3, D4, D5, D6, D7, D8, D9, D10, D11, D12, D13, D14, D15, D16, D17, D18, D19, "
-      "D20, D21, D22, D23, D24, D25, D26, D27, D28, D29 FROM HistoricalPerfData WHERE timeId = ?",
-      {id, at, staging});
-  tran.commit();
-}
+struct Slot {
+  long long timeId;
+  std::time_t time;
+};
 
-// Rows for objects in every slot of every ring, turnsBack turns of each ring before now,
-// and years yearly rows.
-void fillHistory(const std::vector<KXBGUID>& objects, int turnsBack, int years) {
-  {
-    KXBRdbmsTran tran;
-    HistoricalPerfData row;
-    for (const KXBGUID& object : objects) {
-      row.guid = guidToRDBMSGuid(object);
-      row.timeId = kStaging;
-      row.time = kNow;
-      for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) row.value(n) = static_cast<double>(n);
-      tran->Insert(row);
-    }
-    tran.commit();
-  }
+// Every slot of every ring, turnsBack turns of each ring before now.
+std::vector<Slot> ringSlots(int turnsBack) {
+  std::vector<Slot> slots;
   for (const LevelShape& ring : kRings) {
     const KXBPerfDataCollectorPrototypeT<HistoricalPerfData> level(nullptr, ring.rate, DBCollector::kNeverClean,
                                                                   ring.slots);
     const std::time_t turn = ring.rate * static_cast<std::time_t>(ring.slots);
     for (std::size_t k = 0; k < ring.slots; ++k) {
       const std::time_t time = (kNow / ring.rate - static_cast<std::time_t>(k)) * ring.rate + 1 - turnsBack * turn;
-      copyStaging(level.timeID(time), time);
+      slots.push_back({level.timeID(time), time});
     }
   }
+  return slots;
+}
+
+// The yearly rows of the years [from, to) before now.
+std::vector<Slot> yearSlots(int from, int to) {
   const KXBPerfDataCollectorPrototypeT<HistoricalPerfData> root(nullptr, kRootRate, DBCollector::kNeverClean,
                                                                 2147483647);
-  for (int y = 0; y < years; ++y) {
+  std::vector<Slot> slots;
+  for (int y = from; y < to; ++y) {
     const std::time_t time = (kNow / kRootRate - y) * kRootRate + 1;
-    copyStaging(root.timeID(time), time);
+    slots.push_back({root.timeID(time), time});
   }
+  return slots;
+}
+
+// A row for every object in every slot, written in key order (object, then time id) by one
+// statement: the history's primary key is filled front to back, not at random.
+void fillHistory(const std::vector<KXBGUID>& objects, const std::vector<Slot>& slots) {
   KXBRdbmsTran tran;
+  tran->Execute("CREATE TEMPORARY TABLE PerfBenchSlots (timeId BIGINT NOT NULL, time DATETIME NOT NULL)");
+  for (const Slot& slot : slots) {
+    const ASInt64 id(slot.timeId);
+    const ASTime at(slot.time);
+    tran->Execute("INSERT INTO PerfBenchSlots (timeId, time) VALUES (?, ?)", {id, at});
+  }
+  HistoricalPerfData row;
+  for (const KXBGUID& object : objects) {
+    row.guid = guidToRDBMSGuid(object);
+    row.timeId = kStaging;
+    row.time = kNow;
+    for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) row.value(n) = static_cast<double>(n);
+    tran->Insert(row);
+  }
   const ASInt64 staging(kStaging);
+  tran->Execute(
+      "INSERT INTO HistoricalPerfData (guid, timeId, time, D0, D1, D2, D3, D4, D5, D6, D7, D8, D9, D10, D11, D12, "
+      "D13, D14, D15, D16, D17, D18, D19, D20, D21, D22, D23, D24, D25, D26, D27, D28, D29) "
+      "SELECT o.guid, s.timeId, s.time, o.D0, o.D1, o.D2, o.D3, o.D4, o.D5, o.D6, o.D7, o.D8, o.D9, o.D10, o.D11, "
+      "o.D12, o.D13, o.D14, o.D15, o.D16, o.D17, o.D18, o.D19, o.D20, o.D21, o.D22, o.D23, o.D24, o.D25, o.D26, "
+      "o.D27, o.D28, o.D29 FROM HistoricalPerfData o JOIN PerfBenchSlots s WHERE o.timeId = ? "
+      "ORDER BY o.guid, s.timeId",
+      {staging});
   tran->Execute("DELETE FROM HistoricalPerfData WHERE timeId = ?", {staging});
+  tran->Execute("DROP TEMPORARY TABLE PerfBenchSlots");
   tran.commit();
 }
 
@@ -186,6 +199,7 @@ double treeTick() {
 int main(int argc, char** argv) {
   const int nodes = argc > 1 ? std::atoi(argv[1]) : 100;
   const int envs = argc > 2 ? std::atoi(argv[2]) : 100;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result as it comes, also into a file
   try {
     const BenchDatabase database("kxbperfbench");
     Clock::setOverride(Clock::time_point(std::chrono::seconds(kNow)));
@@ -198,7 +212,11 @@ int main(int argc, char** argv) {
     std::printf("nodes: %d, environments per node: %d, objects: %zu\n", nodes, envs, objects.size());
 
     Steady::time_point start = Steady::now();
-    fillHistory(objects, 0, 1);
+    fillHistory(objects, [] {
+      std::vector<Slot> slots = ringSlots(0);
+      for (const Slot& year : yearSlots(0, 1)) slots.push_back(year);
+      return slots;
+    }());
     const long long smallRows = historyRows();
     std::printf("history of one year: %lld rows (filled in %.1f s)\n", smallRows, seconds(start));
     const double slaveSmall = slaveTick();
@@ -208,25 +226,8 @@ int main(int argc, char** argv) {
     start = Steady::now();
     std::vector<KXBGUID> departed;
     for (std::size_t i = 0; i < objects.size(); ++i) departed.push_back(departedId(i));
-    fillHistory(departed, 1, 0);
-    {
-      // Nine more years of yearly rows of the current objects.
-      const KXBPerfDataCollectorPrototypeT<HistoricalPerfData> root(nullptr, kRootRate, DBCollector::kNeverClean,
-                                                                    2147483647);
-      KXBRdbmsTran tran;
-      HistoricalPerfData row;
-      for (int y = 1; y < 10; ++y) {
-        const std::time_t time = (kNow / kRootRate - y) * kRootRate + 1;
-        for (const KXBGUID& object : objects) {
-          row.guid = guidToRDBMSGuid(object);
-          row.timeId = root.timeID(time);
-          row.time = time;
-          for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) row.value(n) = 1;
-          tran->Insert(row);
-        }
-      }
-      tran.commit();
-    }
+    fillHistory(departed, ringSlots(1));
+    fillHistory(objects, yearSlots(1, 10));  // nine more years of yearly rows
     const long long largeRows = historyRows();
     std::printf("history grown to:    %lld rows (filled in %.1f s)\n", largeRows, seconds(start));
     const double slaveLarge = slaveTick();

@@ -1,13 +1,16 @@
 #include "KXBPerfDataDBCollector.h"
 
-#include <vector>
+#include <array>
+#include <string>
+#include <utility>
 
-#include "KXBPerfDataRow.h"
 #include "kxb/KXBRdbmsError.h"
+#include "kxb/Debug.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/Log2.h"
 #include "schema/performance/HistoricalPerfData.h"
-#include "sqbind/ASCursor.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASTime.h"
 
 namespace KXB {
 
@@ -15,25 +18,51 @@ namespace {
 
 // The aggregate of each value column: amounts add up, the peak column keeps its
 // maximum, every other column (values and percentages) is averaged.
-ASAttribute aggregateOf(const HistoricalPerfData& row, std::size_t n) {
-  const ASAttribute column = row.Attr(HistoricalPerfData::kFirstValue + n);
+const char* aggregateOf(std::size_t n) {
   switch (n) {
-    case 17: case 18: case 21: case 22: case 25: case 26: return ASAttribute::Sum(column);
-    case 29: return ASAttribute::Max(column);
-    default: return ASAttribute::Average(column);
+    case 17: case 18: case 21: case 22: case 25: case 26: return "SUM";
+    case 29: return "MAX";
+    default: return "AVG";
   }
 }
 
-// Fetched values are not marked for writing; every column of the aggregate is.
-void markAllAssigned(HistoricalPerfData& row) {
-  for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) {
-    ASDouble& value = row.value(n);
-    if (value.IsNull()) {
-      value.SetNull();
-    } else {
-      value = value.Get();
+constexpr std::size_t kMaxChildSlots = 32;  // every child ring of the tree has 32 slots
+
+// One statement per child: the database groups the child's rows by object and writes each
+// aggregate into this level's slot, as an update of a row already there, else an insert.
+// Its text is made of the schema's own column names only; every value is bound: target
+// time id and time, the time ids of the child's slots (kMaxChildSlots of them, the first
+// repeated when there are fewer), and the period's bounds on the rows' time. Naming each
+// slot lets the (timeId, time) index take exactly the rows of this turn of the ring: the
+// rows of older turns, which share the time ids, are never read. The index is named: over a
+// long period the time index would also walk the other levels' rows of that period.
+const std::string& aggregateStatement() {
+  static const std::string sql = [] {
+    std::string columns;
+    std::string aggregates;
+    std::string updates;
+    for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) {
+      const std::string d = "D" + std::to_string(n);
+      columns += ", " + d;
+      aggregates += std::string(", ") + aggregateOf(n) + "(" + d + ")";
+      updates += ", " + d + " = VALUES(" + d + ")";
     }
-  }
+    std::string slots = "?";
+    for (std::size_t n = 1; n < kMaxChildSlots; ++n) slots += ", ?";
+    return "INSERT INTO HistoricalPerfData (guid, timeId, time" + columns + ") SELECT guid, ?, ?" + aggregates +
+           " FROM HistoricalPerfData FORCE INDEX (HistoricalPerfData_timeId) WHERE timeId IN (" + slots +
+           ") AND time >= ? AND time < ? GROUP BY guid ON DUPLICATE KEY UPDATE time = VALUES(time)" + updates;
+  }();
+  return sql;
+}
+
+using SlotIds = std::array<ASInt64, kMaxChildSlots>;
+
+template <std::size_t... I>
+void runAggregate(const KXBRdbmsTran& tran, const ASValue& target, const ASValue& at, const SlotIds& slots,
+                  const ASValue& timeFrom, const ASValue& timeTo, std::index_sequence<I...>) {
+  tran->Execute(aggregateStatement(),
+                {target, at, static_cast<const ASValue&>(slots[I])..., timeFrom, timeTo});
 }
 
 }  // namespace
@@ -94,39 +123,26 @@ template <class Record>
 void KXBPerfDataDBCollector<Record>::aggregate(const KXBPerfDataDBCollector& child, std::time_t from, std::time_t to,
                                                std::time_t a, const KXBRdbmsTran& tran) {
   const std::time_t r = child.id();
-  // The child slots that start inside [from, to), and the slots of the rows describing them.
+  // The child slots that start inside [from, to); the rows describing them lie one slot on.
   const std::time_t firstSlot = (from + r - 1) / r;
   const std::time_t lastSlot = (to + r - 1) / r - 1;
   if (firstSlot > lastSlot) return;
+  if (!KXB_CHECK(KXB_COMPONENT, child.samplingNumber() <= kMaxChildSlots)) return;
   const std::time_t rowsFrom = (firstSlot + 1) * r;
   const std::time_t rowsTo = (lastSlot + 2) * r;  // exclusive
-  const long long lo = child.timeID(rowsFrom);
-  const long long hi = child.timeID(rowsTo - r);
-  const ASAttribute timeId = buffer_.Attr(buffer_.timeId);
-  ASComparison ids = timeId >= ASOperand(lo) && timeId <= ASOperand(hi);
-  if (lastSlot - firstSlot + 1 >= static_cast<std::time_t>(child.samplingNumber())) {
-    ids = timeId >= ASOperand(static_cast<long long>(child.minTimeID())) &&
-          timeId <= ASOperand(static_cast<long long>(child.maxTimeID()));
-  } else if (lo > hi) {  // the child's ring wrapped inside the period
-    ids = (timeId >= ASOperand(lo) && timeId <= ASOperand(static_cast<long long>(child.maxTimeID()))) ||
-          (timeId >= ASOperand(static_cast<long long>(child.minTimeID())) && timeId <= ASOperand(hi));
-  }
-  // Rows of an older turn of the ring share the slot numbers; their time tells them apart.
-  const ASAttribute time = buffer_.Attr(buffer_.time);
-  const ASComparison thisTurn = time >= ASOperand(ASTime(rowsFrom)) && time < ASOperand(ASTime(rowsTo));
-
-  std::vector<ASAttribute> projection{buffer_.Attr(buffer_.guid)};
-  for (std::size_t n = 0; n < Record::kValues; ++n) projection.push_back(aggregateOf(buffer_, n));
-  ASCursor cursor(*tran);
-  cursor.Filter().Project(projection).Where(ids && thisTurn);
-  const long long target = this->timeID(a);
-  while (cursor.Fetch()) {
-    markAllAssigned(buffer_);
-    buffer_.timeId = target;
-    buffer_.time = a;
-    writePerfDataRow(tran, buffer_);
-    updateEnvironmentUsage(this->id(), tran, buffer_);
-  }
+  // A period longer than the child's ring takes every slot once (the ring wraps inside it).
+  SlotIds slots;
+  std::size_t n = 0;
+  for (std::time_t t = rowsFrom; t < rowsTo && n < child.samplingNumber(); t += r)
+    slots[n++] = static_cast<long long>(child.timeID(t));
+  for (std::size_t i = n; i < kMaxChildSlots; ++i) slots[i] = slots[0].Get();
+  const ASInt64 target(this->timeID(a));
+  const ASTime at(a);
+  const ASTime timeFrom(rowsFrom);
+  const ASTime timeTo(rowsTo);
+  runAggregate(tran, target, at, slots, timeFrom, timeTo, std::make_index_sequence<kMaxChildSlots>());
+  // Only the 2-minute level copies its values into Environment, and no level of this tree
+  // aggregates into that rate: nothing to copy here.
 }
 
 template class KXBPerfDataDBCollector<HistoricalPerfData>;

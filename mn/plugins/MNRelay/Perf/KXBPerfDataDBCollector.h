@@ -7,6 +7,8 @@
 // Which child rows belong to a period [from, to): a child row describes the child slot
 // before the one it lies in, so the period takes the rows describing child slots that
 // start in [from, to), and only rows of this turn of the child's ring (by their time).
+// The database groups and writes them in one statement per child (an upsert), so a period
+// costs the rows it reads, not a round trip per object.
 //
 // Lifetime: children are shared (boost::shared_ptr); one removed from the map lives on
 // while another handle holds it. Thread-compatible: ticked from one operator's timer.
@@ -53,7 +55,6 @@ class KXBPerfDataDBCollector : public KXBPerfDataCollectorPrototypeT<Record> {
                  const KXBRdbmsTran& tran);
 
   std::map<long, Handle> children_;
-  Record buffer_;
 };
 
 }  // namespace KXB
