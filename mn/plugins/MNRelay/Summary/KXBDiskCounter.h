@@ -31,7 +31,7 @@ class KXBDiskCounter : public KXBSummaryCounter {
 
   KXBDiskLocations& locations_;
   const KXBEnvCache::EnvValuesList& envs_;
-  std::set<KXBEID> unanswered_;  // nodes whose disk list failed in this request
+  std::set<KXBEID> unanswered_;  // nodes that failed to answer in this request
 };
 
 }  // namespace KXB

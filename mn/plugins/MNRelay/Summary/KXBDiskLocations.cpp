@@ -3,8 +3,19 @@
 #include "KXBMountPointChoice.h"
 #include "kxb/KXBEnv.h"
 #include "kxb/KXBEnvStatus.h"
+#include "kxb/KXBNodeTransport.h"
 
 namespace KXB {
+
+namespace {
+
+// The outcomes in which the node gave no answer (see KXBRequestAgent), unlike an answer
+// that it cannot resolve the path.
+bool isTransportFailure(int rc) {
+  return rc == kNodeTimeout || rc == kNodeCancelled || rc == kNodeUnreachable || rc == kNodeBroken;
+}
+
+}  // namespace
 
 std::string KXBDiskLocations::parentOf(const std::string& path) {
   std::string::size_type end = path.size();
@@ -15,23 +26,38 @@ std::string KXBDiskLocations::parentOf(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-std::string KXBDiskLocations::resolve(const KXBEID& node, const std::string& path) {
+int KXBDiskLocations::resolve(const KXBEID& node, const std::string& path, std::set<KXBEID>& unanswered,
+                              std::string& resolved) {
   const std::pair<KXBEID, std::string> key(node, path);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = resolvedPaths_.find(key);
-    if (found != resolvedPaths_.end()) return found->second;
+    if (found != resolvedPaths_.end()) {
+      resolved = found->second;
+      return 0;
+    }
   }
-  std::string resolved = path;  // when neither the path nor an ancestor can be resolved
+  // A node that did not answer once in this request is not made to wait out its time-out
+  // again for every path and ancestor that follow.
+  if (unanswered.count(node) != 0) return -1;
+  std::string walked = path;  // when neither the path nor an ancestor can be resolved
   for (std::string asked = path; !asked.empty(); asked = parentOf(asked)) {
     std::string answer;
-    if (questions_.resolvePath(node, asked, answer) == 0) {
-      resolved = answer + "/";
+    const int rc = questions_.resolvePath(node, asked, answer);
+    if (rc == 0) {
+      walked = answer + "/";
       break;
+    }
+    // No answer at all says nothing about the path: ask no ancestor and remember nothing,
+    // a later request asks again.
+    if (isTransportFailure(rc)) {
+      unanswered.insert(node);
+      return -1;
     }
   }
   std::lock_guard<std::mutex> lock(mutex_);
-  return resolvedPaths_.emplace(key, resolved).first->second;
+  resolved = resolvedPaths_.emplace(key, walked).first->second;
+  return 0;
 }
 
 int KXBDiskLocations::mountPointsOf(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs,
@@ -62,7 +88,9 @@ std::string KXBDiskLocations::partitionOf(const KXBEID& node, const std::string&
   // The partitions first: a node that cannot list them is not asked about paths either.
   std::vector<std::string> points;
   if (mountPointsOf(node, envs, unanswered, points) != 0 || points.empty()) return std::string();
-  return choosePartition(resolve(node, path), points);
+  std::string resolved;
+  if (resolve(node, path, unanswered, resolved) != 0) return std::string();
+  return choosePartition(resolved, points);
 }
 
 }  // namespace KXB

@@ -4,8 +4,9 @@
 // a repeated summary asks the nodes only about what it has not seen.
 //
 // A node is asked only while the host lists it as running (status 6). A node whose disk
-// list cannot be had is not remembered, so a later request asks again, but within one
-// request it is asked once: the caller keeps the request's unanswered nodes.
+// list cannot be had, or that gives no answer (time-out, cancel, unreachable, broken) to a
+// path question, is not remembered, so a later request asks again, but within one request
+// it is asked nothing more: the caller keeps the request's unanswered nodes.
 //
 // Thread-safety: shared by every request of the operator; the caches have one lock, which
 // is never held while a node is asked (two requests may then ask the same thing at once;
@@ -31,8 +32,9 @@ class KXBDiskLocations {
   KXBDiskLocations& operator=(const KXBDiskLocations&) = delete;
 
   // The mount point of node's partition that path lies on; empty when the node's
-  // partitions cannot be had, it has none, or none holds the path. unanswered: the nodes
-  // whose disk list failed in this request (read and added to).
+  // partitions cannot be had, it has none, it gives no answer about the path, or none
+  // holds the path. unanswered: the nodes that failed to answer in this request (read and
+  // added to).
   std::string partitionOf(const KXBEID& node, const std::string& path, const KXBEnvCache::EnvValuesList& envs,
                           std::set<KXBEID>& unanswered);
 
@@ -42,9 +44,10 @@ class KXBDiskLocations {
   static std::string parentOf(const std::string& path);
 
  private:
-  // The path (with "/" appended) as the node resolves it or its nearest ancestor it can;
-  // the path itself when none can be resolved.
-  std::string resolve(const KXBEID& node, const std::string& path);
+  // 0 with the path (with "/" appended) as the node resolves it or its nearest ancestor
+  // it can, the path itself when none can be resolved; -1 when the node is in unanswered
+  // or gives no answer (then added to it, and nothing is remembered).
+  int resolve(const KXBEID& node, const std::string& path, std::set<KXBEID>& unanswered, std::string& resolved);
   // 0 with the node's mount points (remembered), else -1.
   int mountPointsOf(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs, std::set<KXBEID>& unanswered,
                     std::vector<std::string>& points);

@@ -17,7 +17,9 @@ class KXBNodeDiskQuestions {
   virtual ~KXBNodeDiskQuestions() = default;
   // 0 with the mount points of every partition of every disk, in the node's order.
   virtual int mountPoints(const KXBEID& node, std::vector<std::string>& points) = 0;
-  // 0 with the path as the node resolves it; nonzero when it cannot (no such path).
+  // 0 with the path as the node resolves it; a transport failure (-2 to -5, see
+  // KXBRequestAgent) when the node gave no answer; another nonzero code when it cannot
+  // resolve the path (no such path).
   virtual int resolvePath(const KXBEID& node, const std::string& path, std::string& resolved) = 0;
 };
 

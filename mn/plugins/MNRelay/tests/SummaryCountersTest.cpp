@@ -21,6 +21,7 @@
 #include "SummaryTestEnvs.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBNodeTransport.h"
 #include "kxb/KXBQoS.h"
 #include "kxb/KXBVocCacheLocal.h"
 
@@ -229,6 +230,7 @@ class ScriptedDisks : public KXBNodeDiskQuestions {
   }
   int resolvePath(const KXBEID& node, const std::string& path, std::string& resolved) override {
     pathQuestions.push_back(node.toString() + " " + path);
+    if (const auto failed = failures.find(path); failed != failures.end()) return failed->second;
     const auto found = paths.find(path);
     if (found == paths.end()) return 2;
     resolved = found->second;
@@ -236,6 +238,7 @@ class ScriptedDisks : public KXBNodeDiskQuestions {
   }
   std::map<KXBEID, std::vector<std::string>> partitions;
   std::map<std::string, std::string> paths;
+  std::map<std::string, int> failures;  // path -> the question's outcome
   std::map<KXBEID, int> mountQuestions;
   std::vector<std::string> pathQuestions;
 };
@@ -335,6 +338,31 @@ TEST_F(DiskCounterTest, AnUnresolvedPathIsPlacedByItsNearestAncestorTheNodeKnows
       eidOf(1).toString() + " /images/missing/dir/a.hdd", eidOf(1).toString() + " /images/missing/dir",
       eidOf(1).toString() + " /images/missing", eidOf(1).toString() + " /images"};
   EXPECT_EQ(expected, disks_.pathQuestions);
+}
+
+TEST_F(DiskCounterTest, ANodeThatGivesNoAnswerAboutAPathIsAskedNothingMoreInTheRequestAndNothingIsKept) {
+  disks_.paths = {{"/vz", "/vz"}};
+  const std::string node1 = eidOf(1).toString() + " ";
+  int id = 100;
+  for (const int failure : {kNodeTimeout, kNodeCancelled, kNodeUnreachable, kNodeBroken}) {
+    SCOPED_TRACE(failure);
+    id += 10;
+    const std::string path = "/vz/private/" + std::to_string(id);
+    disks_.failures = {{path, failure}};
+    disks_.pathQuestions.clear();
+    // Node 1 fails its first path: no ancestor is asked, nor its other container's path;
+    // node 2 is asked as usual.
+    EXPECT_EQ((Counts{{"/vz", 9}}), count({ct(id, 1, "5"), ct(id + 1, 1, "7"), ct(id + 2, 2, "9")}));
+    std::vector<std::string> asked;
+    for (const std::string& question : disks_.pathQuestions)
+      if (question.compare(0, node1.size(), node1) == 0) asked.push_back(question.substr(node1.size()));
+    EXPECT_EQ(std::vector<std::string>{path}, asked);
+    // The failure was not remembered: the next request asks again and places the space.
+    disks_.failures.clear();
+    disks_.pathQuestions.clear();
+    EXPECT_EQ((Counts{{"/vz", 5}}), count({ct(id, 1, "5")}));
+    EXPECT_EQ(3u, disks_.pathQuestions.size()) << "the path and its ancestors up to /vz";
+  }
 }
 
 // ---- memory ----------------------------------------------------------------------------

@@ -306,6 +306,36 @@ TEST_F(SummaryOperatorTest, DiskSpaceIsPlacedOnThePartitionsTheNodeReportsAndAsk
   KXBNodeDirectory::instance().shutdown();
 }
 
+TEST_F(SummaryOperatorTest, ANodeThatBreaksOffAPathQuestionIsAskedOncePerRequestAndNotTakenAtItsWord) {
+  KXBTempFolder folder{"kxbsumnode"};
+  KXBScriptedNode node(folder.file("node.sock"));
+  node.script("computerm", "get_disks",
+              {KXBScriptedNode::Behaviour::Answer,
+               "<answer><disk><name>sda</name><partition><device>/dev/sda2</device><mount_point>/vz</mount_point>"
+               "</partition></disk></answer>",
+               {}});
+  node.script("filer", "realpath", {KXBScriptedNode::Behaviour::CloseWithoutAnswer, "", {}});
+  KXBNodeDirectory::instance().addSlave(eidOf(11), new KXBUnixNodeTransport(node.socketPath()));
+  envCache()->replaceAll({});
+  const std::string container = "<VEPrivateVar>/vz/private/$VEID</VEPrivateVar><QoSes>";
+  ASSERT_EQ(0, envCache()->replaceAll(parseEnvs(
+                   envXml("hwnode", 11, 0, 6, "") +
+                   envXml("taluvenco", 101, 11, 6, "<Veid>101</Veid>" + container + qos("diskspace", "", "2000") + "</QoSes>") +
+                   envXml("taluvenco", 102, 11, 6, "<Veid>102</Veid>" + container + qos("diskspace", "", "30") + "</QoSes>"))));
+  const auto pathQuestions = [&node] {
+    std::size_t paths = 0;
+    for (const std::string& call : node.calls())
+      if (call.find("<realpath") == 0) ++paths;
+    return paths;
+  };
+  for (std::size_t round = 1; round <= 2; ++round) {
+    Outcome out = summaryOf(eidOf(11));
+    EXPECT_EQ(0u, out.others.entries.count("ve_disk_type//vz")) << out.text;
+    EXPECT_EQ(round, pathQuestions()) << "one question per request, no ancestor, no other container";
+  }
+  KXBNodeDirectory::instance().shutdown();
+}
+
 TEST_F(SummaryOperatorTest, SecurityIdsAreBoundValuesNotSQL) {
   feed();
   const KXBGUID root = physicalRoot();
