@@ -9,23 +9,14 @@
 // One request per object; not thread-safe (see KXB::KXBRequestAgent).
 #pragma once
 
-#include "kxb/KXBFunctional.h"
+#include "kxb/KXBEnvMBase.h"
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBRequestModificator.h"
 #include "kxb/KXBRequestModificatorAgent.h"
 
 namespace KXN {
 
-class KXNEnvMBase : public KXB::KXBFunctional {
- public:
-  ~KXNEnvMBase() override = default;
-  virtual int start(const KXB::KXBEID& vm) = 0;
-  // force 0: the machine shuts down as it would itself.
-  virtual int stop(const KXB::KXBEID& vm, int force) = 0;
-  virtual int del(const KXB::KXBEID& vm) = 0;
-};
-
-class KXNEnvM : public virtual KXNEnvMBase, public virtual KXB::KXBRequestModificator<KXNEnvM> {
+class KXNEnvM : public virtual KXB::KXBEnvMBase, public virtual KXB::KXBRequestModificator<KXNEnvM> {
  public:
   ~KXNEnvM() override = default;
 };

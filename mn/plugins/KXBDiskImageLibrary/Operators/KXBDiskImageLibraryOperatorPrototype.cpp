@@ -20,7 +20,8 @@ namespace {
 
 using Op = KXBDiskImageLibraryOperatorPrototype;
 
-int readIds(const KXBMessageIterator& request, KXBFileShareIDList& ids, int flags) {
+// The request's GUIDs, one id element each, into a set.
+int readList(const KXBMessageIterator& request, KXBFileShareIDList& ids, int flags) {
   return request.getObject(ids, KXBReaderSet(KXBGUID::Reader(), Op::kIdElement, flags));
 }
 
@@ -106,7 +107,7 @@ void KXBDiskImageLibraryOperatorPrototype::addFileShare(KXBMessageIterator* requ
 
 void KXBDiskImageLibraryOperatorPrototype::delFileShares(KXBMessageIterator* request, KXBMessageIterator* reply) {
   KXBFileShareIDList ids;
-  if (readIds(*request, ids, KXBReaderRequired) != 0)
+  if (readList(*request, ids, KXBReaderRequired) != 0)
     return (void)addReply(reply, kErrorBadRequest, "can't read id list of file share");
   AutoReporter reporter(this, request, reply, "");
   reporter.localCall([&](KXBDiskImageLibrary& l) { return l.delFileShares(ids); });
@@ -154,7 +155,7 @@ void KXBDiskImageLibraryOperatorPrototype::isFileShareAccessible(KXBMessageItera
 
 void KXBDiskImageLibraryOperatorPrototype::syncFileShares(KXBMessageIterator* request, KXBMessageIterator* reply) {
   KXBFileShareIDList ids;
-  if (readIds(*request, ids, KXBReaderOptional) != 0)
+  if (readList(*request, ids, KXBReaderOptional) != 0)
     return (void)addReply(reply, kErrorBadRequest, "can't read id list of file share");
   AutoReporter reporter(this, request, reply, "");
   reporter.localCall([&](KXBDiskImageLibrary& l) { return l.syncFileShares(ids); });
@@ -198,7 +199,7 @@ void KXBDiskImageLibraryOperatorPrototype::getDiskImageFullPath(KXBMessageIterat
 
 void KXBDiskImageLibraryOperatorPrototype::listDiskImages(KXBMessageIterator* request, KXBMessageIterator* reply) {
   KXBFileShareIDList shares;
-  if (readIds(*request, shares, KXBReaderOptional) != 0)
+  if (readList(*request, shares, KXBReaderOptional) != 0)
     return (void)addReply(reply, kErrorBadRequest, "can't read id list of file share");
   AutoReporter reporter(this, request, reply, "");
   KXBDiskImageIDList images;
@@ -219,7 +220,7 @@ void KXBDiskImageLibraryOperatorPrototype::findDiskImages(KXBMessageIterator* re
 void KXBDiskImageLibraryOperatorPrototype::enableDiskImages(KXBMessageIterator* request, KXBMessageIterator* reply) {
   KXBDiskImageIDList ids;
   bool enable = false;
-  if (readIds(*request, ids, KXBReaderRequired) != 0)
+  if (readList(*request, ids, KXBReaderRequired) != 0)
     return (void)addReply(reply, kErrorBadRequest, "can't read id list of disk image");
   if (request->getValueBool(enable, kEnableElement) != 0)
     return (void)addReply(reply, kErrorBadRequest, "can't read enable bool property");

@@ -24,7 +24,7 @@ KXBSampleMLocal& SampleMRequest::local() {
   return *m_local;
 }
 
-KXBSampleM& SampleMRequest::synced() { return local().sync(handler(), ""); }
+KXBSampleM& SampleMRequest::synced() { return local().sync(makeRequestHandler(), ""); }
 
 void SampleMRequest::progress(const std::string& text) {
   m_operator->reportProgress(m_request, KXBInfo(text, std::string(), true), -1, 2, nullptr, nullptr);

@@ -30,13 +30,15 @@ class SampleMRequest {
   // The same, synchronous with its progress going to the client.
   KXBSampleM& synced();
   // A new handler for one synchronous call.
-  static KXBRequestSyncHandlerSP handler() { return KXBRequestSyncHandlerSP(new KXBRequestSyncHandlerPrototype); }
+  static KXBRequestSyncHandlerSP makeRequestHandler() {
+    return KXBRequestSyncHandlerSP(new KXBRequestSyncHandlerPrototype);
+  }
   // One synchronous call of a node's agent: call(agent.sync(...)). A failure leaves the
   // node's own text as the last-error text (a text of ours when the node gave none), so
   // the answer never carries a text of an earlier call.
   template <class Agent, class Call>
   static int onNode(Agent& agent, Call&& call) {
-    const KXBRequestSyncHandlerSP h = handler();
+    const KXBRequestSyncHandlerSP h = makeRequestHandler();
     const int result = call(agent.sync(h, ""));
     if (result != 0) nodeFailed(result, h->errorData().message);
     return result;

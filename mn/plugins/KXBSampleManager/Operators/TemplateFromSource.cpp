@@ -74,7 +74,7 @@ class TemplateMaker {
  public:
   TemplateMaker(Op* op, KXBMessageIterator* request, SampleMRequest& work) : m_op(op), m_request(request), m_work(work) {}
 
-  Outcome make(const TemplateSource& source) {
+  Outcome makeTemplateFromSource(const TemplateSource& source) {
     Outcome out;
     KXBVEnvConfig override;
     const bool overridden = readConfigElement(*m_request, Op::kConfigElement, &override) == 0;
@@ -184,7 +184,7 @@ void KXBSampleMOperator::copySampleToLibrary(KXBMessageIterator* request, KXBMes
   if (request->getObj(id, kIdElement) != 0) return answerError(reply, kErrorBadRequest, "sample id is absent");
   SampleMRequest work(this, request);
   work.start();
-  TemplateMaker(this, request, work).make({kSampleSource, node, id, move}).answer(reply);
+  TemplateMaker(this, request, work).makeTemplateFromSource({kSampleSource, node, id, move}).answer(reply);
 }
 
 void KXBSampleMOperator::copyVmToLibrary(KXBMessageIterator* request, KXBMessageIterator* reply, bool convert) {
@@ -217,7 +217,7 @@ void KXBSampleMOperator::copyVmToLibrary(KXBMessageIterator* request, KXBMessage
     KXN::KXNEnvMAgent agent(node, getLocalAccess());
     if (SampleMRequest::onNode(agent, [&](auto& n) { return n.stop(eid, 0); }) != 0)
       return answerError(reply, kErrorFailed, getErrorMessage());
-    out = TemplateMaker(this, request, work).make({kMachineSource, node, eid.toGUID(), convert});
+    out = TemplateMaker(this, request, work).makeTemplateFromSource({kMachineSource, node, eid.toGUID(), convert});
     // A machine that is to stay is started again; a converted one is gone.
     if (!convert || out.code != 0) {
       work.progress("Starting Virtual Environment");
@@ -233,7 +233,9 @@ void KXBSampleMOperator::copyVmToLibrary(KXBMessageIterator* request, KXBMessage
     }
     return out.answer(reply);
   }
-  TemplateMaker(this, request, work).make({kMachineSource, node, eid.toGUID(), convert}).answer(reply);
+  TemplateMaker(this, request, work)
+      .makeTemplateFromSource({kMachineSource, node, eid.toGUID(), convert})
+      .answer(reply);
 }
 
 void KXBSampleMOperator::cloneSample(KXBMessageIterator* request, KXBMessageIterator* reply) {
