@@ -274,66 +274,59 @@ TEST_F(SummaryOperatorTest, ConcurrentRequestsEachAnswerTheCountsOfTheirOwnFilte
   EXPECT_EQ(0, wrong.load());
 }
 
-TEST_F(SummaryOperatorTest, DiskSpaceIsPlacedOnThePartitionsTheNodeReportsAndAskedOnce) {
+// Node 11 as a scripted node with the partitions "/" and "/vz", answering realpath by the
+// given script, reached through the node directory for as long as it lives.
+struct DiskNode {
+  explicit DiskNode(KXBScriptedNode::Script realpath) {
+    node.script("computerm", "get_disks",
+                {KXBScriptedNode::Behaviour::Answer,
+                 "<answer><disk><name>sda</name><partition><device>/dev/sda1</device><mount_point>/</mount_point>"
+                 "</partition><partition><device>/dev/sda2</device><mount_point>/vz</mount_point></partition></disk></answer>",
+                 {}});
+    node.script("filer", "realpath", std::move(realpath));
+    KXBNodeDirectory::instance().addSlave(eidOf(11), new KXBUnixNodeTransport(node.socketPath()));
+  }
+  ~DiskNode() { KXBNodeDirectory::instance().shutdown(); }
+  std::size_t callsOf(const std::string& command) const {
+    std::size_t count = 0;
+    for (const std::string& call : node.calls())
+      if (call.find("<" + command) == 0) ++count;
+    return count;
+  }
+  // The node and its two containers below /vz/private, of 2000 and 30 units of disk space.
+  static std::string envs() {
+    const std::string container = "<VEPrivateVar>/vz/private/$VEID</VEPrivateVar><QoSes>";
+    return envXml("hwnode", 11, 0, 6, "") +
+           envXml("taluvenco", 101, 11, 6, "<Veid>101</Veid>" + container + qos("diskspace", "", "2000") + "</QoSes>") +
+           envXml("taluvenco", 102, 11, 6, "<Veid>102</Veid>" + container + qos("diskspace", "", "30") + "</QoSes>");
+  }
+
   KXBTempFolder folder{"kxbsumnode"};
-  KXBScriptedNode node(folder.file("node.sock"));
-  node.script("computerm", "get_disks",
-              {KXBScriptedNode::Behaviour::Answer,
-               "<answer><disk><name>sda</name><partition><device>/dev/sda1</device><mount_point>/</mount_point>"
-               "</partition><partition><device>/dev/sda2</device><mount_point>/vz</mount_point></partition></disk></answer>",
-               {}});
-  node.script("filer", "realpath", {KXBScriptedNode::Behaviour::Answer, "<answer><path>/vz/private</path></answer>", {}});
-  KXBNodeDirectory::instance().addSlave(eidOf(11), new KXBUnixNodeTransport(node.socketPath()));
+  KXBScriptedNode node{folder.file("node.sock")};
+};
+
+TEST_F(SummaryOperatorTest, DiskSpaceIsPlacedOnThePartitionsTheNodeReportsAndAskedOnce) {
+  DiskNode disks({KXBScriptedNode::Behaviour::Answer, "<answer><path>/vz/private</path></answer>", {}});
   envCache()->replaceAll({});
-  const std::string container = "<VEPrivateVar>/vz/private/$VEID</VEPrivateVar><QoSes>";
-  ASSERT_EQ(0, envCache()->replaceAll(parseEnvs(
-                   envXml("hwnode", 11, 0, 6, "") +
-                   envXml("taluvenco", 101, 11, 6, "<Veid>101</Veid>" + container + qos("diskspace", "", "2000") + "</QoSes>") +
-                   envXml("taluvenco", 102, 11, 6, "<Veid>102</Veid>" + container + qos("diskspace", "", "30") + "</QoSes>"))));
+  ASSERT_EQ(0, envCache()->replaceAll(parseEnvs(DiskNode::envs())));
   for (int round = 0; round < 2; ++round) {
     Outcome out = summaryOf(eidOf(11));
     EXPECT_EQ(2030, out.others.entries["ve_disk_type//vz"]) << out.text;
   }
   // One disk list, and per container one question about its path, however many requests.
-  const std::vector<std::string> calls = node.calls();
-  std::size_t disks = 0, paths = 0;
-  for (const std::string& call : calls) {
-    if (call.find("<get_disks") == 0) ++disks;
-    if (call.find("<realpath") == 0) ++paths;
-  }
-  EXPECT_EQ(1u, disks);
-  EXPECT_EQ(2u, paths);
-  KXBNodeDirectory::instance().shutdown();
+  EXPECT_EQ(1u, disks.callsOf("get_disks"));
+  EXPECT_EQ(2u, disks.callsOf("realpath"));
 }
 
 TEST_F(SummaryOperatorTest, ANodeThatBreaksOffAPathQuestionIsAskedOncePerRequestAndNotTakenAtItsWord) {
-  KXBTempFolder folder{"kxbsumnode"};
-  KXBScriptedNode node(folder.file("node.sock"));
-  node.script("computerm", "get_disks",
-              {KXBScriptedNode::Behaviour::Answer,
-               "<answer><disk><name>sda</name><partition><device>/dev/sda2</device><mount_point>/vz</mount_point>"
-               "</partition></disk></answer>",
-               {}});
-  node.script("filer", "realpath", {KXBScriptedNode::Behaviour::CloseWithoutAnswer, "", {}});
-  KXBNodeDirectory::instance().addSlave(eidOf(11), new KXBUnixNodeTransport(node.socketPath()));
+  DiskNode disks({KXBScriptedNode::Behaviour::CloseWithoutAnswer, "", {}});
   envCache()->replaceAll({});
-  const std::string container = "<VEPrivateVar>/vz/private/$VEID</VEPrivateVar><QoSes>";
-  ASSERT_EQ(0, envCache()->replaceAll(parseEnvs(
-                   envXml("hwnode", 11, 0, 6, "") +
-                   envXml("taluvenco", 101, 11, 6, "<Veid>101</Veid>" + container + qos("diskspace", "", "2000") + "</QoSes>") +
-                   envXml("taluvenco", 102, 11, 6, "<Veid>102</Veid>" + container + qos("diskspace", "", "30") + "</QoSes>"))));
-  const auto pathQuestions = [&node] {
-    std::size_t paths = 0;
-    for (const std::string& call : node.calls())
-      if (call.find("<realpath") == 0) ++paths;
-    return paths;
-  };
+  ASSERT_EQ(0, envCache()->replaceAll(parseEnvs(DiskNode::envs())));
   for (std::size_t round = 1; round <= 2; ++round) {
     Outcome out = summaryOf(eidOf(11));
     EXPECT_EQ(0u, out.others.entries.count("ve_disk_type//vz")) << out.text;
-    EXPECT_EQ(round, pathQuestions()) << "one question per request, no ancestor, no other container";
+    EXPECT_EQ(round, disks.callsOf("realpath")) << "one question per request, no ancestor, no other container";
   }
-  KXBNodeDirectory::instance().shutdown();
 }
 
 TEST_F(SummaryOperatorTest, SecurityIdsAreBoundValuesNotSQL) {
