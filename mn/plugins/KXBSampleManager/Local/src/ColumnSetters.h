@@ -3,7 +3,7 @@
 // unspecified, a plain one keeps its default); an integer column passed as a flag is true
 // when it is not 0.
 //   assignIfNotNull: into a device's field (plain or optional).
-//   AttribSetter<Config>::cfgSetter: into a configuration through its setter. A setter
+//   AttribSetter<TEnvConfig>::cfgSetter: into a configuration through its setter. A setter
 //   that refuses the value is a failed check (reported through KXB::abort, which returns),
 //   and the filler goes on with the next column: the values come from the database, and a
 //   refused one must not stop the host.
@@ -40,27 +40,27 @@ inline void assignIfNotNull(const ASVStr& column, KXBOptionalProperty<std::strin
   if (column.IsNotNull()) target.set(column.Get());
 }
 
-template <class Config>
+template <class TEnvConfig>
 class AttribSetter {
  public:
-  explicit AttribSetter(Config& config) noexcept : config_(config) {}
+  explicit AttribSetter(TEnvConfig& config) noexcept : config_(config) {}
 
-  void cfgSetter(const ASInt& column, int (Config::*setter)(unsigned int)) {
+  void cfgSetter(const ASInt& column, int (TEnvConfig::*setter)(unsigned int)) {
     if (column.IsNotNull()) check((config_.*setter)(static_cast<unsigned int>(column.Get())));
   }
-  void cfgSetter(const ASInt& column, int (Config::*setter)(int)) {
+  void cfgSetter(const ASInt& column, int (TEnvConfig::*setter)(int)) {
     if (column.IsNotNull()) check((config_.*setter)(column.Get()));
   }
-  void cfgSetter(const ASInt& column, int (Config::*setter)(bool)) {
+  void cfgSetter(const ASInt& column, int (TEnvConfig::*setter)(bool)) {
     if (column.IsNotNull()) check((config_.*setter)(column.Get() != 0));
   }
-  void cfgSetter(const ASVStr& column, int (Config::*setter)(const std::string&)) {
+  void cfgSetter(const ASVStr& column, int (TEnvConfig::*setter)(const std::string&)) {
     if (column.IsNotNull()) check((config_.*setter)(column.Get()));
   }
-  void cfgSetter(const ASInt& column, int (Config::*setter)(const KXBBoolOptionalProperty&)) {
+  void cfgSetter(const ASInt& column, int (TEnvConfig::*setter)(const KXBBoolOptionalProperty&)) {
     if (column.IsNotNull()) check((config_.*setter)(KXBBoolOptionalProperty(column.Get() != 0)));
   }
-  void cfgSetter(const ASVStr& column, int (Config::*setter)(const KXBStringOptionalProperty&)) {
+  void cfgSetter(const ASVStr& column, int (TEnvConfig::*setter)(const KXBStringOptionalProperty&)) {
     if (column.IsNotNull()) check((config_.*setter)(KXBStringOptionalProperty(column.Get())));
   }
 
@@ -69,7 +69,7 @@ class AttribSetter {
     if (result != 0) KXB::abort(kComponent, kSourcePath, __LINE__, "cfgSetter", __PRETTY_FUNCTION__);
   }
 
-  Config& config_;
+  TEnvConfig& config_;
 };
 
 }  // namespace KXB::SampleLoaders

@@ -23,13 +23,14 @@ namespace {
 
 using namespace KXN;
 
-std::shared_ptr<KXNVMDevice> makeFloppy(const HM_VMFloppyDiskDevice& r) {
+// One loader per class: the device of its class from the class row that readClass fetched.
+std::shared_ptr<KXNVMDevice> loadFloppyDiskDevice(const HM_VMFloppyDiskDevice& r) {
   auto d = std::make_shared<KXNVMFloppyDiskDevice>();
   assignIfNotNull(r.value1, d->value1);
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeHardDisk(const HM_VMHardDiskDevice& r) {
+std::shared_ptr<KXNVMDevice> loadHardDiskDevice(const HM_VMHardDiskDevice& r) {
   auto d = std::make_shared<KXNVMHardDiskDevice>();
   assignIfNotNull(r.value1, d->value1);
   assignIfNotNull(r.value2, d->value2);
@@ -42,7 +43,7 @@ std::shared_ptr<KXNVMDevice> makeHardDisk(const HM_VMHardDiskDevice& r) {
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeNetwork(const HM_VMNetDevice& r) {
+std::shared_ptr<KXNVMDevice> loadNetworkDevice(const HM_VMNetDevice& r) {
   auto d = std::make_shared<KXNVMNetworkDevice>();
   assignIfNotNull(r.name, d->name);
   assignIfNotNull(r.text4, d->text4);
@@ -50,7 +51,7 @@ std::shared_ptr<KXNVMDevice> makeNetwork(const HM_VMNetDevice& r) {
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeOptical(const HM_VMOpticalDiskDevice& r) {
+std::shared_ptr<KXNVMDevice> loadOpticalDiskDevice(const HM_VMOpticalDiskDevice& r) {
   auto d = std::make_shared<KXNVMOpticalDiskDevice>();
   assignIfNotNull(r.value1, d->value1);
   assignIfNotNull(r.value2, d->value2);
@@ -58,32 +59,32 @@ std::shared_ptr<KXNVMDevice> makeOptical(const HM_VMOpticalDiskDevice& r) {
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeParallel(const HM_VMParallelPortDevice&) {
+std::shared_ptr<KXNVMDevice> loadParallelPortDevice(const HM_VMParallelPortDevice&) {
   return std::make_shared<KXNVMParallelPortDevice>();
 }
 
-std::shared_ptr<KXNVMDevice> makePCI(const HM_VMPCIDevice& r) {
+std::shared_ptr<KXNVMDevice> loadPCIDevice(const HM_VMPCIDevice& r) {
   auto d = std::make_shared<KXNVMPCIDevice>();
   assignIfNotNull(r.text, d->extraText);
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeSCSI(const HM_VMSCSIDevice&) { return std::make_shared<KXNVMSCSIDevice>(); }
+std::shared_ptr<KXNVMDevice> loadSCSIDevice(const HM_VMSCSIDevice&) { return std::make_shared<KXNVMSCSIDevice>(); }
 
-std::shared_ptr<KXNVMDevice> makeSerial(const HM_VMSerialPortDevice& r) {
+std::shared_ptr<KXNVMDevice> loadSerialPortDevice(const HM_VMSerialPortDevice& r) {
   auto d = std::make_shared<KXNVMSerialPortDevice>();
   assignIfNotNull(r.value1, d->value1);
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeSound(const HM_VMSoundDevice& r) {
+std::shared_ptr<KXNVMDevice> loadSoundDevice(const HM_VMSoundDevice& r) {
   auto d = std::make_shared<KXNVMSoundDevice>();
   assignIfNotNull(r.value1, d->value1);
   assignIfNotNull(r.value2, d->value2);
   return d;
 }
 
-std::shared_ptr<KXNVMDevice> makeUSB(const HM_VMUSBDevice& r) {
+std::shared_ptr<KXNVMDevice> loadUSBDevice(const HM_VMUSBDevice& r) {
   auto d = std::make_shared<KXNVMUSBDevice>();
   assignIfNotNull(r.value1, d->value1);
   return d;
@@ -113,16 +114,16 @@ void readClass(const Guid& vm, std::shared_ptr<KXNVMDevice> (*make)(const Row&),
 
 VmDeviceClasses::VmDeviceClasses(const Guid& vm) {
   // The last column each class reads.
-  readClass<HM_VMFloppyDiskDevice>(vm, makeFloppy, 1, devices_);
-  readClass<HM_VMHardDiskDevice>(vm, makeHardDisk, 8, devices_);
-  readClass<HM_VMNetDevice>(vm, makeNetwork, 3, devices_);
-  readClass<HM_VMOpticalDiskDevice>(vm, makeOptical, 3, devices_);
-  readClass<HM_VMParallelPortDevice>(vm, makeParallel, 0, devices_);
-  readClass<HM_VMPCIDevice>(vm, makePCI, 1, devices_);
-  readClass<HM_VMSCSIDevice>(vm, makeSCSI, 0, devices_);
-  readClass<HM_VMSerialPortDevice>(vm, makeSerial, 1, devices_);
-  readClass<HM_VMSoundDevice>(vm, makeSound, 2, devices_);
-  readClass<HM_VMUSBDevice>(vm, makeUSB, 1, devices_);
+  readClass<HM_VMFloppyDiskDevice>(vm, loadFloppyDiskDevice, 1, devices_);
+  readClass<HM_VMHardDiskDevice>(vm, loadHardDiskDevice, 8, devices_);
+  readClass<HM_VMNetDevice>(vm, loadNetworkDevice, 3, devices_);
+  readClass<HM_VMOpticalDiskDevice>(vm, loadOpticalDiskDevice, 3, devices_);
+  readClass<HM_VMParallelPortDevice>(vm, loadParallelPortDevice, 0, devices_);
+  readClass<HM_VMPCIDevice>(vm, loadPCIDevice, 1, devices_);
+  readClass<HM_VMSCSIDevice>(vm, loadSCSIDevice, 0, devices_);
+  readClass<HM_VMSerialPortDevice>(vm, loadSerialPortDevice, 1, devices_);
+  readClass<HM_VMSoundDevice>(vm, loadSoundDevice, 2, devices_);
+  readClass<HM_VMUSBDevice>(vm, loadUSBDevice, 1, devices_);
 }
 
 KXNVMDeviceSP VmDeviceClasses::makeVmDevice(const HM_VMDevice& row) {
