@@ -12,6 +12,7 @@
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBUnixNodeTransport.h"
+#include "kxb/PolicyCountingTransport.h"
 #include "kxb/PolicySaveDataHandler.h"
 #include "kxb/PolicyTestFixture.h"
 
@@ -31,7 +32,7 @@ std::size_t countOf(const std::string& text, const std::string& needle) {
 class PolicyPushTest : public PolicyTestFixture {
  protected:
   PolicyPushTest() {
-    KXBNodeDirectory::instance().addSlave(kSlave, new KXBUnixNodeTransport(node_.socketPath()));
+    KXBNodeDirectory::instance().addSlave(kSlave, slave_);
     makeObjectAs(kSlave.toGUID(), 1);
   }
   ~PolicyPushTest() override {
@@ -66,6 +67,8 @@ class PolicyPushTest : public PolicyTestFixture {
 
   KXBTempFolder folder_{"kxbpolicypush"};
   KXBScriptedNode node_{folder_.file("slave.sock")};
+  boost::intrusive_ptr<PolicyCountingTransport> slave_{
+      new PolicyCountingTransport(new KXBUnixNodeTransport(node_.socketPath()))};
   KXBEventLoop loop_;
   boost::intrusive_ptr<KXBLocalAccess> access_{new KXBLocalAccess(loop_)};
   TestPolicyMLocal pusher{access_};
@@ -98,11 +101,11 @@ TEST_F(PolicyPushTest, BatchingTable) {
     std::sort(batches.begin(), batches.end());
     EXPECT_EQ(batches, c.batches);
   }
-  // Everything is synchronised now: nothing more is sent.
-  const std::size_t before = node_.calls().size();
+  // Everything is synchronised now: nothing more is sent. A request leaves the slave's
+  // transport before updateSlaves returns, though the node may log it later.
+  const std::size_t before = slave_->sent();
   ASSERT_EQ(pusher.updateSlaves(), 0);
-  loop_.runDue();
-  EXPECT_EQ(node_.calls().size(), before);
+  EXPECT_EQ(slave_->sent(), before);
 }
 
 TEST_F(PolicyPushTest, OneSlavesFailureLeavesTheOthersTheirs) {
