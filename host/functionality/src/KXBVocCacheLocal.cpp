@@ -9,7 +9,7 @@
 
 namespace KXB {
 
-KXBVocCacheLocal* vocCacheLocal() {
+KXBVocCacheLocal* vocCache() {
   static KXBVocCacheLocal cache;
   return &cache;
 }
@@ -82,7 +82,7 @@ void KXBVocCacheLocal::removeNodeVocabulary(const KXBEID& node) {
   }
 }
 
-KXBVocCacheLocal::NodeVocabularies KXBVocCacheLocal::getNodeVocabularies() const {
+KXBVocCacheLocal::NodeVocabularies KXBVocCacheLocal::getList() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return nodes_;
 }

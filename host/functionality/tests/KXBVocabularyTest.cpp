@@ -170,7 +170,7 @@ TEST(KXBVocCacheLocalTest, NodeVocabulariesAreKeptPerNodeInTheOrderTheyCame) {
   EXPECT_FALSE(cache.getVocabulary()) << "node vocabularies are not the host's";
 
   ASSERT_EQ(0, cache.setNodeVocabulary(two, kVocabulary));
-  auto all = cache.getNodeVocabularies();
+  auto all = cache.getList();
   ASSERT_EQ(2u, all.size());
   EXPECT_EQ(two, all[0].first) << "replacing keeps the node's place";
   EXPECT_TRUE(all[0].second->readCategory("states"));
@@ -179,7 +179,7 @@ TEST(KXBVocCacheLocalTest, NodeVocabulariesAreKeptPerNodeInTheOrderTheyCame) {
   cache.removeNodeVocabulary(two);
   EXPECT_FALSE(cache.getNodeVocabulary(two));
   EXPECT_TRUE(all[0].second->readCategory("states")) << "a removed node's snapshot stays readable";
-  EXPECT_EQ(1u, cache.getNodeVocabularies().size());
+  EXPECT_EQ(1u, cache.getList().size());
 }
 
 TEST(KXBVocCacheLocalTest, TheShippedVocabularyNamesTheStates) {
@@ -190,7 +190,7 @@ TEST(KXBVocCacheLocalTest, TheShippedVocabularyNamesTheStates) {
   std::map<std::string, std::string> names;
   for (const auto& [id, name] : walk(*states)) names[id] = name;
   EXPECT_EQ("running", names["6"]);
-  EXPECT_EQ(KXB::vocCacheLocal(), KXB::vocCacheLocal());
+  EXPECT_EQ(KXB::vocCache(), KXB::vocCache());
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ class KXBVocCacheLocal {
   VocSP getNodeVocabulary(const KXBEID& node) const;
   void removeNodeVocabulary(const KXBEID& node);
   // Every node's vocabulary, in the order the nodes first got one.
-  NodeVocabularies getNodeVocabularies() const;
+  NodeVocabularies getList() const;
 
  private:
   mutable std::mutex mutex_;  // guards both members; held only to copy or swap handles
@@ -53,6 +53,6 @@ class KXBVocCacheLocal {
 };
 
 // The process's one cache (never null).
-KXBVocCacheLocal* vocCacheLocal();
+KXBVocCacheLocal* vocCache();
 
 }  // namespace KXB
