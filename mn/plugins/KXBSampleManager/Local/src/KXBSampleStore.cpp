@@ -103,6 +103,31 @@ class FolderRename {
 }  // namespace
 
 int KXBSampleMLocal::add(const KXBEnvSample& sample, KXBGUID*, bool storeOnShare) {
+  return addUnique(sample, storeOnShare);
+}
+
+int KXBSampleMLocal::addUnique(const KXBEnvSample& sample, bool storeOnShare) {
+  if (!sample.config) return addNamed(sample, std::string(), storeOnShare);
+  KXBOptionalProperty<std::string> given;
+  if (sample.config->getName(given) != 0 || !given.isSpecified()) given = std::string(kAnonymous);
+  std::set<std::string> names = templateNames();
+  std::string name = Layout::makeUniqueTemplateName(names, given.get());
+  // A folder left on the storage with another template's file in it (a del while the
+  // storage was not writable, a file the synchronisation could not read) is no free name:
+  // sharing it, a later del of either template would remove both files. A folder of
+  // images only is the new template's own (the plug-in copies them there first).
+  Storage::Settings settings;
+  if (storeOnShare && typeOf(*sample.config) == KXN::KXNEnv::type && Layout::isValidTemplateName(name) &&
+      Storage::find(settings) == Storage::Lookup::Found) {
+    while (Storage::holdsOtherTemplate(settings, name, sample.guid)) {
+      names.insert(name);
+      name = Layout::makeUniqueTemplateName(names, given.get());
+    }
+  }
+  return addNamed(sample, name, storeOnShare);
+}
+
+int KXBSampleMLocal::addNamed(const KXBEnvSample& sample, const std::string& name, bool storeOnShare) {
   if (!sample.config) {
     setErrorMessage("Unknown template type");
     return -1;
@@ -123,9 +148,6 @@ int KXBSampleMLocal::add(const KXBEnvSample& sample, KXBGUID*, bool storeOnShare
     case StoredObject::Unreadable:
       return -1;
   }
-  KXBOptionalProperty<std::string> given;
-  if (sample.config->getName(given) != 0 || !given.isSpecified()) given = std::string(kAnonymous);
-  const std::string name = getUniqueName(given.get());
 
   const KXBEnvTypeName type = typeOf(*sample.config);
   const KXBEID eid(sample.guid);
@@ -149,14 +171,20 @@ int KXBSampleMLocal::add(const KXBEnvSample& sample, KXBGUID*, bool storeOnShare
   }
   getContextLocal()->freportProgress("Adding template \"%s\"", name.c_str());
 
+  Storage::Settings settings;
+  bool createdFolder = false;
   if (storeOnShare) {
     if (!Layout::isValidTemplateName(name)) return refuseName(name);
-    Storage::Settings settings;
     if (Storage::find(settings) != Storage::Lookup::Found) return -1;
     getContextLocal()->freportProgress("Storing template configuration on Library Template Storage");
-    if (!Storage::storeTemplateConfig(KXBEnvSample(sample.guid, config), settings)) return saveFailed();
+    if (!Storage::storeTemplateConfig(KXBEnvSample(sample.guid, config), settings, &createdFolder))
+      return saveFailed();
   }
-  if (insertEnv(*env) != 0) return -1;
+  if (insertEnv(*env) != 0) {
+    // The next synchronisation would add a template the client was told failed.
+    if (storeOnShare) Storage::removeTemplateConfig(settings, name, sample.guid, createdFolder);
+    return -1;
+  }
   if (type == KXN::KXNEnv::type) updateTemplateStatus(sample);
   return 0;
 }

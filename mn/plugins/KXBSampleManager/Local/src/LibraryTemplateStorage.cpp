@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "SampleStoreSteps.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
@@ -10,6 +11,7 @@
 #include "kxb/KXBMsgFactory.h"
 #include "kxb/KXBShareConnection.h"
 #include "kxb/KXNEnvConfig.h"
+#include "kxb/Log2.h"
 #include "kxb/StringUtils.h"
 
 namespace KXB::LibraryTemplateStorage {
@@ -129,7 +131,8 @@ int parseSample(const std::string& text, KXBEnvSample& sample) {
   return 0;
 }
 
-bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings) {
+bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings, bool* createdFolder) {
+  if (createdFolder != nullptr) *createdFolder = false;
   if (!sample.config) {
     setErrorMessage("The template has no configuration");
     return false;
@@ -141,12 +144,49 @@ bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings) {
   }
   KXBShareConnection share;
   if (share.connect(settings.path, settings.user, settings.password) != 0) return false;
-  if (share.createDir(name.get()) != 0) return false;
+  // A listing that fails is how the share says the name is not there.
+  bool there = false;
+  if (share.checkExistence(&there, name.get()) != 0 || !there) {
+    if (share.createDir(name.get()) != 0) return false;
+    if (createdFolder != nullptr) *createdFolder = true;
+  }
   auto config = std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(*sample.config));
   dropStorageCredentials(*config, settings);
   std::string text;
   if (renderSample(KXBEnvSample(sample.guid, config), text) != 0) return false;
   return share.putFile(TemplateStorageLayout::configFilePath(name.get(), sample.guid), text) == 0;
+}
+
+void removeTemplateConfig(const Settings& settings, const std::string& name, const KXBGUID& id, bool withFolder) {
+  const std::string why = getErrorMessage();
+  const std::string target = withFolder ? name : TemplateStorageLayout::configFilePath(name, id);
+  KXBShareConnection share;
+  if (!TemplateStorageLayout::isValidTemplateName(name) ||
+      share.connect(settings.path, settings.user, settings.password) != 0 || share.remove(target) != 0)
+    KXB_LOG2(SampleStoreSteps::kLogComponent).put(3, "Failed to delete Library Template files: \"%s\"", target.c_str());
+  setErrorMessageText(why);
+}
+
+bool holdsOtherTemplate(const Settings& settings, const std::string& name, const KXBGUID& id) {
+  if (!TemplateStorageLayout::isValidTemplateName(name)) return true;
+  const std::string why = getErrorMessage();
+  const std::string own = id.toString() + TemplateStorageLayout::kConfigExtension;
+  KXBShareConnection folder;
+  KXBFileInfoList files;
+  bool taken = false;
+  if (folder.connect(TemplateStorageLayout::templateFolder(settings.path, name), settings.user, settings.password) ==
+      0) {
+    if (folder.getFileListRecursive(&files, {TemplateStorageLayout::kConfigExtension},
+                                    KXBShareConnection::Progress()) != 0)
+      taken = true;
+    for (const auto& [relative, size] : files) {
+      std::string parent, file;
+      TemplateStorageLayout::splitPath(relative, parent, file);
+      if (!parent.empty() || compareNoCase(file, own) != 0) taken = true;
+    }
+  }
+  setErrorMessageText(why);
+  return taken;
 }
 
 }  // namespace KXB::LibraryTemplateStorage

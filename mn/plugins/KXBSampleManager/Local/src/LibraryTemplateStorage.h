@@ -34,8 +34,21 @@ Lookup find(Settings& settings);
 
 // Writes the sample's folder (its configuration's name) and its configuration file,
 // without the storage's credentials. False, with the last-error text set, on any failure,
-// a name that cannot be a folder of the share included.
-bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings);
+// a name that cannot be a folder of the share included. *createdFolder (when given) tells
+// whether this call made the folder, so that an undo removes no folder it found.
+bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings, bool* createdFolder = nullptr);
+
+// Undoes storeTemplateConfig of the template id named name: removes its configuration
+// file, or its whole folder when that call created it. A failure is logged only; the
+// last-error text stays as it was.
+void removeTemplateConfig(const Settings& settings, const std::string& name, const KXBGUID& id, bool withFolder);
+
+// True when the folder name of the storage holds, at any depth, a configuration file of
+// another template than id: a later removal of that folder would take the other's file
+// along, so the name is not free. A folder that cannot be reached counts as free (there
+// is none, or storing there fails anyway); one that is reached but cannot be listed does
+// not. name must be a valid template name. The last-error text stays as it was.
+bool holdsOtherTemplate(const Settings& settings, const std::string& name, const KXBGUID& id);
 
 // The file text of a sample, and back. 0, or -1 with the last-error text set.
 int renderSample(const KXBEnvSample& sample, std::string& text);

@@ -7,7 +7,7 @@
 
 namespace KXB {
 
-std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
+std::set<std::string> KXBSampleMLocal::templateNames() {
   // Unique among every template, whatever its kind or letter case: a machine template's
   // name is its folder on the share, where "Base" and "base" are one folder.
   std::set<std::string> names;
@@ -17,7 +17,11 @@ std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
       KXBOptionalProperty<std::string> stored;
       if (sample.config->getName(stored) == 0 && stored.isSpecified()) names.insert(stored.get());
     }
-  return TemplateStorageLayout::makeUniqueTemplateName(names, name);
+  return names;
+}
+
+std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
+  return TemplateStorageLayout::makeUniqueTemplateName(templateNames(), name);
 }
 
 int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
@@ -38,7 +42,7 @@ int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
     return -1;
   }
   if (newId != nullptr) *newId = copy.guid;
-  return add(copy, newId);
+  return addUnique(copy, true);
 }
 
 int KXBSampleMLocal::rebaseDevicePaths(const std::shared_ptr<KXN::KXNEnvConfig>& config, const std::string& directory) {

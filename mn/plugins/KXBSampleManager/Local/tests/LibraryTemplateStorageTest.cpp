@@ -52,6 +52,16 @@ class LibraryTemplateStorageTest : public SampleStoreTest {
     disk->sharePassword = shares.password();
     return disk;
   }
+  // The configuration files below a folder of the storage, relative to it.
+  std::vector<std::string> configsBelow(const std::string& folder) {
+    KXBShareConnection below;
+    KXBFileInfoList files;
+    EXPECT_EQ(below.connect(storagePath + "\\" + folder, shares.user(), shares.password()), 0) << getErrorMessage();
+    EXPECT_EQ(below.getFileListRecursive(&files, {Layout::kConfigExtension}, KXBShareConnection::Progress()), 0);
+    std::vector<std::string> names;
+    for (const auto& [relative, size] : files) names.push_back(relative);
+    return names;
+  }
   bool holdsPassword(const KXBEnvSample& sample) {
     for (const KXN::KXNVMDeviceSP& d : devicesOf(sample))
       if (d->sharePassword.isSpecified() && d->sharePassword.get() == shares.password()) return true;
@@ -152,6 +162,39 @@ TEST_F(LibraryTemplateStorageTest, DelLeavesTheFilesOfAStorageThatIsNotWritable)
   ASSERT_EQ(samples.del({vm.guid}), 0) << getErrorMessage();
   EXPECT_TRUE(stored().empty());
   EXPECT_TRUE(exists(Layout::configFilePath("Stays", vm.guid)));
+}
+
+TEST_F(LibraryTemplateStorageTest, AddUndoesItsFileOnARefusedInsertAndTakesNoFolderOfAnotherTemplate) {
+  useStorage();
+  KXBGUID unused;
+  put("Imgs\\disk.hdd", "12345");
+  const KXBEnvSample fresh = vmSample("Fresh"), imgs = vmSample("Imgs");
+  KXN::removeKXNEnvUpdater();
+  EXPECT_EQ(samples.add(fresh, &unused, true), -1);
+  EXPECT_EQ(samples.add(imgs, &unused, true), -1);
+  KXN::registerKXNEnvUpdater();
+  // The folder add made goes with the file; a folder it found stays, without the file.
+  EXPECT_FALSE(exists("Fresh"));
+  EXPECT_EQ(file("Imgs\\disk.hdd"), "12345");
+  EXPECT_TRUE(configsBelow("Imgs").empty());
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_TRUE(stored().empty()) << "a template the client was told failed came back";
+
+  // A folder holding another template's file, at any depth (left by a del while the
+  // storage was not writable, or a file the synchronisation could not read), is taken.
+  struct Case {
+    const char* leftoverFolder;
+    const char* name;
+  };
+  for (const Case& c : {Case{"Left", "Left"}, Case{"Deep\\sub", "Deep"}}) {
+    const KXBEnvSample leftover = vmSample("x"), added = vmSample(c.name);
+    putSample(std::string(c.leftoverFolder) + "\\" + leftover.guid.toString() + Layout::kConfigExtension, leftover);
+    ASSERT_EQ(samples.add(added, &unused, true), 0) << getErrorMessage();
+    const std::string taken = std::string(c.name) + "_2";
+    EXPECT_EQ(nameOf(stored({added.guid}).at(0)), taken) << c.name;
+    EXPECT_EQ(configsBelow(taken), std::vector<std::string>{added.guid.toString() + Layout::kConfigExtension});
+    EXPECT_EQ(configsBelow(c.name).size(), 1u) << c.name;
+  }
 }
 
 TEST_F(LibraryTemplateStorageTest, SyncRebuildsMachineTemplatesFromTheFiles) {

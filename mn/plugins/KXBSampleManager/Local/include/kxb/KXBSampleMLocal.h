@@ -69,6 +69,15 @@ class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public vi
   // Points the images of the configuration's storage devices at directory; -1 when the
   // configuration has no device list.
   static int rebaseDevicePaths(const std::shared_ptr<KXN::KXNEnvConfig>& config, const std::string& directory);
+
+ private:
+  // The names of every stored template, as getUniqueName compares them.
+  std::set<std::string> templateNames();
+  // add's naming: a name unique among the templates and, when the sample goes to
+  // the storage, no folder there holding another template's file.
+  int addUnique(const KXBEnvSample& sample, bool storeOnShare);
+  // add under name as chosen; a failed database step undoes what it wrote on the share.
+  int addNamed(const KXBEnvSample& sample, const std::string& name, bool storeOnShare);
 };
 
 }  // namespace KXB
