@@ -3,6 +3,7 @@
 // sample's folder and configuration file on the Library Template Storage follow every
 // change, and a failed step undoes what it did on the share, so the share and the database
 // name a template alike.
+#include <mutex>
 #include <optional>
 
 #include "LibraryTemplateStorage.h"
@@ -103,6 +104,7 @@ class FolderRename {
 }  // namespace
 
 int KXBSampleMLocal::add(const KXBEnvSample& sample, KXBGUID*, bool storeOnShare) {
+  const std::lock_guard<std::mutex> lock(storeMutex());
   return addUnique(sample, storeOnShare);
 }
 
@@ -191,6 +193,7 @@ int KXBSampleMLocal::addNamed(const KXBEnvSample& sample, const std::string& nam
 
 int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSample* result, bool storeOnShare) {
   if (!KXB_CHECK(kLogComponent, result != nullptr)) return -1;
+  const std::lock_guard<std::mutex> lock(storeMutex());
   KXBEnvSampleList stored;
   if (get(&stored, KXBGUIDSet{id}) != 0 || stored.empty()) return -1;
   const KXBEnvSample& old = stored.front();
@@ -260,6 +263,7 @@ int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSa
 }
 
 int KXBSampleMLocal::del(const KXBGUIDSet& ids) {
+  const std::lock_guard<std::mutex> lock(storeMutex());
   KXBEnvSampleList samples;
   if (get(&samples, ids) != 0) return -1;
 

@@ -8,6 +8,7 @@
 // object the database already holds (a container template, a machine, a node) is left
 // out.
 #include <map>
+#include <mutex>
 
 #include "LibraryTemplateStorage.h"
 #include "SampleStoreSteps.h"
@@ -65,6 +66,7 @@ int KXBSampleMLocal::getDefaultShareSettings(std::string& path, std::string& use
 }
 
 int KXBSampleMLocal::syncFileShare() {
+  const std::lock_guard<std::mutex> lock(storeMutex());
   Storage::Settings settings;
   switch (Storage::find(settings)) {
     case Storage::Lookup::Found:
@@ -151,8 +153,7 @@ int KXBSampleMLocal::syncFileShare() {
         continue;
       }
     }
-    KXBGUID unused;
-    if (add(sample, &unused, false) != 0) {
+    if (addUnique(sample, false) != 0) {
       KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
       continue;
     }

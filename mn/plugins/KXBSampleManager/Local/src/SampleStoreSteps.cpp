@@ -26,6 +26,11 @@ int callUpdater(const KXBEnv& env, bool insert) {
 
 }  // namespace
 
+std::mutex& storeMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 KXBEnvTypeName typeOf(const KXBEnvConfig& config) {
   KXBEnvTypeName type;
   if (config.getType(type) != 0) return KXBEnvTypeName();

@@ -25,6 +25,7 @@ std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
 }
 
 int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
+  const std::lock_guard<std::mutex> lock(SampleStoreSteps::storeMutex());
   KXBEnvSampleList samples;
   if (get(&samples, KXBGUIDSet{id}) != 0 || samples.empty()) return -1;
   KXBEnvSample copy = samples.front();

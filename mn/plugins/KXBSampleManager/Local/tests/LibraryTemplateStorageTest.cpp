@@ -4,6 +4,8 @@
 // files, out of listed samples and away from images elsewhere.
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <thread>
 
 #include "LibraryTemplateStorage.h"
 #include "SampleStoreTest.h"
@@ -195,6 +197,30 @@ TEST_F(LibraryTemplateStorageTest, AddUndoesItsFileOnARefusedInsertAndTakesNoFol
     EXPECT_EQ(configsBelow(taken), std::vector<std::string>{added.guid.toString() + Layout::kConfigExtension});
     EXPECT_EQ(configsBelow(c.name).size(), 1u) << c.name;
   }
+}
+
+TEST_F(LibraryTemplateStorageTest, ConcurrentAddsOfOneNameGetDistinctNamesAndFolders) {
+  useStorage();
+  constexpr int kAdds = 4;
+  std::vector<KXBEnvSample> added;
+  for (int i = 0; i < kAdds; ++i) added.push_back(vmSample("Web"));
+  std::vector<int> results(kAdds, -1);
+  std::latch start(kAdds);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kAdds; ++i)
+    threads.emplace_back([&, i] {
+      // One object per request, as the operator's workers make them.
+      KXBSampleMLocal own{KXBAccessProviderSP()};
+      KXBGUID unused;
+      start.arrive_and_wait();
+      results[i] = own.add(added[i], &unused, true);
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(results, std::vector<int>(kAdds, 0));
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"Web", "Web_2", "Web_3", "Web_4"}));
+  for (const KXBEnvSample& sample : added)
+    EXPECT_EQ(configsBelow(nameOf(stored({sample.guid}).at(0))),
+              std::vector<std::string>{sample.guid.toString() + Layout::kConfigExtension});
 }
 
 TEST_F(LibraryTemplateStorageTest, SyncRebuildsMachineTemplatesFromTheFiles) {

@@ -12,8 +12,9 @@
 // Storage credentials never reach a client in a sample nor a file on the share.
 //
 // Lifetime: one object per request (built by the plug-in or the kit's factory), owned by
-// the shared handle that made it; no data of its own. Not thread-safe: it runs on the
-// thread of its request and takes no lock.
+// the shared handle that made it; no data of its own. An object runs on the thread of its
+// request; the changes of all objects (add, set, del, clone, syncFileShare) take one
+// process-wide lock in turn, reads do not.
 #pragma once
 
 #include <memory>
@@ -73,7 +74,7 @@ class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public vi
  private:
   // The names of every stored template, as getUniqueName compares them.
   std::set<std::string> templateNames();
-  // add's naming: a name unique among the templates and, when the sample goes to
+  // add without the lock: a name unique among the templates and, when the sample goes to
   // the storage, no folder there holding another template's file.
   int addUnique(const KXBEnvSample& sample, bool storeOnShare);
   // add under name as chosen; a failed database step undoes what it wrote on the share.
