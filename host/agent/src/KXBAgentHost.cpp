@@ -86,7 +86,7 @@ int KXBAgentHost::run() {
                                configPath_.c_str());
     database.open(config->database(), stateFolder_ + "/" + kDatabaseFolderName);
     // Before the libraries: their operators may read it from their first request on.
-    if (!config->vocabulary().empty() && vocCache()->loadFile(config->vocabulary()) != 0)
+    if (!config->vocabulary().empty() && vocCacheLocal()->loadFile(config->vocabulary()) != 0)
       throw std::runtime_error(getErrorMessage());
     config->group().enter();
   } catch (const std::exception& e) {

@@ -9,7 +9,7 @@
 
 namespace KXB {
 
-KXBVocCacheLocal* vocCache() {
+KXBVocCacheLocal* vocCacheLocal() {
   static KXBVocCacheLocal cache;
   return &cache;
 }

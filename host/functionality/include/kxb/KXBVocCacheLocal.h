@@ -53,6 +53,6 @@ class KXBVocCacheLocal {
 };
 
 // The process's one cache (never null).
-KXBVocCacheLocal* vocCache();
+KXBVocCacheLocal* vocCacheLocal();
 
 }  // namespace KXB

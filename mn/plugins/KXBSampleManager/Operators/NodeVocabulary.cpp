@@ -25,8 +25,8 @@ bool describesLinuxNodes(const KXBVocMap& vocabulary, const std::string& archite
 }  // namespace
 
 std::shared_ptr<const KXBVocMap> findNodeVocabulary(const std::string& architecture) {
-  std::vector<std::shared_ptr<const KXBVocMap>> candidates{vocCache()->getVocabulary()};
-  for (const auto& [node, vocabulary] : vocCache()->getList()) candidates.push_back(vocabulary);
+  std::vector<std::shared_ptr<const KXBVocMap>> candidates{vocCacheLocal()->getVocabulary()};
+  for (const auto& [node, vocabulary] : vocCacheLocal()->getList()) candidates.push_back(vocabulary);
   for (const auto& vocabulary : candidates)
     if (vocabulary && describesLinuxNodes(*vocabulary, architecture)) return vocabulary;
   return nullptr;

@@ -16,12 +16,12 @@ std::string vocabulary(const std::string& platform, const std::string& architect
 class NodeVocabularyTest : public ::testing::Test {
  protected:
   ~NodeVocabularyTest() override {
-    for (const KXBEID& n : nodes) vocCache()->removeNodeVocabulary(n);
-    vocCache()->setVocabulary(nullptr);
+    for (const KXBEID& n : nodes) vocCacheLocal()->removeNodeVocabulary(n);
+    vocCacheLocal()->setVocabulary(nullptr);
   }
   void give(int node, const std::string& text) {
     nodes.emplace_back(0x33, node);
-    ASSERT_EQ(vocCache()->setNodeVocabulary(nodes.back(), text), 0);
+    ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(nodes.back(), text), 0);
   }
   static std::string markOf(const std::shared_ptr<const KXBVocMap>& map) {
     if (!map) return "<none>";
@@ -44,14 +44,14 @@ TEST_F(NodeVocabularyTest, TheFirstVocabularyForLinuxNodesOfExactlyThatArchitect
   for (const auto& c : cases) EXPECT_EQ(markOf(findNodeVocabulary(c.architecture)), c.mark) << c.architecture;
 
   // The host's own vocabulary is asked first.
-  ASSERT_EQ(vocCache()->setVocabularyText(vocabulary("Linux", "x86_64", "a")), 0);
+  ASSERT_EQ(vocCacheLocal()->setVocabularyText(vocabulary("Linux", "x86_64", "a")), 0);
   EXPECT_EQ(markOf(findNodeVocabulary("x86_64")), "a");
 }
 
 TEST_F(NodeVocabularyTest, TheMapHandedOutOutlivesTheCachesEntry) {
   give(1, vocabulary("Linux", "x86_64", "a"));
   const std::shared_ptr<const KXBVocMap> held = findNodeVocabulary("x86_64");
-  vocCache()->removeNodeVocabulary(nodes[0]);
+  vocCacheLocal()->removeNodeVocabulary(nodes[0]);
   give(2, vocabulary("Linux", "arm64", "b"));
   ASSERT_TRUE(held);
   EXPECT_EQ(markOf(held), "a");

@@ -85,7 +85,7 @@ TEST_F(SampleExportOperator, ExportFailuresAnswerOneErrorAndNoSample) {
 
 class SampleValidateOperator : public SampleMPlugInTest {
  protected:
-  ~SampleValidateOperator() override { vocCache()->removeNodeVocabulary(linuxNode); }
+  ~SampleValidateOperator() override { vocCacheLocal()->removeNodeVocabulary(linuxNode); }
 
   static std::string config(std::initializer_list<std::pair<const char*, const char*>> qoses, bool withQoS = true) {
     auto c = std::make_shared<KXG::KXGEnvConfig>();
@@ -107,7 +107,7 @@ class SampleValidateOperator : public SampleMPlugInTest {
 };
 
 TEST_F(SampleValidateOperator, EachQoSGetsTheVocabularysVerdict) {
-  ASSERT_EQ(vocCache()->setNodeVocabulary(
+  ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(
                 linuxNode,
                 "<vocabulary><parameter id=\"hardware_node_info\"><platform>LINUX</platform>"
                 "<architecture>x86_64</architecture></parameter>"
@@ -136,7 +136,7 @@ TEST_F(SampleValidateOperator, EachQoSGetsTheVocabularysVerdict) {
 }
 
 TEST_F(SampleValidateOperator, RequestsWithoutAFittingVocabularyAreRefused) {
-  ASSERT_EQ(vocCache()->setNodeVocabulary(
+  ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(
                 linuxNode, "<vocabulary><parameter id=\"hardware_node_info\"><platform>Linux</platform>"
                            "<architecture>x86_64</architecture></parameter></vocabulary>"),
             0);

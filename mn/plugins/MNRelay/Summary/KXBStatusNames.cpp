@@ -29,7 +29,7 @@ std::map<int, std::string>& statusNames() {
 // 0 with the names added to names; -1 (names as they were) without a vocabulary or its
 // category "states" or any parameter in it.
 int loadStatusNames(std::map<int, std::string>& names) {
-  const KXBVocCacheLocal::VocSP vocabulary = vocCache()->getVocabulary();
+  const KXBVocCacheLocal::VocSP vocabulary = vocCacheLocal()->getVocabulary();
   if (!vocabulary) return -1;
   const std::unique_ptr<KXBVocMapIterator> states = vocabulary->readCategory("states");
   if (!states || states->firstParameter() != 0) return -1;

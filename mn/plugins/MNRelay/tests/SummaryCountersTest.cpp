@@ -48,7 +48,7 @@ class StatusNamesTest : public ::testing::Test {
  protected:
   void SetUp() override { resetStatusNamesForTesting(); }
   void TearDown() override {
-    vocCache()->setVocabulary(nullptr);
+    vocCacheLocal()->setVocabulary(nullptr);
     resetStatusNamesForTesting();
   }
 };
@@ -57,23 +57,23 @@ TEST_F(StatusNamesTest, StatusesAreNamedByTheVocabularyOnceItHasTheCategoryAndUn
   const auto running = env(envXml("taluvenco", 1, 0, 6, ""));
   const auto odd = env(envXml("taluvenco", 2, 0, 42, ""));
   KXBStatusCounter counter;
-  vocCache()->setVocabularyText("<vocabulary><category id=\"other\"/></vocabulary>");
+  vocCacheLocal()->setVocabularyText("<vocabulary><category id=\"other\"/></vocabulary>");
   EXPECT_EQ((Counts{{"unknown", 2}}), countAll(counter, {running, odd})) << "no \"states\": all unknown";
 
-  vocCache()->setVocabularyText(
+  vocCacheLocal()->setVocabularyText(
       "<vocabulary><category id=\"states\"><parameter id=\"6\"><_1026>stopped</_1026></parameter>"
       "<parameter id=\"6\"><_1026>running</_1026></parameter><parameter id=\"3\"/></category></vocabulary>");
   counter.clear();
   EXPECT_EQ((Counts{{"running", 1}, {"unknown", 1}}), countAll(counter, {running, odd}))
       << "the later of two parameters of one value wins; a value not listed is unknown";
 
-  vocCache()->setVocabularyText(
+  vocCacheLocal()->setVocabularyText(
       "<vocabulary><category id=\"states\"><parameter id=\"6\"><_1026>renamed</_1026></parameter></category></vocabulary>");
   EXPECT_EQ("running", statusName(6)) << "loaded once, never again";
 }
 
 TEST_F(StatusNamesTest, ConcurrentFirstLookupsLoadOnceAndAllSeeTheNames) {
-  vocCache()->setVocabularyText(
+  vocCacheLocal()->setVocabularyText(
       "<vocabulary><category id=\"states\"><parameter id=\"6\"><_1026>running</_1026></parameter></category></vocabulary>");
   std::atomic<int> wrong{0};
   std::vector<std::thread> threads;

@@ -87,14 +87,14 @@ KXBEID eidOf(int n) {
 class SummaryOperatorTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    vocCache()->setVocabularyText(
+    vocCacheLocal()->setVocabularyText(
         "<vocabulary><category id=\"states\"><parameter id=\"6\"><_1026>running</_1026></parameter>"
         "<parameter id=\"3\"><_1026>down</_1026></parameter></category></vocabulary>");
     plugIn_ = new KXBTestPlugIn(KXB_PLUGIN_DIR "/MNRelay.so");
   }
   static void TearDownTestSuite() {
     delete plugIn_;
-    vocCache()->setVocabulary(nullptr);
+    vocCacheLocal()->setVocabulary(nullptr);
   }
   void TearDown() override {
     drainRequests();

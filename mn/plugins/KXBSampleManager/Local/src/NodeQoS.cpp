@@ -45,7 +45,7 @@ void collect(const KXBVocMap& vocabulary, std::set<KXBQoS>& qoses) {
 
 void readNodeQoS(std::set<KXBQoS>& qoses, const std::string& platform, const std::string& architecture) {
   qoses.clear();
-  for (const auto& [node, vocabulary] : vocCache()->getList())
+  for (const auto& [node, vocabulary] : vocCacheLocal()->getList())
     if (vocabulary && applies(*vocabulary, platform, architecture)) collect(*vocabulary, qoses);
 }
 

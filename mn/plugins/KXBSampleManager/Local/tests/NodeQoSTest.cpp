@@ -28,12 +28,12 @@ std::string qos(const std::string& name, const std::string& basic, const char* c
 class NodeQoSTest : public ::testing::Test {
  protected:
   ~NodeQoSTest() override {
-    for (const KXBEID& node : nodes_) vocCache()->removeNodeVocabulary(node);
+    for (const KXBEID& node : nodes_) vocCacheLocal()->removeNodeVocabulary(node);
   }
   // A node vocabulary of the given entries and "qos" parameters, after those added before.
   void addVocabulary(const std::string& entries, const std::string& qoses) {
     const KXBEID node(0x90, nodes_.size() + 1);
-    ASSERT_EQ(vocCache()->setNodeVocabulary(
+    ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(
                   node, "<vocabulary>" + entries + "<category id=\"qos\">" + qoses + "</category></vocabulary>"),
               0);
     nodes_.push_back(node);

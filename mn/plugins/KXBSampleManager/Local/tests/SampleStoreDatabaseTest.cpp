@@ -32,8 +32,8 @@ TEST_F(SampleStoreTest, ContainerSamplesGetTheNodesQoSDefaultsAndTheirOSTemplate
            "</platform><architecture>x86_64</architecture></parameter><category id=\"qos\"><parameter id=\"" + qos +
            "\"><basic>:1</basic></parameter></category></vocabulary>";
   };
-  ASSERT_EQ(vocCache()->setNodeVocabulary(linuxNode, vocabulary("Linux", "linux_qos")), 0);
-  ASSERT_EQ(vocCache()->setNodeVocabulary(windowsNode, vocabulary("Windows", "windows_qos")), 0);
+  ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(linuxNode, vocabulary("Linux", "linux_qos")), 0);
+  ASSERT_EQ(vocCacheLocal()->setNodeVocabulary(windowsNode, vocabulary("Windows", "windows_qos")), 0);
 
   KXBEnvSample bare = containerSample("bare"), own = containerSample("own");
   auto ct = std::static_pointer_cast<KXG::KXGEnvConfig>(bare.config);
@@ -41,8 +41,8 @@ TEST_F(SampleStoreTest, ContainerSamplesGetTheNodesQoSDefaultsAndTheirOSTemplate
   ct->setOsTemplate(KXG::KXGTemplate("centos", "7"));
   std::static_pointer_cast<KXG::KXGEnvConfig>(own.config)->setQoSes(std::set<KXBQoS>{KXBQoS("mine")});
   store({bare, own});
-  vocCache()->removeNodeVocabulary(linuxNode);
-  vocCache()->removeNodeVocabulary(windowsNode);
+  vocCacheLocal()->removeNodeVocabulary(linuxNode);
+  vocCacheLocal()->removeNodeVocabulary(windowsNode);
 
   const auto qosNames = [&](const KXBGUID& id) {
     KXBVEnvConfig::QoSSet qoses;
