@@ -21,6 +21,7 @@
 #include "kxb/KXBShareConnection.h"
 #include "kxb/KXNEnv.h"
 #include "kxb/Log2.h"
+#include "kxb/StringUtils.h"
 
 namespace KXB {
 namespace {
@@ -51,6 +52,16 @@ struct FoundFile {
   std::string relative;  // below the storage path
   KXBEnvSample sample;
 };
+
+// Undoes the move of a template's folder: the folder gets its name back and the file the
+// text it had. A failure is logged only.
+void moveBack(KXBShareConnection& share, const std::string& moved, const std::string& folder,
+              const std::string& relative, const std::string& text) {
+  const std::string why = getErrorMessage();
+  if (share.rename(moved, folder) != 0 || share.putFile(relative, text) != 0)
+    KXB_LOG2(kLogComponent).put(3, "Failed to rename Library Template files back: \"%s\"", moved.c_str());
+  setErrorMessageText(why);
+}
 
 }  // namespace
 
@@ -122,6 +133,15 @@ int KXBSampleMLocal::syncFileShare() {
   std::map<KXBGUID, StoredObject> holders;
   for (const FoundFile& file : found) holders.emplace(file.sample.guid, storedObject(file.sample.guid));
 
+  // How many configuration files each first-level folder holds (by the share's rules:
+  // letter case does not count).
+  std::map<std::string, int> configsIn;
+  for (const auto& [relative, size] : files) {
+    std::string folder, last;
+    Layout::splitPath(relative, folder, last);
+    ++configsIn[toLower(folder)];
+  }
+
   for (FoundFile& file : found) {
     const std::string key = settings.path + "\\" + file.relative;
     KXBEnvSample& sample = file.sample;
@@ -138,22 +158,29 @@ int KXBSampleMLocal::syncFileShare() {
     Layout::splitPath(key, folder, last);
     rebaseDevicePaths(config, folder);
 
-    // A name another template took meanwhile: the folder takes the new name with it.
+    // A name another template took: a folder at the root holding this one file takes the
+    // new name along; a nested folder, or one holding other files too, stays as it is and
+    // the template is added under the new name all the same.
     const std::string unique = getUniqueName(name.get());
-    if (unique != name.get()) {
-      std::string relativeFolder;
-      Layout::splitPath(file.relative, relativeFolder, last);
-      config->setName(unique);
+    std::string relativeFolder;
+    Layout::splitPath(file.relative, relativeFolder, last);
+    const bool moves = unique != name.get() && Layout::isValidTemplateName(relativeFolder) &&
+                       configsIn[toLower(relativeFolder)] == 1;
+    config->setName(unique);
+    if (moves) {
       rebaseDevicePaths(config, Layout::templateFolder(settings.path, unique));
-      bool moved = !relativeFolder.empty() && share.rename(relativeFolder, unique) == 0;
-      if (!moved || !Storage::storeTemplateConfig(sample, settings)) {
-        if (moved && share.rename(unique, relativeFolder) != 0)
-          KXB_LOG2(kLogComponent).put(3, "Failed to rename Library Template files back: \"%s\"", unique.c_str());
+      if (share.rename(relativeFolder, unique) != 0) {
+        KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
+        continue;
+      }
+      if (!Storage::storeTemplateConfig(sample, settings)) {
+        moveBack(share, unique, relativeFolder, file.relative, contents[file.relative]);
         KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
         continue;
       }
     }
     if (addUnique(sample, false) != 0) {
+      if (moves) moveBack(share, unique, relativeFolder, file.relative, contents[file.relative]);
       KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
       continue;
     }

@@ -223,6 +223,35 @@ TEST_F(LibraryTemplateStorageTest, ConcurrentAddsOfOneNameGetDistinctNamesAndFol
               std::vector<std::string>{sample.guid.toString() + Layout::kConfigExtension});
 }
 
+TEST_F(LibraryTemplateStorageTest, SyncMovesOnlyAFolderAtTheRootThatHoldsTheOneFile) {
+  useStorage();
+  store({containerSample("web"), containerSample("solo")});
+  const KXBEnvSample nested = vmSample("Web"), first = vmSample("Pair"), second = vmSample("Pair"),
+                     solo = vmSample("Solo");
+  putSample("Archive\\Web\\" + nested.guid.toString() + Layout::kConfigExtension, nested);
+  putSample(Layout::configFilePath("Pair", first.guid), first);
+  putSample(Layout::configFilePath("Pair", second.guid), second);
+  putSample(Layout::configFilePath("Solo", solo.guid), solo);
+
+  // An add that fails moves the folder back, with the file as it was.
+  KXN::removeKXNEnvUpdater();
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  KXN::registerKXNEnvUpdater();
+  EXPECT_FALSE(exists("Solo_2"));
+  KXBEnvSample kept;
+  ASSERT_EQ(LibraryTemplateStorage::parseSample(file(Layout::configFilePath("Solo", solo.guid)), kept), 0);
+  EXPECT_EQ(nameOf(kept), "Solo");
+
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"Pair", "Pair_2", "Solo_2", "Web_2", "solo", "web"}));
+  // The nested folder and the folder of two files stay where they are.
+  EXPECT_TRUE(exists("Archive\\Web"));
+  EXPECT_FALSE(exists("Web_2"));
+  EXPECT_EQ(configsBelow("Pair").size(), 2u);
+  EXPECT_FALSE(exists("Pair_2"));
+  EXPECT_TRUE(exists(Layout::configFilePath("Solo_2", solo.guid)));
+}
+
 TEST_F(LibraryTemplateStorageTest, SyncRebuildsMachineTemplatesFromTheFiles) {
   useStorage();
   const KXBEnvSample old = vmSample("Old"), container = containerSample("taken");
