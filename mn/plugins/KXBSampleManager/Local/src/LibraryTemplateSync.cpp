@@ -9,6 +9,7 @@
 // out.
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "LibraryTemplateStorage.h"
 #include "SampleStoreSteps.h"
@@ -134,13 +135,15 @@ int KXBSampleMLocal::syncFileShare() {
   for (const FoundFile& file : found) holders.emplace(file.sample.guid, storedObject(file.sample.guid));
 
   // How many configuration files each first-level folder holds (by the share's rules:
-  // letter case does not count).
+  // letter case does not count), and the names of the templates left, listed once; each
+  // name the loop gives joins them.
   std::map<std::string, int> configsIn;
   for (const auto& [relative, size] : files) {
     std::string folder, last;
     Layout::splitPath(relative, folder, last);
     ++configsIn[toLower(folder)];
   }
+  std::set<std::string> names = templateNames();
 
   for (FoundFile& file : found) {
     const std::string key = settings.path + "\\" + file.relative;
@@ -161,7 +164,7 @@ int KXBSampleMLocal::syncFileShare() {
     // A name another template took: a folder at the root holding this one file takes the
     // new name along; a nested folder, or one holding other files too, stays as it is and
     // the template is added under the new name all the same.
-    const std::string unique = getUniqueName(name.get());
+    const std::string unique = Layout::makeUniqueTemplateName(names, name.get());
     std::string relativeFolder;
     Layout::splitPath(file.relative, relativeFolder, last);
     const bool moves = unique != name.get() && Layout::isValidTemplateName(relativeFolder) &&
@@ -179,11 +182,12 @@ int KXBSampleMLocal::syncFileShare() {
         continue;
       }
     }
-    if (addUnique(sample, false) != 0) {
+    if (addNamed(sample, unique, false) != 0) {
       if (moves) moveBack(share, unique, relativeFolder, file.relative, contents[file.relative]);
       KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
       continue;
     }
+    names.insert(unique);
     getContextLocal()->freportProgress("Adding template \"%s\"", displayName(sample).c_str());
   }
   clearErrorMessage();

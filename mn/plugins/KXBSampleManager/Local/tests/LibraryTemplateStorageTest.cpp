@@ -291,6 +291,31 @@ TEST_F(LibraryTemplateStorageTest, SyncRebuildsMachineTemplatesFromTheFiles) {
   EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "Taken_2", "taken"}));
 }
 
+// Counts the listings of every template it is asked for.
+class CountingSamples : public KXBSampleMLocal {
+ public:
+  using KXBSampleMLocal::KXBSampleMLocal;
+  int get(KXBEnvSampleList* list, const KXBGUIDSet& ids) override {
+    if (ids.empty()) ++listings;
+    return KXBSampleMLocal::get(list, ids);
+  }
+  int listings = 0;
+};
+
+TEST_F(LibraryTemplateStorageTest, SyncListsTheTemplatesAsOftenWhateverTheNumberOfFiles) {
+  useStorage();
+  store({containerSample("d")});
+  for (const char* name : {"A", "B", "C", "D"}) {
+    const KXBEnvSample sample = vmSample(name);
+    putSample(Layout::configFilePath(name, sample.guid), sample);
+  }
+  CountingSamples counting{KXBAccessProviderSP()};
+  ASSERT_EQ(counting.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "C", "D_2", "d"}));
+  // One for the removal of the old templates, one for the names taken.
+  EXPECT_LE(counting.listings, 2);
+}
+
 TEST_F(LibraryTemplateStorageTest, SyncRemovesNothingWhileTheStorageCannotBeRead) {
   // Without any storage the machine templates have no home left.
   const KXBEnvSample gone = vmSample("Gone"), ct = containerSample("ct");
