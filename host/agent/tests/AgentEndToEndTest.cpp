@@ -20,6 +20,8 @@
 
 #include "EndToEndRequests.h"
 #include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBFrameChannel.h"
 #include "kxb/KXBHostClient.h"
 #include "kxb/KXBMessage.h"
@@ -35,40 +37,18 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using namespace EndToEnd;
 
-std::string libraries() {
-  return "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-         "<library kind=\"plugin\">MNRelay.so</library></libraries>";
-}
-
 class AgentEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override { startHost(); }
 
   // A host on the test's database with the MNRelay libraries and the further sections given.
   void startHost(const std::string& sections = "") {
-    const KXBRdbmsSettings& db = database_.settings();
-    writeConfig("<kxbagent><database><socket>" + db.socket + "</socket><user>" + db.user +
-                "</user><database>" + db.database + "</database></database>" + libraries() + sections +
-                "</kxbagent>");
-    host_ = std::make_unique<KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    host_.start(agentConfig(database_.settings(), {"MNRelay"}, sections));
   }
 
-  void writeConfig(const std::string& text) { std::ofstream(config_) << text; }
-
-  // kxbctl against this test's host; the body goes through a file, or stdin when viaStdin.
   KXBProgramRun ctl(const std::string& operatorId, const std::string& command, const std::string& body = "",
                     bool viaStdin = false) {
-    std::vector<std::string> args = {"--state", state_, operatorId, command};
-    if (!body.empty() && viaStdin) {
-      args.push_back("-");
-      return runProgram(KXB_CTL_BINARY, args, body);
-    }
-    if (!body.empty()) {
-      const std::string bodyFile = folder_.file("body.xml");
-      std::ofstream(bodyFile) << body;
-      args.push_back(bodyFile);
-    }
-    return runProgram(KXB_CTL_BINARY, args);
+    return host_.ctl(operatorId, command, body, viaStdin);
   }
 
   // Sends one request on a connection of its own and returns the answer's text.
@@ -83,9 +63,9 @@ class AgentEndToEndTest : public ::testing::Test {
 
   KXBTestDatabase database_;
   KXBTempFolder folder_{"kxbe2e"};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
-  std::unique_ptr<KXBAgentProcess> host_;
+  KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
+  const std::string& config_ = host_.config();
+  const std::string& state_ = host_.state();
 };
 
 TEST_F(AgentEndToEndTest, StoresAndReadsANodesSettingsThroughTheClient) {
@@ -248,7 +228,6 @@ TEST_F(AgentEndToEndTest, ServesManyClientsAtOnce) {
 }
 
 TEST_F(AgentEndToEndTest, ClientsOverTheConnectionLimitAreRefusedUntilOneLeaves) {
-  host_.reset();
   startHost("<socket><max_connections>2</max_connections></socket>");
   const std::string get = requestText("management_node", "get_hn_settings", nodeBody());
   // A slot is free once the host has seen a connection end (its start-up probe's, too): poll.
@@ -326,10 +305,11 @@ TEST_F(AgentEndToEndTest, ASecondHostOnTheSameStateFolderIsRefused) {
 
 TEST_F(AgentEndToEndTest, ALibraryThatCannotLoadStopsTheStart) {
   host_->stop();
-  writeConfig("<kxbagent><database><socket>" + database_.settings().socket + "</socket><database>" +
-              database_.settings().database +
-              "</database></database><libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-              "<library kind=\"plugin\">NoSuchPlugIn.so</library></libraries></kxbagent>");
+  // No user and a plug-in without its local library: written by hand.
+  std::ofstream(config_) << "<kxbagent><database><socket>" << database_.settings().socket << "</socket><database>"
+                         << database_.settings().database
+                         << "</database></database><libraries><library kind=\"local\">libMNRelayLocal.so</library>"
+                            "<library kind=\"plugin\">NoSuchPlugIn.so</library></libraries></kxbagent>";
   try {
     KXBAgentProcess failing(KXB_AGENT_BINARY, config_, state_);
     ADD_FAILURE() << "the host started without its plug-in";

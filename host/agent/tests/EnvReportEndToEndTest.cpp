@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBTempFolder.h"
@@ -49,21 +49,13 @@ class EnvReportEndToEndTest : public ::testing::Test {
     std::rename((reportPath_ + ".new").c_str(), reportPath_.c_str());
   }
   void startHost() {
-    const KXBRdbmsSettings& db = database_.settings();
-    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
-                           << "</user><database>" << db.database << "</database></database>"
-                           << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-                           << "<library kind=\"plugin\">MNRelay.so</library></libraries>"
-                           << "<environments><report>envs.xml</report></environments></kxbagent>";
-    host_ = std::make_unique<KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"}, EndToEnd::reportSection("envs.xml")));
   }
 
   KXBTestDatabase database_;
   KXBTempFolder folder_{"kxbenvreport"};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
   const std::string reportPath_ = folder_.file("envs.xml");
-  std::unique_ptr<KXBAgentProcess> host_;
+  KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY};
 };
 
 TEST_F(EnvReportEndToEndTest, TheReportIsMirroredAtStartAndAChangedReportIsFollowed) {

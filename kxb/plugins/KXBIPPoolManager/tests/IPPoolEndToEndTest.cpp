@@ -4,49 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 
 namespace {
 
 using ::testing::HasSubstr;
+using KXB::EndToEnd::valueIn;
 
 class IPPoolEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const KXB::KXBRdbmsSettings& db = database_.settings();
-    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
-                           << "</user><database>" << db.database << "</database></database>"
-                           << "<libraries><library kind=\"local\">libKXBIPPoolManagerLocal.so</library>"
-                           << "<library kind=\"plugin\">KXBIPPoolManager.so</library></libraries>"
-                           << "<data><ip_poolm><configuration><default_allocation_timeout>300"
-                           << "</default_allocation_timeout></configuration></ip_poolm></data></kxbagent>";
-    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    using namespace KXB::EndToEnd;
+    host_.start(agentConfig(database_.settings(), {"KXBIPPoolManager"},
+                            dataSection("ip_poolm", "<default_allocation_timeout>300</default_allocation_timeout>")));
   }
 
   KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
-    const std::string bodyFile = folder_.file("body.xml");
-    std::ofstream(bodyFile) << body;
-    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, "ip_poolm", command, bodyFile});
-  }
-
-  static std::string valueIn(const std::string& out, const std::string& element) {
-    const auto start = out.find("<" + element + ">");
-    const auto end = out.find("</" + element + ">", start);
-    if (start == std::string::npos || end == std::string::npos) return "";
-    return out.substr(start + element.size() + 2, end - start - element.size() - 2);
+    return host_.ctl("ip_poolm", command, body);
   }
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTempFolder folder_{"kxbippool"};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
-  std::unique_ptr<KXB::KXBAgentProcess> host_;
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
 };
 
 TEST_F(IPPoolEndToEndTest, MakeAPoolAllocateAndRelease) {

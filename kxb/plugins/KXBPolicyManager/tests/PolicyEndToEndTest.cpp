@@ -5,11 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
@@ -20,6 +19,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using KXB::EndToEnd::valueIn;
 
 const KXB::KXBGUID kSlave(0x0a1b2c3d00004000ULL, 0x8000000000000002ULL);
 const KXB::KXBGUID kContainer(0x0a1b2c3d00004000ULL, 0x8000000000000010ULL);
@@ -29,15 +29,10 @@ class PolicyEndToEndTest : public ::testing::Test {
   void SetUp() override {
     insert(kSlave, 1, KXB::KXBGUID());
     insert(kContainer, 2, kSlave);
-    const KXB::KXBRdbmsSettings& db = database_.settings();
-    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
-                           << "</user><database>" << db.database << "</database></database>"
-                           << "<libraries><library kind=\"local\">libKXBPolicyManagerLocal.so</library>"
-                           << "<library kind=\"plugin\">KXBPolicyManager.so</library></libraries>"
-                           << "<group><eid>0a1b2c3d-0000-4000-8000-000000000001</eid><slave><eid>"
-                           << kSlave.toString() << "</eid><socket>" << slave_.socketPath() << "</socket></slave></group>"
-                           << "<data/></kxbagent>";
-    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    using namespace KXB::EndToEnd;
+    host_.start(agentConfig(
+        database_.settings(), {"KXBPolicyManager"},
+        groupSection("0a1b2c3d-0000-4000-8000-000000000001", kSlave.toString(), slave_.socketPath()) + "<data/>"));
   }
 
   static void insert(const KXB::KXBGUID& id, int type, const KXB::KXBGUID& parent) {
@@ -51,24 +46,13 @@ class PolicyEndToEndTest : public ::testing::Test {
   }
 
   KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
-    const std::string bodyFile = folder_.file("body.xml");
-    std::ofstream(bodyFile) << body;
-    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, "policym", command, bodyFile});
-  }
-
-  static std::string valueIn(const std::string& out, const std::string& element) {
-    const auto start = out.find("<" + element + ">");
-    const auto end = out.find("</" + element + ">", start);
-    if (start == std::string::npos || end == std::string::npos) return "";
-    return out.substr(start + element.size() + 2, end - start - element.size() - 2);
+    return host_.ctl("policym", command, body);
   }
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTempFolder folder_{"kxbpolicy"};
   KXB::KXBScriptedNode slave_{folder_.file("slave.sock")};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
-  std::unique_ptr<KXB::KXBAgentProcess> host_;
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
 };
 
 TEST_F(PolicyEndToEndTest, DefineAssignReadAndPushAPolicy) {

@@ -4,11 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <memory>
 #include <string>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestShares.h"
@@ -16,41 +15,27 @@
 namespace {
 
 using ::testing::HasSubstr;
+using KXB::EndToEnd::valueIn;
 using ::testing::Not;
 
 class DiskImageLibraryEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const KXB::KXBRdbmsSettings& db = database_.settings();
-    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
-                           << "</user><database>" << db.database << "</database></database>"
-                           << "<libraries><library kind=\"local\">libKXBDiskImageLibraryLocal.so</library>"
-                           << "<library kind=\"plugin\">KXBDiskImageLibrary.so</library></libraries>"
-                           << "<data><disk_image_library><configuration><smb_port>"
-                           << KXB::KXBShareConnection::clientPort() << "</smb_port><sync_timeout>600</sync_timeout>"
-                           << "</configuration></disk_image_library></data></kxbagent>";
-    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    using namespace KXB::EndToEnd;
+    const std::string port = std::to_string(KXB::KXBShareConnection::clientPort());
+    host_.start(agentConfig(
+        database_.settings(), {"KXBDiskImageLibrary"},
+        dataSection("disk_image_library", "<smb_port>" + port + "</smb_port><sync_timeout>600</sync_timeout>")));
   }
 
   KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
-    const std::string bodyFile = folder_.file("body.xml");
-    std::ofstream(bodyFile) << body;
-    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, "disk_image_library", command, bodyFile});
-  }
-
-  static std::string valueIn(const std::string& out, const std::string& element) {
-    const auto start = out.find("<" + element + ">");
-    const auto end = out.find("</" + element + ">", start);
-    if (start == std::string::npos || end == std::string::npos) return "";
-    return out.substr(start + element.size() + 2, end - start - element.size() - 2);
+    return host_.ctl("disk_image_library", command, body);
   }
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTestShares shares_;
   KXB::KXBTempFolder folder_{"kxbdiskimages"};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
-  std::unique_ptr<KXB::KXBAgentProcess> host_;
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
 };
 
 TEST_F(DiskImageLibraryEndToEndTest, RegisterASynchroniseItAndListItsImages) {

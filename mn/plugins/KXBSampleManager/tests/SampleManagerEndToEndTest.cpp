@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
@@ -20,6 +20,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using KXB::EndToEnd::valueIn;
 using ::testing::Not;
 
 const std::string kNode = "0a1b2c3d-0000-4000-8000-000000000002";
@@ -34,28 +35,17 @@ class SampleManagerEndToEndTest : public ::testing::Test {
         << "<environment><type>hemiradix</type><eid>" << kVm << "</eid><parent>" << kNode << "</parent>"
         << "<status>6</status><configuration><Name>web</Name><Architecture>x86_64</Architecture>"
         << "<MemorySize>1024</MemorySize></configuration></environment></environments>";
-    const KXB::KXBRdbmsSettings& db = database_.settings();
-    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
-                           << "</user><database>" << db.database << "</database></database>"
-                           << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-                           << "<library kind=\"plugin\">MNRelay.so</library>"
-                           << "<library kind=\"local\">libKXBDiskImageLibraryLocal.so</library>"
-                           << "<library kind=\"plugin\">KXBDiskImageLibrary.so</library>"
-                           << "<library kind=\"local\">libKXBSampleManagerLocal.so</library>"
-                           << "<library kind=\"plugin\">KXBSampleManager.so</library></libraries>"
-                           << "<environments><report>envs.xml</report></environments>"
-                           << "<group><eid>0a1b2c3d-0000-4000-8000-000000000001</eid><slave><eid>" << kNode
-                           << "</eid><socket>" << node_.socketPath() << "</socket></slave></group>"
-                           << "<data><disk_image_library><configuration><smb_port>"
-                           << KXB::KXBShareConnection::clientPort()
-                           << "</smb_port></configuration></disk_image_library></data></kxbagent>";
-    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    using namespace KXB::EndToEnd;
+    host_.start(agentConfig(
+        database_.settings(), {"MNRelay", "KXBDiskImageLibrary", "KXBSampleManager"},
+        reportSection("envs.xml") +
+            groupSection("0a1b2c3d-0000-4000-8000-000000000001", kNode, node_.socketPath()) +
+            dataSection("disk_image_library",
+                        "<smb_port>" + std::to_string(KXB::KXBShareConnection::clientPort()) + "</smb_port>")));
   }
 
   KXB::KXBProgramRun ctl(const std::string& op, const std::string& command, const std::string& body) {
-    const std::string bodyFile = folder_.file("body.xml");
-    std::ofstream(bodyFile) << body;
-    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, op, command, bodyFile});
+    return host_.ctl(op, command, body);
   }
 
   std::vector<std::string> managerCalls() const {
@@ -66,20 +56,11 @@ class SampleManagerEndToEndTest : public ::testing::Test {
     return calls;
   }
 
-  static std::string valueIn(const std::string& out, const std::string& element) {
-    const auto start = out.find("<" + element + ">");
-    const auto end = out.find("</" + element + ">", start);
-    if (start == std::string::npos || end == std::string::npos) return "";
-    return out.substr(start + element.size() + 2, end - start - element.size() - 2);
-  }
-
   KXB::KXBTestDatabase database_;
   KXB::KXBTestShares shares_;
   KXB::KXBTempFolder folder_{"kxbsamples"};
   KXB::KXBScriptedNode node_{folder_.file("node.sock")};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
-  std::unique_ptr<KXB::KXBAgentProcess> host_;
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
 };
 
 TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAndDeleted) {

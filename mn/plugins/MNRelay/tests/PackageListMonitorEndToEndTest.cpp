@@ -5,11 +5,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
@@ -55,16 +55,11 @@ TEST(PackageListMonitorEndToEnd, TheSlavesPackagesReachTheCatalogue) {
                 {}});
   std::ofstream(folder.file("envs.xml")) << "<environments>" << nodeReport(kManagementNode) << nodeReport(kSlave)
                                          << "</environments>";
-  const KXBRdbmsSettings& db = database.settings();
-  std::ofstream(folder.file("kxbagent.xml"))
-      << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user << "</user><database>"
-      << db.database << "</database></database>"
-      << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-      << "<library kind=\"plugin\">MNRelay.so</library></libraries>"
-      << "<environments><report>envs.xml</report></environments>"
-      << "<group><eid>" << kManagementNode.toString() << "</eid><slave><eid>" << kSlave.toString()
-      << "</eid><socket>slave.sock</socket></slave></group></kxbagent>";
-  KXBAgentProcess host(KXB_AGENT_BINARY, folder.file("kxbagent.xml"), folder.file("state"));
+  KXBEndToEndHost host(folder, KXB_AGENT_BINARY);
+  host.start(EndToEnd::agentConfig(
+      database.settings(), {"MNRelay"},
+      EndToEnd::reportSection("envs.xml") +
+          EndToEnd::groupSection(kManagementNode.toString(), kSlave.toString(), "slave.sock")));
 
   // The host also follows the slave's status events (a request "events"): count the others.
   const auto synchronisations = [&slave] {
@@ -77,8 +72,8 @@ TEST(PackageListMonitorEndToEnd, TheSlavesPackagesReachTheCatalogue) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (deploymentsOf(kSlave) < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(deploymentsOf(kSlave), 2) << host.diagnostics();
-  EXPECT_EQ(host.stop(), 0) << host.diagnostics();
+  EXPECT_EQ(deploymentsOf(kSlave), 2) << host->diagnostics();
+  EXPECT_EQ(host->stop(), 0) << host->diagnostics();
   EXPECT_EQ(synchronisations(), 1u);  // answered well: not asked again
 }
 

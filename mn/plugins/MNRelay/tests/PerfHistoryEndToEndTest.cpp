@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "PerfTestRows.h"
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBPerfMonHistoryCodec.h"
@@ -52,32 +53,26 @@ TEST(PerfHistoryEndToEnd, TheSlavesValuesReachTheHistory) {
   std::ofstream(folder.file("envs.xml")) << "<environments>" << report(kManagementNode, "hwnode", nullptr)
                                          << report(kSlave, "hwnode", nullptr)
                                          << report(kContainer, "taluvenco", &kSlave) << "</environments>";
-  const KXBRdbmsSettings& db = database.settings();
-  std::ofstream(folder.file("kxbagent.xml"))
-      << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user << "</user><database>"
-      << db.database << "</database></database>"
-      << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-      << "<library kind=\"plugin\">MNRelay.so</library></libraries>"
-      << "<environments><report>envs.xml</report></environments>"
-      << "<group><eid>" << kManagementNode.toString() << "</eid><slave><eid>" << kSlave.toString()
-      << "</eid><socket>slave.sock</socket></slave></group>"
-      << "<data><kxbmasterhistoryperfslavecollector><configuration><tick_period>1</tick_period>"
-      << "</configuration></kxbmasterhistoryperfslavecollector></data></kxbagent>";
-  KXBAgentProcess host(KXB_AGENT_BINARY, folder.file("kxbagent.xml"), folder.file("state"));
+  KXBEndToEndHost host(folder, KXB_AGENT_BINARY);
+  host.start(EndToEnd::agentConfig(
+      database.settings(), {"MNRelay"},
+      EndToEnd::reportSection("envs.xml") +
+          EndToEnd::groupSection(kManagementNode.toString(), kSlave.toString(), "slave.sock") +
+          EndToEnd::dataSection("kxbmasterhistoryperfslavecollector", "<tick_period>1</tick_period>")));
 
   // Rows are written when the answer arrives on the host's loop: wait for them, not for a time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   Rows rows;
   while ((rows = rowsOfLevel(120)).size() < 2 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(rows.size(), 2u) << host.diagnostics();
+  ASSERT_EQ(rows.size(), 2u) << host->diagnostics();
   const auto first = rows.begin();
   EXPECT_EQ(first->first.first, kSlave.toGUID());
   EXPECT_EQ(first->second.d[4], 50);  // 30 of 60
   EXPECT_EQ(std::next(first)->first.first, kContainer.toGUID());
   EXPECT_EQ(std::next(first)->second.d[5], 50);  // against the slave's limit
   EXPECT_EQ(usageOf(kContainer)[2], 50);
-  EXPECT_EQ(host.stop(), 0) << host.diagnostics();
+  EXPECT_EQ(host->stop(), 0) << host->diagnostics();
   // Beside the host's other requests to the slave (its events, its package list).
   std::size_t asked = 0;
   for (const std::string& call : slave.calls()) asked += call.find("<get_history operator=\"kxbperfmon\">") == 0;

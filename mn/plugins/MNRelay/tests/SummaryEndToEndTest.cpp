@@ -7,7 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBTempFolder.h"
@@ -54,20 +55,14 @@ TEST(SummaryEndToEndTest, TheClientGetsBothSummariesOfANode) {
   KXB::KXBTempFolder folder{"kxbsum"};
   const std::string examples = std::string(KXB_EXAMPLE_CONFIG).substr(0, std::string(KXB_EXAMPLE_CONFIG).rfind('/'));
   std::ofstream(folder.file("envs.xml")) << report();
-  const KXB::KXBRdbmsSettings& db = database.settings();
-  std::ofstream(folder.file("kxbagent.xml"))
-      << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user << "</user><database>"
-      << db.database << "</database></database>"
-      << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-      << "<library kind=\"plugin\">MNRelay.so</library></libraries>"
-      << "<environments><report>envs.xml</report></environments>"
-      << "<vocabulary>" << examples << "/kxbvocabulary.xml</vocabulary></kxbagent>";
-  KXB::KXBAgentProcess host(KXB_AGENT_BINARY, folder.file("kxbagent.xml"), folder.file("state"));
+  KXB::KXBEndToEndHost host(folder, KXB_AGENT_BINARY, KXB_CTL_BINARY);
+  host.start(KXB::EndToEnd::agentConfig(
+      database.settings(), {"MNRelay"},
+      KXB::EndToEnd::reportSection("envs.xml") + "<vocabulary>" + examples + "/kxbvocabulary.xml</vocabulary>"));
 
-  std::ofstream(folder.file("body.xml")) << "<body><_1010>" << kNode << "</_1010></body>";
-  const KXB::KXBProgramRun run = KXB::runProgram(
-      KXB_CTL_BINARY, {"--state", folder.file("state"), "summarym", "get_summary", folder.file("body.xml")});
-  ASSERT_EQ(0, run.exitCode) << run.out << run.err << host.diagnostics();
+  const KXB::KXBProgramRun run =
+      host.ctl("summarym", "get_summary", std::string("<body><_1010>") + kNode + "</_1010></body>");
+  ASSERT_EQ(0, run.exitCode) << run.out << run.err << host->diagnostics();
   KXB::KXBMessage answer;
   ASSERT_EQ(0, answer.fromText(run.out)) << run.out;
   EXPECT_EQ(1, entryOf(answer, "hn_summary", "", "")) << run.out;
@@ -78,9 +73,7 @@ TEST(SummaryEndToEndTest, TheClientGetsBothSummariesOfANode) {
   EXPECT_EQ(1, entryOf(answer, "ct_summary", "env_alerted_type", "alerted")) << run.out;
   EXPECT_EQ(2, entryOf(answer, "ct_summary", "env_platform_type", "linux")) << run.out;
 
-  std::ofstream(folder.file("bad.xml")) << "<body/>";
-  const KXB::KXBProgramRun bad = KXB::runProgram(
-      KXB_CTL_BINARY, {"--state", folder.file("state"), "summarym", "get_summary", folder.file("bad.xml")});
+  const KXB::KXBProgramRun bad = host.ctl("summarym", "get_summary", "<body/>");
   EXPECT_NE(std::string::npos, (bad.out + bad.err).find("summary filter format is invalid")) << bad.out << bad.err;
 }
 

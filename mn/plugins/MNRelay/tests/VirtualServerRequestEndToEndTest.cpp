@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kxb/Base64.h"
-#include "kxb/KXBAgentProcess.h"
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using ::testing::HasSubstr;
+using KXB::EndToEnd::valueIn;
 using Request = MN::VirtualServerRequest;
 
 constexpr int kRequestElement = 1322;
@@ -28,18 +29,11 @@ constexpr int kRequestElement = 1322;
 class VirtualServerRequestEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const KXB::KXBRdbmsSettings& db = database_.settings();
-    std::ofstream(config_) << "<kxbagent><database><socket>" << db.socket << "</socket><user>" << db.user
-                           << "</user><database>" << db.database << "</database></database>"
-                           << "<libraries><library kind=\"local\">libMNRelayLocal.so</library>"
-                           << "<library kind=\"plugin\">MNRelay.so</library></libraries></kxbagent>";
-    host_ = std::make_unique<KXB::KXBAgentProcess>(KXB_AGENT_BINARY, config_, state_);
+    host_.start(KXB::EndToEnd::agentConfig(database_.settings(), {"MNRelay"}));
   }
 
   KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
-    const std::string bodyFile = folder_.file("body.xml");
-    std::ofstream(bodyFile) << body;
-    return KXB::runProgram(KXB_CTL_BINARY, {"--state", state_, "virtual_server_request", command, bodyFile});
+    return host_.ctl("virtual_server_request", command, body);
   }
 
   static std::string requestBody(const Request& r) {
@@ -51,18 +45,11 @@ class VirtualServerRequestEndToEndTest : public ::testing::Test {
   static std::string idBody(const std::string& id) { return "<body><_1010>" + id + "</_1010></body>"; }
 
   // The first text of element 1010 in a printed answer.
-  static std::string idIn(const std::string& out) {
-    const auto start = out.find("<_1010>");
-    const auto end = out.find("</_1010>");
-    if (start == std::string::npos || end == std::string::npos) return "";
-    return out.substr(start + 7, end - start - 7);
-  }
+  static std::string idIn(const std::string& out) { return valueIn(out, "_1010"); }
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTempFolder folder_{"kxbvsr"};
-  const std::string config_ = folder_.file("kxbagent.xml");
-  const std::string state_ = folder_.file("state");
-  std::unique_ptr<KXB::KXBAgentProcess> host_;
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
 };
 
 TEST_F(VirtualServerRequestEndToEndTest, CreateGetAndSetThroughTheClient) {
