@@ -100,7 +100,7 @@ std::vector<Slot> yearSlots(int from, int to) {
   return slots;
 }
 
-// A row for every object in every slot, written in key order (object, then time id) by one
+// A row for every object in every slot, written in key order (time id, time, object) by one
 // statement: the history's primary key is filled front to back, not at random.
 void fillHistory(const std::vector<KXBGUID>& objects, const std::vector<Slot>& slots) {
   KXBRdbmsTran tran;
@@ -125,7 +125,7 @@ void fillHistory(const std::vector<KXBGUID>& objects, const std::vector<Slot>& s
       "SELECT o.guid, s.timeId, s.time, o.D0, o.D1, o.D2, o.D3, o.D4, o.D5, o.D6, o.D7, o.D8, o.D9, o.D10, o.D11, "
       "o.D12, o.D13, o.D14, o.D15, o.D16, o.D17, o.D18, o.D19, o.D20, o.D21, o.D22, o.D23, o.D24, o.D25, o.D26, "
       "o.D27, o.D28, o.D29 FROM HistoricalPerfData o JOIN PerfBenchSlots s WHERE o.timeId = ? "
-      "ORDER BY o.guid, s.timeId",
+      "ORDER BY s.timeId, s.time, o.guid",
       {staging});
   tran->Execute("DELETE FROM HistoricalPerfData WHERE timeId = ?", {staging});
   tran->Execute("DROP TEMPORARY TABLE PerfBenchSlots");

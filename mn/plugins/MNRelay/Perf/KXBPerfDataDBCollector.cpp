@@ -33,9 +33,10 @@ constexpr std::size_t kMaxChildSlots = 32;  // every child ring of the tree has 
 // Its text is made of the schema's own column names only; every value is bound: target
 // time id and time, the time ids of the child's slots (kMaxChildSlots of them, the first
 // repeated when there are fewer), and the period's bounds on the rows' time. Naming each
-// slot lets the (timeId, time) index take exactly the rows of this turn of the ring: the
-// rows of older turns, which share the time ids, are never read. The index is named: over a
-// long period the time index would also walk the other levels' rows of that period.
+// slot makes the read one range of the table's (timeId, time) order per slot: exactly the
+// rows of this turn of the ring, side by side; the rows of older turns, which share the
+// time ids, are never read. The key is named so that the read never goes through the
+// object key, whose order would scatter it over the whole history.
 const std::string& aggregateStatement() {
   static const std::string sql = [] {
     std::string columns;
@@ -50,7 +51,7 @@ const std::string& aggregateStatement() {
     std::string slots = "?";
     for (std::size_t n = 1; n < kMaxChildSlots; ++n) slots += ", ?";
     return "INSERT INTO HistoricalPerfData (guid, timeId, time" + columns + ") SELECT guid, ?, ?" + aggregates +
-           " FROM HistoricalPerfData FORCE INDEX (HistoricalPerfData_timeId) WHERE timeId IN (" + slots +
+           " FROM HistoricalPerfData FORCE INDEX (PRIMARY) WHERE timeId IN (" + slots +
            ") AND time >= ? AND time < ? GROUP BY guid ON DUPLICATE KEY UPDATE time = VALUES(time)" + updates;
   }();
   return sql;
