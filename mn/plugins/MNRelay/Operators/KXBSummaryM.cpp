@@ -69,26 +69,26 @@ class KXBSummaryM : public KXBOperatorAsyncPrototype {
     const KXBEnvCache::EnvValuesListPtr envs = envCache()->getEnvList();
     if (!envs) KXB_THROW_ERROR(kErrorFailed, "the host's environment list is not available");
 
-    KXBSummary nodes = makeNodeSummary();
-    KXBSummary others = makeEnvSummary(locations_, *envs);
+    KXBSummary nodeSummary = makeNodeSummary();
+    KXBSummary envSummary = makeEnvSummary(locations_, *envs);
     const KXBEID own = getEID();
     const KXBEID groupOwn = KXBConfiguration::getLocalEID();
-    const auto route = [&](const KXBEnvCache::EnvSP& env) {
+    const auto addEnvToSummary = [&](const KXBEnvCache::EnvSP& env) {
       if (!env || env->getEID() == own || env->getEID() == groupOwn) return;
-      (env->getType() == KXBEnv::type ? nodes : others).add(env);
+      (env->getType() == KXBEnv::type ? nodeSummary : envSummary).add(env);
     };
 
     const std::optional<uid_t> uid = callerUid();
     const bool allowed = KXBAccessChecker::getClientContext(uid).accessCheck(filter, kSummaryRight) == 0;
     const KXBTokenHolder caller(clientToken(uid));
     std::vector<KXBGUID> objects = objectsBelow(filter, allowed, securityIdList(KXBToken::getCurrent()));
-    forEachEnv(*envs, objects, route);
+    forEachEnv(*envs, objects, addEnvToSummary);
     // The filter itself (a hardware node, say) counts with what lies below it.
-    if (allowed) route(envs->getEnv(KXBEID(filter)));
+    if (allowed) addEnvToSummary(envs->getEnv(KXBEID(filter)));
 
     if (answer->addChild("summary") != 0) return;
-    writeSummary(*answer, "hn_summary", nodes);
-    writeSummary(*answer, "ct_summary", others);
+    writeSummary(*answer, "hn_summary", nodeSummary);
+    writeSummary(*answer, "ct_summary", envSummary);
     answer->leaveElement();
   }
 

@@ -15,7 +15,7 @@ namespace KXB {
 namespace {
 
 // A container's private area: its VEPrivateVar with "$VEID" standing for its number.
-int privateArea(const KXG::KXGEnvConfig& config, std::string& path) {
+int getVEPrivate(const KXG::KXGEnvConfig& config, std::string& path) {
   KXG::KXGEnvConfig::OptString area;
   if (config.getVEPrivateVar(area) != 0 || !area.isSpecified() || area.get().empty()) return -1;
   path = area.get();
@@ -31,7 +31,7 @@ int privateArea(const KXG::KXGEnvConfig& config, std::string& path) {
 }  // namespace
 
 void KXBDiskCounter::add(KXBEnvFacts& env) {
-  if (env.env().getType() == KXN::KXNEnv::type) addVirtualMachine(env.env());
+  if (env.isEnvType(KXN::KXNEnv::type)) addVirtualMachine(env.env());
   else addContainer(env);
 }
 
@@ -50,13 +50,13 @@ void KXBDiskCounter::addVirtualMachine(const KXBEnv& env) {
 void KXBDiskCounter::addContainer(KXBEnvFacts& env) {
   std::string path;
   std::int64_t space = 0;
-  if (privateArea(KXG::KXGEnvConfig(env.env().getVirtualConfig()), path) != 0) return;
-  if (env.getQoSValues("diskspace", nullptr, &space) != 0) return;
+  if (getVEPrivate(KXG::KXGEnvConfig(env.env().getVirtualConfig()), path) != 0) return;
+  if (env.getQoSValue("diskspace", nullptr, &space) != 0) return;
   addAt(env.env(), path, space);
 }
 
 void KXBDiskCounter::addAt(const KXBEnv& env, const std::string& path, std::int64_t amount) {
-  const std::string partition = locations_.partitionOf(env.getParentEID(), path, envs_, unanswered_);
+  const std::string partition = locations_.resolveDiskPath(env.getParentEID(), path, envs_, unanswered_);
   if (!partition.empty()) addSaturated(counts[partition], amount);
 }
 

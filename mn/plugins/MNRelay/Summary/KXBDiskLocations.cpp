@@ -60,7 +60,7 @@ int KXBDiskLocations::resolve(const KXBEID& node, const std::string& path, std::
   return 0;
 }
 
-int KXBDiskLocations::mountPointsOf(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs,
+int KXBDiskLocations::fetchMountPoints(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs,
                                     std::set<KXBEID>& unanswered, std::vector<std::string>& points) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -83,11 +83,11 @@ int KXBDiskLocations::mountPointsOf(const KXBEID& node, const KXBEnvCache::EnvVa
   return 0;
 }
 
-std::string KXBDiskLocations::partitionOf(const KXBEID& node, const std::string& path,
+std::string KXBDiskLocations::resolveDiskPath(const KXBEID& node, const std::string& path,
                                           const KXBEnvCache::EnvValuesList& envs, std::set<KXBEID>& unanswered) {
   // The partitions first: a node that cannot list them is not asked about paths either.
   std::vector<std::string> points;
-  if (mountPointsOf(node, envs, unanswered, points) != 0 || points.empty()) return std::string();
+  if (fetchMountPoints(node, envs, unanswered, points) != 0 || points.empty()) return std::string();
   std::string resolved;
   if (resolve(node, path, unanswered, resolved) != 0) return std::string();
   return choosePartition(resolved, points);

@@ -35,7 +35,7 @@ class KXBDiskLocations {
   // partitions cannot be had, it has none, it gives no answer about the path, or none
   // holds the path. unanswered: the nodes that failed to answer in this request (read and
   // added to).
-  std::string partitionOf(const KXBEID& node, const std::string& path, const KXBEnvCache::EnvValuesList& envs,
+  std::string resolveDiskPath(const KXBEID& node, const std::string& path, const KXBEnvCache::EnvValuesList& envs,
                           std::set<KXBEID>& unanswered);
 
   // The path a directory tree walk asks next: the path without its last component ("/a/b"
@@ -49,7 +49,7 @@ class KXBDiskLocations {
   // or gives no answer (then added to it, and nothing is remembered).
   int resolve(const KXBEID& node, const std::string& path, std::set<KXBEID>& unanswered, std::string& resolved);
   // 0 with the node's mount points (remembered), else -1.
-  int mountPointsOf(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs, std::set<KXBEID>& unanswered,
+  int fetchMountPoints(const KXBEID& node, const KXBEnvCache::EnvValuesList& envs, std::set<KXBEID>& unanswered,
                     std::vector<std::string>& points);
 
   KXBNodeDiskQuestions& questions_;  // outlives this object (both belong to the operator)

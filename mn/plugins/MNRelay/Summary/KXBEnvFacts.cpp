@@ -10,9 +10,11 @@
 
 namespace KXB {
 
-const std::string& KXBEnvFacts::platform() {
+bool KXBEnvFacts::isEnvType(const KXBEnvTypeName& type) const noexcept { return env_->getType() == type; }
+
+const std::string& KXBEnvFacts::envPlatform() {
   if (!platform_) {
-    const KXBEnvConfig& config = env_->getType() == KXBEnv::type ? env_->getConfig() : env_->getVirtualConfig();
+    const KXBEnvConfig& config = isEnvType(KXBEnv::type) ? env_->getConfig() : env_->getVirtualConfig();
     // Only the platform of the OS record (<OS><Platform>, kxb/KXBEnvConfigKeys.h): reading
     // the whole record for every environment was most of what counting a summary cost.
     std::string platform;
@@ -36,7 +38,7 @@ const KXBQoS* KXBEnvFacts::findQoS(const std::string& name) {
   return at != qos_.end() && at->name == name ? &*at : nullptr;
 }
 
-int KXBEnvFacts::getQoSValues(const std::string& name, std::int64_t* first, std::int64_t* second) {
+int KXBEnvFacts::getQoSValue(const std::string& name, std::int64_t* first, std::int64_t* second) {
   const KXBQoS* entry = findQoS(name);
   if (!entry) return -1;
   if (first) *first = entry->value.get();

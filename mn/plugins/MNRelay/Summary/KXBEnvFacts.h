@@ -22,15 +22,17 @@ class KXBEnvFacts {
 
   const KXBEnv& env() const noexcept { return *env_; }
   const KXBEnvCache::EnvSP& handle() const noexcept { return env_; }
+  // Whether the environment is of that type.
+  bool isEnvType(const KXBEnvTypeName& type) const noexcept;
 
   // The OS platform in lower case (a node's own configuration, else the environment's
   // virtual one); empty when the OS cannot be read or names none.
-  const std::string& platform();
+  const std::string& envPlatform();
   // The QoS entry named name (searched by lower bound in the sorted entries), or null.
   const KXBQoS* findQoS(const std::string& name);
   // -1 without that entry; else 0 with its first (optional, read as stored) and second
   // values put where asked (either may be null).
-  int getQoSValues(const std::string& name, std::int64_t* first, std::int64_t* second);
+  int getQoSValue(const std::string& name, std::int64_t* first, std::int64_t* second);
 
  private:
   KXBEnvCache::EnvSP env_;

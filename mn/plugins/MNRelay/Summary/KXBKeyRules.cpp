@@ -29,7 +29,7 @@ std::string envTypeKey(KXBEnvFacts& env) {
 }
 
 std::string platformKey(KXBEnvFacts& env) {
-  const std::string& platform = env.platform();
+  const std::string& platform = env.envPlatform();
   return platform.empty() ? unknownKey() : platform;
 }
 

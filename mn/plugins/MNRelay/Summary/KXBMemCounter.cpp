@@ -19,20 +19,20 @@ constexpr std::int64_t kMegabyte = 1048576;
 
 // The second value of a QoS entry; -1 when there is none.
 int second(KXBEnvFacts& env, const char* name, std::int64_t& value) {
-  return env.getQoSValues(name, nullptr, &value);
+  return env.getQoSValue(name, nullptr, &value);
 }
 
 }  // namespace
 
 void KXBMemCounter::add(KXBEnvFacts& env) {
-  if (env.env().getType() == KXN::KXNEnv::type) {
+  if (env.isEnvType(KXN::KXNEnv::type)) {
     int size = 0;
     if (KXN::KXNEnvConfig(env.env().getVirtualConfig()).getMemorySize(size) == 0)
       addSaturated(counts[kKey], productSaturated(size, kMegabyte));
     return;
   }
   if (std::string(env.env().getType().c_str()) != containerTypeName()) return;
-  const std::string& platform = env.platform();
+  const std::string& platform = env.envPlatform();
   if (platform.empty()) return;
   std::int64_t amount = -1;
   if (platform == "windows" && windowsMemory(env, amount) != 0) return;
@@ -66,7 +66,7 @@ int KXBMemCounter::slmMemory(KXBEnvFacts& env, std::int64_t& amount) {
 int KXBMemCounter::ubcMemory(KXBEnvFacts& env, std::int64_t& amount) {
   std::int64_t barrier = 0;
   std::int64_t limit = 0;
-  if (env.getQoSValues("physpages", &barrier, &limit) != 0) return ubcSum(env, amount);
+  if (env.getQoSValue("physpages", &barrier, &limit) != 0) return ubcSum(env, amount);
   if ((barrier == 0 || limit == kUnlimited) && env.findQoS("privvmpages")) return ubcSum(env, amount);
   return vswapMemory(env, amount);
 }
@@ -84,7 +84,7 @@ int KXBMemCounter::ubcSum(KXBEnvFacts& env, std::int64_t& amount) {
     sum = sumSaturated(sum, value);
   }
   std::int64_t guarantee = 0;
-  if (env.getQoSValues("oomguarpages", &guarantee, nullptr) != 0) return -1;
+  if (env.getQoSValue("oomguarpages", &guarantee, nullptr) != 0) return -1;
   amount = guarantee == kUnlimited ? kUnlimited : sumSaturated(sum, productSaturated(guarantee, kPageSize));
   return 0;
 }
