@@ -158,14 +158,14 @@ int KXBSampleMLocal::addNamed(const KXBEnvSample& sample, const std::string& nam
   if (type == KXN::KXNEnv::type) {
     auto vm = machineSample(*sample.config);
     vm->setName(name);
-    env = std::make_unique<KXN::KXNEnv>(eid, physicalRootLink(), KXBEnvStatus(), *vm);
+    env = std::make_unique<KXN::KXNEnv>(eid, getPhysicalRootLink(), KXBEnvStatus(), *vm);
     config = vm;
   } else if (type == KXG::KXGEnv::type) {
     storeOnShare = false;  // container samples never go to the storage
     auto ct = containerSample(*sample.config);
     ct->setName(name);
     fillDefaultQoS(*ct);
-    env = std::make_unique<KXG::KXGEnv>(eid, physicalRootLink(), KXBEnvStatus(), *ct);
+    env = std::make_unique<KXG::KXGEnv>(eid, getPhysicalRootLink(), KXBEnvStatus(), *ct);
     config = ct;
   } else {
     setErrorMessage("Unknown template type");
@@ -240,9 +240,9 @@ int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSa
   const KXBEID eid(id);
   std::unique_ptr<KXBEnv> env;
   if (isMachine)
-    env = std::make_unique<KXN::KXNEnv>(eid, physicalRootLink(), KXBEnvStatus(), KXN::KXNEnvConfig(*config));
+    env = std::make_unique<KXN::KXNEnv>(eid, getPhysicalRootLink(), KXBEnvStatus(), KXN::KXNEnvConfig(*config));
   else
-    env = std::make_unique<KXG::KXGEnv>(eid, physicalRootLink(), KXBEnvStatus(), KXG::KXGEnvConfig(*config));
+    env = std::make_unique<KXG::KXGEnv>(eid, getPhysicalRootLink(), KXBEnvStatus(), KXG::KXGEnvConfig(*config));
   if (updateEnv(*env) != 0) {
     if (rename) {
       // The file under the old name holds the old template again.

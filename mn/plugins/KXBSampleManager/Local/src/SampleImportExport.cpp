@@ -30,12 +30,12 @@ int KXBSampleMLocal::importSample(const KXBEID&, const KXBGUID& id, KXBEnvSample
   const KXBEID eid(sample->guid);
   std::unique_ptr<KXBEnv> env;
   if (typeOf(*sample->config) == KXN::KXNEnv::type) {
-    env = std::make_unique<KXN::KXNEnv>(eid, physicalRootLink(), KXBEnvStatus(),
+    env = std::make_unique<KXN::KXNEnv>(eid, getPhysicalRootLink(), KXBEnvStatus(),
                                         KXN::KXNEnvConfig(KXBVEnvConfig(*sample->config)));
   } else {
     KXG::KXGEnvConfig config{KXBVEnvConfig(*sample->config)};
     config.setSample(KXBOptionalProperty<bool>(true));
-    env = std::make_unique<KXG::KXGEnv>(eid, physicalRootLink(), KXBEnvStatus(), config);
+    env = std::make_unique<KXG::KXGEnv>(eid, getPhysicalRootLink(), KXBEnvStatus(), config);
   }
   KXBOptionalProperty<std::string> name;
   sample->config->getName(name);

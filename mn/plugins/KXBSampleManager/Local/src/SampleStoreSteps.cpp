@@ -43,7 +43,7 @@ std::string displayName(const KXBEnvSample& sample) {
   return sample.guid.toString();
 }
 
-KXBEID physicalRootLink() { return KXBEID(KXBSchema::physicalRootId()); }
+KXBEID getPhysicalRootLink() { return KXBEID(KXBSchema::physicalRootId()); }
 
 int insertEnv(const KXBEnv& env) { return callUpdater(env, true); }
 int updateEnv(const KXBEnv& env) { return callUpdater(env, false); }

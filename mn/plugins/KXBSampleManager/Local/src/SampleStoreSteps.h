@@ -23,7 +23,7 @@ KXBEnvTypeName typeOf(const KXBEnvConfig& config);
 // The configuration's name, or the id's text form when it has none.
 std::string displayName(const KXBEnvSample& sample);
 // The environment id of the physical root of the objects tree, every sample's parent.
-KXBEID physicalRootLink();
+KXBEID getPhysicalRootLink();
 
 // insert (or update) through the updater registered for the environment's type. 0, or the
 // updater's result; -1 with a text of its own when no updater is registered.
