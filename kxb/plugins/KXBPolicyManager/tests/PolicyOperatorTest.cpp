@@ -21,6 +21,7 @@
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestCall.h"
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/KXBUnixNodeTransport.h"
 #include "kxb/PolicyCountingTransport.h"
@@ -33,10 +34,7 @@ using Kind = KXBAnswerStatus::Kind;
 
 const KXBEID kSlave{0x5B, 0x1};
 
-struct Outcome {
-  KXBAnswerStatus status;
-  std::string text;
-};
+using Outcome = KXBTestOutcome;
 
 class PolicyOperatorTest : public PolicyTestFixture {
  protected:
@@ -50,12 +48,7 @@ class PolicyOperatorTest : public PolicyTestFixture {
   }
 
   static Outcome call(const std::string& command, const std::string& body, uid_t uid = ::geteuid()) {
-    KXBMessage message;
-    EXPECT_EQ(message.fromText("<body>" + body + "</body>"), 0) << body;
-    boost::intrusive_ptr<KXBTestReplySink> sink(new KXBTestReplySink);
-    dispatchRequest(makeRequest("policym", command, &message), KXBClientIdentity{uid, ::getegid(), ::getpid()}, sink);
-    EXPECT_TRUE(sink->wait());
-    return Outcome{sink->status(), sink->answerText()};
+    return callOperator("policym", command, body, KXBClientIdentity{uid, ::getegid(), ::getpid()});
   }
   // Starts the operator with this configuration (its timer armed at the clock's now).
   static KXBPolicyMOperatorPrototype& start(const std::string& configuration = "<kxbagent><data/></kxbagent>") {
@@ -66,13 +59,7 @@ class PolicyOperatorTest : public PolicyTestFixture {
     EXPECT_NE(op, nullptr);
     return *op;
   }
-  static std::string first(const std::string& answer, int id) {
-    const std::string open = "<_" + std::to_string(id) + ">";
-    const std::size_t at = answer.find(open);
-    if (at == std::string::npos) return "";
-    const std::size_t from = at + open.size();
-    return answer.substr(from, answer.find('<', from) - from);
-  }
+  static std::string first(const std::string& answer, int id) { return firstElementValue(answer, id); }
   static void tick() {
     Clock::advance(std::chrono::seconds(KXBPolicyMOperatorPrototype::kTickSeconds));
     hostEventLoop().runDue();

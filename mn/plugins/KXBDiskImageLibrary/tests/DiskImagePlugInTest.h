@@ -17,6 +17,7 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBProgressReport.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBTestCall.h"
 #include "kxb/KXBTestPlugIn.h"
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/KXBTestShares.h"
@@ -31,11 +32,7 @@ class DiskImagePlugInTest : public KXBDiskImageLibraryTest {
  protected:
   static constexpr long kNow = 1800000000;
 
-  struct Outcome {
-    KXBAnswerStatus status;
-    std::string text;                  // the whole answer
-    std::vector<std::string> reports;  // one line each (describeProgress), in order
-  };
+  using Outcome = KXBTestOutcome;
 
   static void SetUpTestSuite() { plugIn_ = new KXBTestPlugIn(KXB_PLUGIN_DIR "/KXBDiskImageLibrary.so"); }
   static void TearDownTestSuite() {
@@ -64,29 +61,10 @@ class DiskImagePlugInTest : public KXBDiskImageLibraryTest {
   }
 
   static Outcome call(const std::string& command, const std::string& body = "") {
-    KXBMessage message;
-    EXPECT_EQ(message.fromText("<body>" + body + "</body>"), 0) << body;
-    boost::intrusive_ptr<KXBTestReplySink> sink(new KXBTestReplySink);
-    dispatchRequest(makeRequest("disk_image_library", command, &message), KXBClientIdentity{}, sink);
-    EXPECT_TRUE(sink->wait());
-    Outcome outcome{sink->status(), sink->answerText(), {}};
-    for (const std::string& text : sink->progressTexts()) {
-      KXBMessage report;
-      outcome.reports.push_back(report.fromText(text) == 0 ? describeProgress(report) : text);
-    }
-    return outcome;
+    return callOperator("disk_image_library", command, body);
   }
 
-  // The values of every element <_id> in an answer's text, in order.
-  static std::vector<std::string> values(const std::string& answer, int id) {
-    const std::string open = "<_" + std::to_string(id) + ">";
-    std::vector<std::string> found;
-    for (std::size_t at = answer.find(open); at != std::string::npos; at = answer.find(open, at + 1)) {
-      const std::size_t from = at + open.size();
-      found.push_back(answer.substr(from, answer.find('<', from) - from));
-    }
-    return found;
-  }
+  static std::vector<std::string> values(const std::string& answer, int id) { return elementValues(answer, id); }
 
   static KXBGUID guidOf(const std::string& text) {
     KXBGUID id;

@@ -26,6 +26,7 @@
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
+#include "kxb/KXBTestCall.h"
 #include "kxb/KXBTestPlugIn.h"
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/KXBUnixNodeTransport.h"
@@ -66,11 +67,7 @@ inline std::string element(int id, const std::string& value) {
 
 class SampleMPlugInTest : public ::testing::Test {
  protected:
-  struct Outcome {
-    KXBAnswerStatus status;
-    std::string text;                  // the whole answer
-    std::vector<std::string> reports;  // one line each (describeProgress), in order
-  };
+  using Outcome = KXBTestOutcome;
 
   static void SetUpTestSuite() { plugIn_ = new KXBTestPlugIn(KXB_PLUGIN_DIR "/KXBSampleManager.so"); }
   static void TearDownTestSuite() {
@@ -91,29 +88,10 @@ class SampleMPlugInTest : public ::testing::Test {
   }
 
   static Outcome call(const std::string& command, const std::string& body = "") {
-    KXBMessage message;
-    EXPECT_EQ(message.fromText("<body>" + body + "</body>"), 0) << body;
-    boost::intrusive_ptr<KXBTestReplySink> sink(new KXBTestReplySink);
-    dispatchRequest(makeRequest("sample_manager", command, &message), KXBClientIdentity{}, sink);
-    EXPECT_TRUE(sink->wait());
-    Outcome outcome{sink->status(), sink->answerText(), {}};
-    for (const std::string& text : sink->progressTexts()) {
-      KXBMessage report;
-      outcome.reports.push_back(report.fromText(text) == 0 ? describeProgress(report) : text);
-    }
-    return outcome;
+    return callOperator("sample_manager", command, body);
   }
 
-  // The values of every element <_id> in an answer's text, in order (flat values only).
-  static std::vector<std::string> values(const std::string& answer, int id) {
-    const std::string open = "<_" + std::to_string(id) + ">";
-    std::vector<std::string> found;
-    for (std::size_t at = answer.find(open); at != std::string::npos; at = answer.find(open, at + 1)) {
-      const std::size_t from = at + open.size();
-      found.push_back(answer.substr(from, answer.find('<', from) - from));
-    }
-    return found;
-  }
+  static std::vector<std::string> values(const std::string& answer, int id) { return elementValues(answer, id); }
   static std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
