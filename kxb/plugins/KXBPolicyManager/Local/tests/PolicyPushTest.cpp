@@ -8,6 +8,7 @@
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBPolicyMCodes.h"
 #include "kxb/KXBPolicySlAgent.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
@@ -118,6 +119,26 @@ TEST_F(PolicyPushTest, OneSlavesFailureLeavesTheOthersTheirs) {
   EXPECT_TRUE(waitForCounters({reached}, -1));
   EXPECT_TRUE(waitForCounters({lost}, 1));  // one failed attempt; pending still
   EXPECT_EQ(node_.calls().size(), 1u);
+}
+
+TEST_F(PolicyPushTest, APushThatBreaksOffOnOneSlaveStillReachesTheSlavesAfterIt) {
+  // The first slave of the group's order: a database failure while its batch goes out.
+  const KXBEID failing{0x5A, 0x0};
+  boost::intrusive_ptr<PolicyCountingTransport> broken{
+      new PolicyCountingTransport(new KXBUnixNodeTransport(node_.socketPath()))};
+  broken->beforeSend = [] {
+    KXBRdbmsTran tran;
+    tran->Execute("SELECT 1 FROM NoSuchTable");
+  };
+  KXBNodeDirectory::instance().addSlave(failing, broken);
+  makeObjectAs(failing.toGUID(), 1);
+  const KXBGUID stuck = pendingBelow(failing, 1, 2);
+  const KXBGUID reached = pendingBelow(kSlave, 1, 2);
+  EXPECT_EQ(pusher.updateSlaves(), PolicyCode::kInternal);  // the first failure's code
+  EXPECT_EQ(broken->sent(), 1u);
+  EXPECT_EQ(slave_->sent(), 1u);
+  EXPECT_TRUE(waitForCounters({reached}, -1));
+  EXPECT_EQ(stored(stuck).second, 0);  // still pending: the next push sends it again
 }
 
 TEST_F(PolicyPushTest, ErrorAnswersCountAttempts) {
