@@ -95,6 +95,19 @@ TEST_F(PerfDBCollector, TwoTicksInOneSlotAggregateOnce) {
   EXPECT_EQ(rowsOfLevel(2880).size(), 2u);
 }
 
+TEST_F(PerfDBCollector, ARowOfTheSameSlotOneTurnAgoIsOverwrittenOnlyForObjectsThatReported) {
+  const std::time_t a = kT0 + 10;
+  const std::time_t turnAgo = a - 32 * 2880;
+  putLeafRow(kObject, kT0, valuesFrom(1));
+  putRow(kObject, parent_->timeID(a), turnAgo, valuesFrom(500));
+  putRow(kOther, parent_->timeID(a), turnAgo, valuesFrom(600));  // no child rows this period
+  parent_->collect(a);
+  const Rows rows = rowsOfLevel(2880);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows.at({kObject.toGUID(), parent_->timeID(a)}), (Row{a, valuesFrom(1)}));
+  EXPECT_EQ(rows.at({kOther.toGUID(), parent_->timeID(a)}), (Row{turnAgo, valuesFrom(600)}));
+}
+
 TEST_F(PerfDBCollector, AddingAChildOfAPresentRateReplacesItAndDeletesItsRows) {
   putLeafRow(kObject, kT0, valuesFrom(1));
   putLeafRow(kObject, std::time_t{2147483647} + 120, valuesFrom(1));  // past 2038
