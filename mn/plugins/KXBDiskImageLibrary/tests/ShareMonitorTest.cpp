@@ -108,6 +108,20 @@ TEST_F(ShareMonitor, AConfiguredPeriodReArmsTheTimerOnlyWhenItChanges) {
   EXPECT_TRUE(probed()) << "an unchanged period keeps the timer's turn";
 }
 
+TEST_F(ShareMonitor, APeriodThatIsNotAPositiveNumberKeepsTheDefault) {
+  addShares();
+  // Taken as it stands, 0 would probe on every turn of the loop and -60 never again.
+  for (const char* period : {"0", "-60", "soon"}) {
+    configure(std::string("<check_shares_timeout>") + period + "</check_shares_timeout>");
+    step(0s);
+    EXPECT_TRUE(untouched()) << period;
+  }
+  step(5999s);
+  EXPECT_TRUE(untouched());
+  step(1s);
+  EXPECT_TRUE(probed()) << "the default period, counted from init";
+}
+
 TEST_F(ShareMonitor, TheProbesHonourTheConfiguredLease) {
   served = addShare(shares.guestPath());
   holdLease(served, kNow - 300);  // a synchronisation that began 300 s ago
