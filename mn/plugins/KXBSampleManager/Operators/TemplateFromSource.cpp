@@ -6,7 +6,8 @@
 //
 // What is easy to get wrong here:
 // - The copy goes to the folder the storage layout names by the template's unique name,
-//   and a failed store removes exactly that folder (never one named by the new id).
+//   the stored template bears that name, and a failed store removes exactly that folder
+//   (never one named by the new id).
 // - A machine stopped for the copy is started again whenever it is to stay: after any
 //   clone, and after a convert that did not get through.
 // - The source is deleted by the manager that holds it (a container sample by the node's
@@ -123,6 +124,9 @@ class TemplateMaker {
         return out;
       }
       m_copyFolder = folder;
+      // The storage keeps a template in the folder of its name, and del and export find the
+      // folder by it: the copy is named by its folder, not by whatever the node called it.
+      if (out.sample.config) out.sample.config->setName(folder);
     } else if (source.sourceKind == kSampleSource) {
       KXG::KXGSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
       if (SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); }) == 0 && !found.empty()) {

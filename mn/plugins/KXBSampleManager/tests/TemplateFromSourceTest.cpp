@@ -200,7 +200,23 @@ TEST_F(TemplateFromSource, TheCopyGoesToAFolderNamedByTheTemplatesUniqueName) {
     if (!c.request.empty()) {
       EXPECT_THAT(all.back(), HasSubstr("<Name>other</Name>"));
     }
+    // The template bears its folder's name, whatever the node called the copy: del and
+    // export find the folder by it.
+    EXPECT_THAT(out.text, HasSubstr("<Name>" + c.folder + "</Name>"));
+    KXBGUID id;
+    ASSERT_EQ(values(out.text, 1010).size(), 1u) << out.text;
+    ASSERT_TRUE(id.fromString(values(out.text, 1010)[0]));
+    ASSERT_EQ(stored({id}).size(), 1u);
+    EXPECT_EQ(nameOf(stored({id})[0]), c.folder);
   }
+
+  // A name that can't be a folder of the share (here one leaving it) never reaches the node.
+  const std::size_t before = scripted.calls().size();
+  const KXBEID escaping = addEnv(KXN::KXNEnv::type, host, KXBVEnvConfig(*named("..\\elsewhere")), KXBEnvStatus());
+  const Outcome refused = call("clone_vm", element(1866, escaping.toString()));
+  EXPECT_EQ(refused.status.code, 10504) << refused.text;
+  EXPECT_THAT(refused.status.text, HasSubstr("can't name a folder of the Library Template Storage"));
+  EXPECT_EQ(scripted.calls().size(), before);
 }
 
 TEST_F(TemplateFromSource, ACopyThatCanNotBeStoredIsRemovedFromItsFolder) {
