@@ -82,6 +82,51 @@ TEST_F(SampleManagerOperator, ALocalFailureAnswersTheOperatorsCodeWithTheLibrary
   }
 }
 
+TEST_F(SampleManagerOperator, AStoreThatFailsAnswersEachCommandsOwnCode) {
+  store({vmSample("kept")});
+  auto execute = [](const std::vector<std::string>& statements) {
+    KXBRdbmsTran tran;
+    for (const std::string& sql : statements) tran->Execute(sql);
+    tran.commit();
+  };
+  const std::vector<std::string> objectsAway{"RENAME TABLE BaseObject TO BaseObject_away"},
+      objectsBack{"RENAME TABLE BaseObject_away TO BaseObject"};
+  const struct {
+    const char* command;
+    std::string body;
+    std::vector<std::string> breakStore, mendStore;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"get", "", objectsAway, objectsBack, 10501, "Can not get templates: Can't read the list of templates"},
+      {"update", "", objectsAway, objectsBack, 10511,
+       "Can not update templates status: Can't read the list of templates"},
+      // Another table still refers to the template: its object can't go.
+      {"del", element(1010, stored()[0].guid.toString()),
+       {"CREATE TABLE TestHolder (id BINARY(16) NOT NULL, FOREIGN KEY (id) REFERENCES BaseObject (id))",
+        "INSERT INTO TestHolder (id) SELECT id FROM BaseObject WHERE type = 10"},
+       {"DROP TABLE TestHolder"}, 10502, "Can not delete template: kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    execute(c.breakStore);
+    const Outcome out = call(c.command, c.body);
+    execute(c.mendStore);
+    EXPECT_EQ(out.status.kind, Kind::Error) << out.text;
+    EXPECT_EQ(out.status.code, c.code);
+    EXPECT_THAT(out.status.text, HasSubstr(c.text));
+    EXPECT_EQ(count(out.text, "<_2291"), 0u) << out.text;
+  }
+  ASSERT_EQ(stored().size(), 1u);
+
+  // A storage that can't be reached fails the rebuild from it.
+  addStorage("\\\\127.0.0.1\\no_such_share", "", "");
+  const Outcome sync = call("sync");
+  EXPECT_EQ(sync.status.code, 10508) << sync.text;
+  EXPECT_THAT(sync.status.text, HasSubstr("Can not set file share: "));
+  EXPECT_EQ(stored().size(), 1u) << "nothing is removed on a storage that was not read";
+}
+
 TEST_F(SampleManagerOperator, AddAnswersANewIdAndTheStoreServesIt) {
   // Container templates: no storage is needed for them.
   const KXBEnvSample sent = containerSample("web");
