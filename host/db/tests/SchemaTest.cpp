@@ -172,6 +172,34 @@ TEST_F(SchemaFolderTest, AFileNumberedBelowAppliedOnesIsAppliedOnce) {
   EXPECT_EQ(session.Execute("INSERT INTO U (c) VALUES (1)"), 1u);
 }
 
+TEST_F(SchemaFolderTest, ABodyFromBeginToEndIsOneStatement) {
+  // The ';' lines inside a trigger's body, nested blocks too, end no statement.
+  write("alpha/001-first.sql",
+        "CREATE TABLE T (a INT NOT NULL);\n"
+        "CREATE TABLE U (a INT NOT NULL);\n"
+        "CREATE TRIGGER T_copy AFTER INSERT ON T FOR EACH ROW\n"
+        "BEGIN\n"
+        "  IF NEW.a > 0 THEN\n"
+        "    INSERT INTO U (a) VALUES (NEW.a);\n"
+        "    begin\n"
+        "      INSERT INTO U (a) VALUES (-NEW.a);\n"
+        "    end;\n"
+        "  END IF;\n"
+        "END;\n"
+        "INSERT INTO T (a) VALUES (3);\n");
+  EXPECT_EQ(KXBSchema::apply(settings_, dir_), 1);
+  ASSession session(settings_);
+  EXPECT_EQ(session.Execute("DELETE FROM U WHERE a IN (3, -3)"), 2u);
+
+  write("alpha/002-open.sql", "CREATE TRIGGER T_open AFTER DELETE ON T FOR EACH ROW\nBEGIN\n  DELETE FROM U;\n");
+  try {
+    KXBSchema::apply(settings_, dir_);
+    ADD_FAILURE() << "applied";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("ends inside a statement"), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
   const std::pair<const char*, const char*> cases[] = {
       {"beta/001-twin.sql", "two schema files have the number 1"},

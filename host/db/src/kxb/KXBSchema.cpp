@@ -45,19 +45,33 @@ std::string trim(const std::string& s) {
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
+bool endsWithWord(const std::string& text, std::string_view word) {
+  if (text.size() < word.size()) return false;
+  const std::size_t at = text.size() - word.size();
+  if (at > 0 && !std::isspace(static_cast<unsigned char>(text[at - 1]))) return false;
+  return std::equal(word.begin(), word.end(), text.begin() + at,
+                    [](char w, char c) { return w == std::toupper(static_cast<unsigned char>(c)); });
+}
+
 // Statements of a schema file: a statement ends with a line ending in ';'; lines that
-// begin with "--" are comments.
+// begin with "--" are comments. The body of a trigger or procedure runs from a line ending
+// in BEGIN to a line that is END; and the ';' lines inside it end no statement.
 std::vector<std::string> statementsOf(const std::filesystem::path& file) {
   std::ifstream in(file);
   if (!in) throw std::runtime_error("cannot read schema file " + file.string());
   std::vector<std::string> statements;
   std::string line, current;
+  int depth = 0;
   while (std::getline(in, line)) {
     std::string t = trim(line);
     if (t.empty() || t.rfind("--", 0) == 0) continue;
     current += line;
     current += '\n';
-    if (t.back() == ';') {
+    if (endsWithWord(t, "BEGIN"))
+      ++depth;
+    else if (depth > 0 && t.size() == 4 && endsWithWord(t, "END;"))
+      --depth;
+    if (depth == 0 && t.back() == ';') {
       std::string s = trim(current);
       s.pop_back();
       statements.push_back(std::move(s));
