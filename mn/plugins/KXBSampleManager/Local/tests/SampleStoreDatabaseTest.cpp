@@ -1,6 +1,6 @@
 // The sample store on the database alone: naming and kinds on add, the failures that
-// write nothing, set's kind check, del and get, clone, import and export, and a listing
-// that goes on past a template it cannot read.
+// write nothing, which registered share is the storage, set's kind check, del and get,
+// clone, import and export, and a listing that goes on past a template it cannot read.
 #include "SampleStoreTest.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBVocCacheLocal.h"
@@ -89,6 +89,41 @@ TEST_F(SampleStoreTest, RefusedAddsWriteNothing) {
   EXPECT_EQ(objectType(node), 1);
   // A container sample never goes to the storage, so it needs none.
   EXPECT_EQ(samples.add(containerSample("ct"), &unused, true), 0) << getErrorMessage();
+}
+
+TEST_F(SampleStoreTest, TheStorageIsTheFirstShareFlaggedForTemplatesAndWritableWhenOnline) {
+  std::string path = "kept", user = "kept", password = "kept";
+  bool writable = true;
+  const auto settings = [&] { return KXBSampleMLocal::getDefaultShareSettings(path, user, password, writable); };
+  EXPECT_EQ(settings(), -1);
+  EXPECT_STREQ(getErrorMessage(), "Library Template Storage is not configured");
+  {
+    // A share of images only is no storage.
+    KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+    KXBFileShare images;
+    images.name = std::string("images");
+    images.path = std::string("\\\\nas\\images");
+    images.flags = 0x1;
+    KXBGUID id;
+    ASSERT_EQ(library.addFileShare(&id, images, false), 0) << getErrorMessage();
+  }
+  EXPECT_EQ(settings(), -1);
+  EXPECT_EQ(path + user + password, "keptkeptkept");  // a failed lookup leaves the outputs
+  EXPECT_TRUE(writable);
+
+  const KXBGUID a = addStorage("\\\\nas\\a", "user-a", "pw-a"),
+                b = addStorage("\\\\nas\\b", "user-b", "pw-b", FileShareNotWritable);
+  const bool aFirst = a < b;  // the smallest id is the storage, whatever the order of registration
+  ASSERT_EQ(settings(), 0) << getErrorMessage();
+  EXPECT_EQ(path, aFirst ? "\\\\nas\\a" : "\\\\nas\\b");
+  EXPECT_EQ(user, aFirst ? "user-a" : "user-b");
+  EXPECT_EQ(password, aFirst ? "pw-a" : "pw-b");
+  EXPECT_EQ(writable, aFirst);
+  // Writable follows the chosen share's status.
+  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+  ASSERT_EQ(library.setFileShareStatus(aFirst ? a : b, aFirst ? FileShareNotWritable : FileShareOnline), 0);
+  ASSERT_EQ(settings(), 0) << getErrorMessage();
+  EXPECT_EQ(writable, !aFirst);
 }
 
 TEST_F(SampleStoreTest, SetKeepsTheKindAndReadsTheSampleBack) {
