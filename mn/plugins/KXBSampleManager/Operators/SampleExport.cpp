@@ -1,12 +1,14 @@
 // "export" and "validate" of the "sample_manager" operator: a library template handed to
 // a node's virtual-machine sample manager with its place on the Library Template Storage,
 // and a configuration's QoS values checked against the vocabulary of Linux nodes.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ConfigElement.h"
 #include "KXBSampleMErrors.h"
 #include "KXBSampleMOperator.h"
+#include "LibraryTemplateStorage.h"
 #include "kxb/KXNSampleMAgent.h"
 #include "NodeVocabulary.h"
 #include "SampleMRequest.h"
@@ -17,6 +19,7 @@
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBWriterListT.h"
 #include "kxb/KXGValidateQoSes.h"
+#include "kxb/KXNEnvConfig.h"
 
 namespace KXB {
 
@@ -35,6 +38,15 @@ std::string templateLocation(const KXBEnvSample& sample, const std::string& stor
   return TemplateStorageLayout::templateFolder(storagePath, name.get());
 }
 
+// The sample as a client may see it: its devices hold none of the storage's credentials.
+// The sample's configuration object is shared, so the change goes to a copy.
+KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample, const LibraryTemplateStorage::Settings& storage) {
+  KXBEnvConfig config(*sample.config);
+  if (!LibraryTemplateStorage::dropStorageCredentials(config, storage)) return sample;
+  // Only a virtual machine's devices carry them.
+  return KXBEnvSample(sample.guid, std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(config)));
+}
+
 }  // namespace
 
 void KXBSampleMOperator::exportSample(KXBMessageIterator* request, KXBMessageIterator* reply) {
@@ -46,17 +58,20 @@ void KXBSampleMOperator::exportSample(KXBMessageIterator* request, KXBMessageIte
   work.start();
   KXBEnvSample sample;
   if (work.local().exportSample(id, &sample) != 0) return answerError(reply, kSampleExportError, getErrorMessage());
-  std::string path, user, password;
-  bool writable = false;
-  if (KXBSampleMLocal::getDefaultShareSettings(path, user, password, writable) != 0)
+  LibraryTemplateStorage::Settings storage;
+  if (KXBSampleMLocal::getDefaultShareSettings(storage.path, storage.user, storage.password, storage.writable) != 0)
     return answerError(reply, kSampleExportError, getErrorMessage());
-  if (!writable) return answerError(reply, kSampleExportError, "Library Template Storage is not writable");
-  const std::string location = templateLocation(sample, path);
+  if (!storage.writable) return answerError(reply, kSampleExportError, "Library Template Storage is not writable");
+  const std::string location = templateLocation(sample, storage.path);
   if (location.empty()) return answerError(reply, kSampleExportError, getErrorMessage());
+  // The node gets the template as loaded: its disks on the storage keep the credentials
+  // that reach their images.
   KXN::KXNSampleMAgent agent(node, getLocalAccess());
-  if (SampleMRequest::onNode(agent, [&](auto& n) { return n.exportSample(sample, location, user, password); }) != 0)
+  if (SampleMRequest::onNode(agent, [&](auto& n) {
+        return n.exportSample(sample, location, storage.user, storage.password);
+      }) != 0)
     return answerError(reply, kSampleExportError, getErrorMessage());
-  reply->putObj(sample, kSampleElement);
+  reply->putObj(withoutStorageCredentials(sample, storage), kSampleElement);
 }
 
 void KXBSampleMOperator::validate(KXBMessageIterator* request, KXBMessageIterator* reply) {

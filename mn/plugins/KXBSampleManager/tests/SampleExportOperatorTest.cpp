@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using sample_test::storedDisk;
 using Kind = KXBAnswerStatus::Kind;
 
 class SampleExportOperator : public SampleMPlugInTest {
@@ -25,12 +26,15 @@ class SampleExportOperator : public SampleMPlugInTest {
 TEST_F(SampleExportOperator, ExportHandsTheNodeTheTemplatesFolderAndTheStoragesCredentials) {
   KXBScriptedNode& scripted = node(target);
   addStorage("\\\\nas\\lts", "keeper", "s3cret");
-  const KXBEnvSample web = vmSample("web");
+  // A disk on the storage: the loaded template carries the storage's credentials for it.
+  const KXBEnvSample web = vmSample("web", {storedDisk("\\\\nas\\lts\\web\\disk.hdd")});
   store({web});
   const Outcome out = call("export", element(1866, target.toString()) + element(1010, web.guid.toString()));
   ASSERT_EQ(out.status.kind, Kind::Result) << out.text;
   EXPECT_EQ(count(out.text, "<_2291"), 1u);
-  EXPECT_THAT(out.text, Not(HasSubstr("s3cret")));
+  EXPECT_THAT(out.text, HasSubstr("disk.hdd"));
+  for (const std::string& secret : {std::string("s3cret"), Base64::encode("s3cret")})
+    EXPECT_THAT(out.text, Not(HasSubstr(secret))) << "the client got the storage's password";
   ASSERT_EQ(scripted.calls().size(), 1u);
   const std::string sent = scripted.calls()[0];
   EXPECT_THAT(sent, HasSubstr(KXN::KXNSampleMAgent::kExportCommand));
@@ -39,6 +43,8 @@ TEST_F(SampleExportOperator, ExportHandsTheNodeTheTemplatesFolderAndTheStoragesC
   EXPECT_THAT(sent, HasSubstr(element(1156, Base64::encode("\\\\nas\\lts\\web"))));
   EXPECT_THAT(sent, HasSubstr(element(2247, Base64::encode("keeper"))));
   EXPECT_THAT(sent, HasSubstr(element(1032, Base64::encode("s3cret"))));
+  // The node reaches the disk's image with the credentials the template was loaded with.
+  EXPECT_THAT(sent, HasSubstr("<ShareUser>keeper</ShareUser><SharePassword>s3cret</SharePassword>"));
 }
 
 TEST_F(SampleExportOperator, ExportFailuresAnswerOneErrorAndNoSample) {

@@ -75,12 +75,16 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
       ctl("disk_image_library", "update_file_share_status", "<body><_1010>" + share + "</_1010></body>");
   ASSERT_EQ(valueIn(probed.out, "_1192"), "0") << probed.out << probed.err;
 
-  // The node copies the machine and describes the copy.
+  // The node copies the machine, its disk into the template's folder, and describes the
+  // copy.
+  KXB::KXBTestShares::put(shares_.userPath(), shares_.user(), shares_.password(), "web\\disk.hdd", "bits");
   node_.script("kxnsamplem", "copy_to_library",
                {KXB::KXBScriptedNode::Behaviour::Answer,
                 "<answer><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + kVm +
                     "</_1010><configuration><Type>hemiradix</Type><Name>web</Name><Architecture>x86_64</Architecture>"
-                    "<MemorySize>1024</MemorySize><Devices/></configuration></_2291></answer>",
+                    "<MemorySize>1024</MemorySize><Devices><Device><Kind>hard_disk</Kind><DeviceType>10</DeviceType>"
+                    "<ImagePath>" + shares_.userPath() + "\\web\\disk.hdd</ImagePath></Device></Devices>"
+                    "</configuration></_2291></answer>",
                 {}});
   const KXB::KXBProgramRun cloned =
       ctl("sample_manager", "clone_vm", "<body><_1866>" + kVm + "</_1866><_1152/></body>");
@@ -114,6 +118,8 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   const KXB::KXBProgramRun exported =
       ctl("sample_manager", "export", "<body><_1866>" + kNode + "</_1866><_1010>" + id + "</_1010></body>");
   ASSERT_EQ(exported.exitCode, 0) << exported.out << exported.err;
+  EXPECT_THAT(exported.out, HasSubstr("disk.hdd"));
+  EXPECT_THAT(exported.out, Not(HasSubstr(shares_.password())));
   ASSERT_EQ(managerCalls().size(), 4u);
   EXPECT_THAT(managerCalls()[3], HasSubstr("export"));
 
