@@ -16,6 +16,7 @@ KXBScriptedNode::KXBScriptedNode(std::string socketPath)
 }
 
 KXBScriptedNode::~KXBScriptedNode() {
+  release();
   server_.stopAccepting();
   server_.closeConnections();
 }
@@ -33,6 +34,18 @@ std::vector<std::string> KXBScriptedNode::calls() const {
 bool KXBScriptedNode::waitForCalls(std::size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, timeout, [&] { return calls_.size() >= count; });
+}
+
+void KXBScriptedNode::holdNext(const std::string& operatorId, const std::string& command) {
+  std::lock_guard lock(mutex_);
+  holdNext_.emplace(operatorId, command);
+  released_ = false;
+}
+
+void KXBScriptedNode::release() {
+  std::lock_guard lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
 }
 
 bool KXBScriptedNode::waitForEventStreams(std::size_t count, std::chrono::milliseconds timeout) const {
@@ -70,12 +83,16 @@ void KXBScriptedNode::serve(const std::shared_ptr<KXBFrameChannel>& channel) {
     }
     Script script;
     {
-      std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
       calls_.push_back(request);
       if (operatorId == "kxbevents" && command == "events") streams_.push_back(channel);
       const auto found = scripts_.find({operatorId, command});
       if (found != scripts_.end()) script = found->second;
       changed_.notify_all();
+      if (holdNext_ == std::make_pair(operatorId, command)) {
+        holdNext_.reset();
+        changed_.wait(lock, [&] { return released_; });
+      }
     }
     if (operatorId == "kxbevents" && command == "events") {
       while (channel->receive(type, request) == KXBFrameChannel::ReceiveStatus::Frame) {

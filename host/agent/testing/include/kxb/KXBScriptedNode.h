@@ -7,6 +7,8 @@
 // stay silent (never answer), answer garbage (text that is no message), close in the
 // middle of the answer frame, close without answering, answer with a frame of another type,
 // trickle the answer frame a byte at a time (kTrickleGap apart, until the caller is gone).
+// One request can be held before its answer until the test releases it, to keep a call in
+// flight while others run.
 //
 // Thread-safety: all members are thread-safe; connections run on the server's threads.
 #pragma once
@@ -17,7 +19,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kxb/KXBFrameChannel.h"
@@ -46,6 +50,10 @@ class KXBScriptedNode {
   std::vector<std::string> calls() const;
   // Waits (at most timeout) until count requests were received; false when they were not.
   bool waitForCalls(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  // The next request of operatorId and command waits before its answer until release();
+  // the destructor releases it too.
+  void holdNext(const std::string& operatorId, const std::string& command);
+  void release();
 
   // Sends <event subscription="name">innerXml</event> on every open event stream.
   void sendEvent(const std::string& subscription, const std::string& innerXml);
@@ -63,6 +71,8 @@ class KXBScriptedNode {
   mutable std::condition_variable changed_;
   std::map<std::pair<std::string, std::string>, Script> scripts_;  // by (operator, command)
   std::vector<std::string> calls_;
+  std::optional<std::pair<std::string, std::string>> holdNext_;
+  bool released_ = true;
   std::list<std::shared_ptr<KXBFrameChannel>> streams_;
   KXBUnixListener listener_;
   KXBSocketServer server_;
