@@ -7,7 +7,8 @@
 // What is easy to get wrong here:
 // - The copy goes to the folder the storage layout names by the template's unique name,
 //   the stored template bears that name, and a failed store removes exactly that folder
-//   (never one named by the new id).
+//   (never one named by the new id). The name is reserved from its choice until then:
+//   the copy takes a while, and is no stored template meanwhile.
 // - A machine stopped for the copy is started again whenever it is to stay: after any
 //   clone, and after a convert that did not get through.
 // - The source is deleted by the manager that holds it (a container sample by the node's
@@ -96,6 +97,9 @@ class TemplateMaker {
     KXBGUID id;
     id.generate();
     std::string storage, user, password;
+    // The copy's folder stays this template's until it is stored or its copy removed:
+    // another making, add or sync in the meantime would otherwise choose it too.
+    KXBSampleMLocal::NameReservation reserved;
     if (!found.empty()) {
       const KXBVEnvConfig config = overridden ? override : KXBVEnvConfig(*found.front().config);
       bool writable = false;
@@ -109,7 +113,8 @@ class TemplateMaker {
       }
       KXBOptionalProperty<std::string> name;
       config.getName(name);
-      const std::string folder = m_work.local().getUniqueName(name.isSpecified() ? name.get() : "Anonymous_template");
+      reserved = m_work.local().reserveUniqueName(name.isSpecified() ? name.get() : "Anonymous_template", id);
+      const std::string folder = reserved.name();
       // The name becomes a folder of the share: one the layout refuses never gets there.
       if (!TemplateStorageLayout::isValidTemplateName(folder)) {
         out.fail(kSampleImportError, "The template's name can't name a folder of the Library Template Storage");

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "kxb/KXNSampleMAgent.h"
 #include "SampleMPlugInTest.h"
 #include "kxb/Base64.h"
@@ -55,10 +57,22 @@ class TemplateFromSource : public SampleMPlugInTest {
     seen = all.size();
     return names;
   }
-  KXBEID machine(bool running) {
+  KXBEID machine(bool running, const std::string& name = "web") {
     KXBEnvStatus status;
     if (running) status.state = KXBEnvStatus::Running;
-    return addEnv(KXN::KXNEnv::type, host, KXBVEnvConfig(*vmSample("web").config), status);
+    return addEnv(KXN::KXNEnv::type, host, KXBVEnvConfig(*vmSample(name).config), status);
+  }
+  // The copy's destination as the node is asked for it.
+  std::string destination(const std::string& folder) {
+    return element(1156, Base64::encode(shares.userPath() + "\\" + folder));
+  }
+  // The stored name of the template an answer holds; empty when it holds none.
+  std::string storedName(const Outcome& out) {
+    KXBGUID id;
+    const std::vector<std::string> ids = values(out.text, 1010);
+    if (ids.size() != 1 || !id.fromString(ids[0])) return std::string();
+    const KXBEnvSampleList found = stored({id});
+    return found.size() == 1 ? nameOf(found[0]) : std::string();
   }
 
   const KXBEID host{0xa1, 0xa2};
@@ -196,7 +210,7 @@ TEST_F(TemplateFromSource, TheCopyGoesToAFolderNamedByTheTemplatesUniqueName) {
     EXPECT_EQ(count(out.text, "<_2291"), 1u) << out.text;
     const std::vector<std::string> all = scripted.calls();
     ASSERT_FALSE(all.empty());
-    EXPECT_THAT(all.back(), HasSubstr(element(1156, Base64::encode(shares.userPath() + "\\" + c.folder))));
+    EXPECT_THAT(all.back(), HasSubstr(destination(c.folder)));
     if (!c.request.empty()) {
       EXPECT_THAT(all.back(), HasSubstr("<Name>other</Name>"));
     }
@@ -234,6 +248,51 @@ TEST_F(TemplateFromSource, ACopyThatCanNotBeStoredIsRemovedFromItsFolder) {
   EXPECT_NE(share.checkExistence(&there, "web") == 0 && there, true) << "the copy's folder is gone";
   EXPECT_EQ(share.checkExistence(&there, "kept"), 0);
   EXPECT_TRUE(there);
+}
+
+TEST_F(TemplateFromSource, MakingsInFlightAtOnceCopyIntoFoldersOfTheirOwn) {
+  // The first copy is held at the node until the second making, of a machine named alike
+  // but for letter case, has asked for its own.
+  const KXBEID first = machine(false, "web"), second = machine(false, "WEB");
+  scripted.holdNext(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand);
+  Outcome held;
+  std::thread making([&] { held = call("clone_vm", element(1866, first.toString())); });
+  const bool arrived = scripted.waitForCalls(1);
+  const Outcome other = arrived ? call("clone_vm", element(1866, second.toString())) : Outcome{};
+  scripted.release();
+  making.join();
+  ASSERT_TRUE(arrived);
+  const std::vector<std::string> calls = scripted.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_THAT(calls[0], HasSubstr(destination("web")));
+  EXPECT_THAT(calls[1], HasSubstr(destination("WEB_2")));
+  // Each template is stored under the name of the folder its copy went to.
+  EXPECT_EQ(storedName(held), "web") << held.text;
+  EXPECT_EQ(storedName(other), "WEB_2") << other.text;
+}
+
+TEST_F(TemplateFromSource, AFailedMakingLeavesItsNameFree) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string copyAnswer;
+  };
+  const Case cases[] = {
+      {"the node refuses the copy", "refused", kRefusal},
+      {"the copy can't be stored", "unstored", "<answer>" + sampleXml(KXBEnvSample()) + "</answer>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand, c.copyAnswer);
+    const Outcome failed = call("clone_vm", element(1866, machine(false, c.name).toString()));
+    EXPECT_EQ(failed.status.code, 10504) << failed.text;
+    answerCopy(c.name);
+    const Outcome out = call("clone_vm", element(1866, machine(false, c.name).toString()));
+    const std::vector<std::string> calls = scripted.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_THAT(calls.back(), HasSubstr(destination(c.name)));
+    EXPECT_EQ(storedName(out), c.name) << out.text;
+  }
 }
 
 TEST_F(TemplateFromSource, AContainerBecomesATemplateWithoutItsNode) {

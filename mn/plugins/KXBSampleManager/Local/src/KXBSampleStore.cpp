@@ -112,7 +112,8 @@ int KXBSampleMLocal::addUnique(const KXBEnvSample& sample, bool storeOnShare) {
   if (!sample.config) return addNamed(sample, std::string(), storeOnShare);
   KXBOptionalProperty<std::string> given;
   if (sample.config->getName(given) != 0 || !given.isSpecified()) given = std::string(kAnonymous);
-  std::set<std::string> names = templateNames();
+  // A name reserved for this very template is its own.
+  std::set<std::string> names = templateNames(sample.guid);
   std::string name = Layout::makeUniqueTemplateName(names, given.get());
   // A folder left on the storage with another template's file in it (a del while the
   // storage was not writable, a file the synchronisation could not read) is no free name:

@@ -31,8 +31,9 @@ int insertEnv(const KXBEnv& env);
 int updateEnv(const KXBEnv& env);
 
 // The process's one lock of the store's changes: add, set, del, clone and syncFileShare
-// hold it across their share and database steps, so two requests never pick one unique
-// name, and a synchronisation never removes a template added after it listed the share.
+// hold it across their share and database steps, and reserveUniqueName while it chooses,
+// so two requests never pick one unique name, and a synchronisation never removes a
+// template added after it listed the share.
 // Reads (get) do not take it. Not recursive: whoever holds it calls no locking operation.
 std::mutex& storeMutex();
 

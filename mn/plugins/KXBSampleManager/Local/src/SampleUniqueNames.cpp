@@ -1,13 +1,53 @@
-// Unique names, clone and device path rebasing of KXBSampleMLocal.
+// Unique names, name reservations, clone and device path rebasing of KXBSampleMLocal.
+#include <map>
+#include <mutex>
+
 #include "SampleStoreSteps.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBSampleMLocal.h"
 #include "kxb/KXNEnvConfig.h"
+#include "kxb/StringUtils.h"
 
 namespace KXB {
+namespace {
 
-std::set<std::string> KXBSampleMLocal::templateNames() {
+// The names held for templates not stored yet, lowered as the share compares them, with
+// the template each is held for. Its own lock, not the store's: a reservation ends
+// wherever its holder drops it, the store's lock held or not.
+struct Reservations {
+  std::mutex mutex;
+  std::map<std::string, KXBGUID> owners;
+};
+
+Reservations& reservations() {
+  static Reservations held;
+  return held;
+}
+
+void releaseName(const std::string& name) {
+  if (name.empty()) return;
+  Reservations& held = reservations();
+  const std::lock_guard<std::mutex> lock(held.mutex);
+  held.owners.erase(toLower(name));
+}
+
+}  // namespace
+
+KXBSampleMLocal::NameReservation::NameReservation(NameReservation&& other) noexcept
+    : m_name(std::exchange(other.m_name, std::string())) {}
+
+KXBSampleMLocal::NameReservation& KXBSampleMLocal::NameReservation::operator=(NameReservation&& other) noexcept {
+  if (this != &other) {
+    releaseName(m_name);
+    m_name = std::exchange(other.m_name, std::string());
+  }
+  return *this;
+}
+
+KXBSampleMLocal::NameReservation::~NameReservation() { releaseName(m_name); }
+
+std::set<std::string> KXBSampleMLocal::templateNames(const KXBGUID& owner) {
   // Unique among every template, whatever its kind or letter case: a machine template's
   // name is its folder on the share, where "Base" and "base" are one folder.
   std::set<std::string> names;
@@ -17,11 +57,26 @@ std::set<std::string> KXBSampleMLocal::templateNames() {
       KXBOptionalProperty<std::string> stored;
       if (sample.config->getName(stored) == 0 && stored.isSpecified()) names.insert(stored.get());
     }
+  Reservations& held = reservations();
+  const std::lock_guard<std::mutex> lock(held.mutex);
+  for (const auto& [name, holder] : held.owners)
+    if (!owner.isValid() || holder != owner) names.insert(name);
   return names;
 }
 
 std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
   return TemplateStorageLayout::makeUniqueTemplateName(templateNames(), name);
+}
+
+KXBSampleMLocal::NameReservation KXBSampleMLocal::reserveUniqueName(const std::string& name, const KXBGUID& id) {
+  // The store's lock orders the choice with the names add and syncFileShare choose, and
+  // with other reservations.
+  const std::lock_guard<std::mutex> lock(SampleStoreSteps::storeMutex());
+  std::string unique = getUniqueName(name);
+  Reservations& held = reservations();
+  const std::lock_guard<std::mutex> own(held.mutex);
+  held.owners[toLower(unique)] = id;
+  return NameReservation(std::move(unique));
 }
 
 int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {

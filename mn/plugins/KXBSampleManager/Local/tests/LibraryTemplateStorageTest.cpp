@@ -252,6 +252,15 @@ TEST_F(LibraryTemplateStorageTest, SyncMovesOnlyAFolderAtTheRootThatHoldsTheOneF
   EXPECT_TRUE(exists(Layout::configFilePath("Solo_2", solo.guid)));
 }
 
+TEST_F(LibraryTemplateStorageTest, SyncPassesByANameReservedForACopy) {
+  useStorage();
+  const KXBEnvSample found = vmSample("Copy");
+  putSample("Archive\\Copy\\" + found.guid.toString() + Layout::kConfigExtension, found);
+  const KXBSampleMLocal::NameReservation copying = samples.reserveUniqueName("copy", KXBGUID(7, 7));
+  ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
+  EXPECT_EQ(storedNames(), std::vector<std::string>{"Copy_2"});
+}
+
 TEST_F(LibraryTemplateStorageTest, SyncRebuildsMachineTemplatesFromTheFiles) {
   useStorage();
   const KXBEnvSample old = vmSample("Old"), container = containerSample("taken");

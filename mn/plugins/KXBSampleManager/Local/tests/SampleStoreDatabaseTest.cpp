@@ -25,6 +25,27 @@ TEST_F(SampleStoreTest, AddNamesEverySampleUniquelyIgnoringCase) {
   EXPECT_EQ(samples.getUniqueName("anonymous_TEMPLATE"), "anonymous_TEMPLATE_3");
 }
 
+TEST_F(SampleStoreTest, AReservedNameIsTakenForEveryTemplateButItsOwnUntilItEnds) {
+  const KXBEnvSample own = containerSample("Web"), stranger = containerSample("web");
+  KXBSampleMLocal::NameReservation kept;
+  {
+    const KXBSampleMLocal::NameReservation held = samples.reserveUniqueName("web", own.guid);
+    const KXBSampleMLocal::NameReservation next = samples.reserveUniqueName("WEB", KXBGUID(7, 7));
+    KXBSampleMLocal::NameReservation spare = samples.reserveUniqueName("spare", KXBGUID(7, 8));
+    EXPECT_EQ(held.name(), "web");
+    EXPECT_EQ(next.name(), "WEB_2");
+    EXPECT_EQ(samples.getUniqueName("Web"), "Web_3");
+    // An add passes by the names held for others and takes the one held for its template.
+    store({stranger, own});
+    EXPECT_EQ(storedNames(), (std::vector<std::string>{"Web", "web_3"}));
+    kept = std::move(spare);
+  }
+  EXPECT_EQ(samples.getUniqueName("WEB_2"), "WEB_2");
+  EXPECT_EQ(samples.getUniqueName("Spare"), "Spare_2") << "a moved reservation still holds its name";
+  kept = KXBSampleMLocal::NameReservation();
+  EXPECT_EQ(samples.getUniqueName("Spare"), "Spare");
+}
+
 TEST_F(SampleStoreTest, ContainerSamplesGetTheNodesQoSDefaultsAndTheirOSTemplate) {
   const KXBEID linuxNode(0x90, 1), windowsNode(0x90, 2);
   const auto vocabulary = [](const char* platform, const char* qos) {

@@ -13,13 +13,14 @@
 //
 // Lifetime: one object per request (built by the plug-in or the kit's factory), owned by
 // the shared handle that made it; no data of its own. An object runs on the thread of its
-// request; the changes of all objects (add, set, del, clone, syncFileShare) take one
-// process-wide lock in turn, reads do not.
+// request; the changes of all objects (add, set, del, clone, syncFileShare) and the
+// reservations of names take one process-wide lock in turn, reads do not.
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "kxb/KXBEnvSample.h"
 #include "kxb/KXBRequestModificatorLocal.h"
@@ -65,15 +66,38 @@ class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public vi
   int getCompatSamples(const std::set<KXBEID>& eids, KXBEnvSampleList* samples);
   // Removes the virtual-machine templates from the database (the storage keeps the files).
   void removeVmTemplates();
-  // name, or a name no stored template has.
+  // name, or a name no stored template has and none reserved.
   std::string getUniqueName(const std::string& name);
+
+  // A name held for a template that is stored only later (a node copies into the folder
+  // of the name first): until it ends, getUniqueName and the names add, clone and
+  // syncFileShare choose in this process treat it as taken, but for the add of the
+  // template it is held for. Ends in its destructor; moves, does not copy.
+  class NameReservation {
+   public:
+    NameReservation() = default;
+    NameReservation(NameReservation&& other) noexcept;
+    NameReservation& operator=(NameReservation&& other) noexcept;
+    ~NameReservation();
+    NameReservation(const NameReservation&) = delete;
+    NameReservation& operator=(const NameReservation&) = delete;
+    const std::string& name() const { return m_name; }
+
+   private:
+    friend class KXBSampleMLocal;
+    explicit NameReservation(std::string name) : m_name(std::move(name)) {}
+    std::string m_name;  // empty when nothing is held
+  };
+  // getUniqueName's choice, held for the template id until the result ends.
+  NameReservation reserveUniqueName(const std::string& name, const KXBGUID& id);
   // Points the images of the configuration's storage devices at directory; -1 when the
   // configuration has no device list.
   static int rebaseDevicePaths(const std::shared_ptr<KXN::KXNEnvConfig>& config, const std::string& directory);
 
  private:
-  // The names of every stored template, as getUniqueName compares them.
-  std::set<std::string> templateNames();
+  // The names of every stored template and every reserved name but those held for owner,
+  // as getUniqueName compares them.
+  std::set<std::string> templateNames(const KXBGUID& owner = KXBGUID());
   // add without the lock: a name unique among the templates and, when the sample goes to
   // the storage, no folder there holding another template's file.
   int addUnique(const KXBEnvSample& sample, bool storeOnShare);
