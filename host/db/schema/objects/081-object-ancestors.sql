@@ -39,6 +39,20 @@ BEGIN
     SELECT object, ancestor FROM up WHERE object <> ancestor;
 END;
 
+-- Hangs node (with whatever already lies below it) under parent, on no cycle: node gets
+-- parent and what is above parent, and each object below node gets the same.
+CREATE PROCEDURE ObjectAncestor_link(node BINARY(16), parent BINARY(16))
+BEGIN
+  INSERT INTO ObjectAncestor (object, ancestor) VALUES (node, parent);
+  INSERT INTO ObjectAncestor (object, ancestor)
+    SELECT node, above.ancestor FROM ObjectAncestor above WHERE above.object = parent;
+  IF EXISTS (SELECT 1 FROM ObjectAncestor WHERE ancestor = node) THEN
+    INSERT INTO ObjectAncestor (object, ancestor)
+      SELECT below.object, above.ancestor FROM ObjectAncestor below JOIN ObjectAncestor above ON above.object = node
+       WHERE below.ancestor = node;
+  END IF;
+END;
+
 -- A new object gets its parent and what is above the parent; objects inserted before it
 -- that hang below it get the same.
 CREATE TRIGGER BaseObject_ancestorsAfterInsert AFTER INSERT ON BaseObject FOR EACH ROW
@@ -47,14 +61,7 @@ BEGIN
     IF NEW.parent = NEW.id OR EXISTS (SELECT 1 FROM ObjectAncestor WHERE ancestor = NEW.id AND object = NEW.parent) THEN
       CALL ObjectAncestor_rebuild(NEW.id);
     ELSE
-      INSERT INTO ObjectAncestor (object, ancestor) VALUES (NEW.id, NEW.parent);
-      INSERT INTO ObjectAncestor (object, ancestor)
-        SELECT NEW.id, above.ancestor FROM ObjectAncestor above WHERE above.object = NEW.parent;
-      IF EXISTS (SELECT 1 FROM ObjectAncestor WHERE ancestor = NEW.id) THEN
-        INSERT INTO ObjectAncestor (object, ancestor)
-          SELECT below.object, above.ancestor FROM ObjectAncestor below JOIN ObjectAncestor above ON above.object = NEW.id
-           WHERE below.ancestor = NEW.id;
-      END IF;
+      CALL ObjectAncestor_link(NEW.id, NEW.parent);
     END IF;
   END IF;
 END;
@@ -78,12 +85,7 @@ BEGIN
         DELETE FROM ObjectAncestor WHERE object = NEW.id;
       END IF;
       IF NEW.parent IS NOT NULL THEN
-        INSERT INTO ObjectAncestor (object, ancestor) VALUES (NEW.id, NEW.parent);
-        INSERT INTO ObjectAncestor (object, ancestor)
-          SELECT NEW.id, above.ancestor FROM ObjectAncestor above WHERE above.object = NEW.parent;
-        INSERT INTO ObjectAncestor (object, ancestor)
-          SELECT below.object, above.ancestor FROM ObjectAncestor below JOIN ObjectAncestor above ON above.object = NEW.id
-           WHERE below.ancestor = NEW.id;
+        CALL ObjectAncestor_link(NEW.id, NEW.parent);
       END IF;
     END IF;
   END IF;
