@@ -3,8 +3,9 @@
 // object, settings row, device rows, the class rows of its devices one statement per class
 // table, its Environment, VtType, OSInfo and offline-service rows), raw prepared
 // statements set up once, every column fetched as text and nothing built from it.
-// Each sample has 10 devices of 5 classes. After a warm-up, three alternating rounds; the
-// best of each is compared. Prints loaders/bare (aim: at most 1.5).
+// Each sample has 10 devices of 5 classes. After a warm-up of both, six alternating rounds
+// (each printed: the server's round trips vary from round to round); the best of each is
+// compared. Prints loaders/bare (aim: at most 1.5).
 //
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
 // Run: build/bin/sample_load_bench [samples]  (default 1000; never run by ctest).
@@ -206,7 +207,7 @@ std::size_t loadAll() {
   return devices;
 }
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 6;
 
 }  // namespace
 
@@ -226,13 +227,17 @@ int main(int argc, char** argv) {
     // Alternate rounds after a warm-up, so both read from the same warm server; the best
     // round of each counts (the machine may be busy with other work).
     std::size_t devices = 0;
+    loadAll();
     bareRead(database.settings(), ids);
     double loaders = 1e30, bare = 1e30;
     for (int round = 0; round < kRounds; ++round) {
       const Clock::time_point start = Clock::now();
       devices = loadAll();
-      loaders = std::min(loaders, seconds(start));
-      bare = std::min(bare, bareRead(database.settings(), ids));
+      const double l = seconds(start);
+      const double b = bareRead(database.settings(), ids);
+      std::printf("round %d: loaders %.3f s, bare %.3f s\n", round, l, b);
+      loaders = std::min(loaders, l);
+      bare = std::min(bare, b);
     }
     if (devices != static_cast<std::size_t>(samples) * 10) throw std::runtime_error("devices went missing");
 
