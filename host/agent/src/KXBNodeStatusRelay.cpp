@@ -2,7 +2,6 @@
 
 #include "kxb/KXBEventBus.h"
 #include "kxb/KXBMessage.h"
-#include "kxb/KXBMessageIterator.h"
 
 namespace KXB {
 
@@ -16,10 +15,7 @@ class KXBNodeStatusRelay::Receiver : public KXBReceiver<KXBEnvStatusEvent> {
       cache_.putEnv(*env);
     }
     KXBMessage message("events");
-    std::unique_ptr<KXBMessageIterator> it(message.getIterator());
-    it->addChild(kEventListElement);
-    it->addChild(KXBEvent::eventTag);
-    if (KXBEnvStatusEvent::write(*it, event) == 0)
+    if (KXBEnvStatusEvent::writeMessage(message, event) == 0)
       KXBEventBus::local().publish(KXBEnvStatusEvent::subscriptionName, message);
   }
 

@@ -33,10 +33,7 @@ std::string statusEventXml(int state) {
   event.parent = kSlave;
   event.newStatus = KXBEnvStatus(state);
   KXBMessage message("events");
-  std::unique_ptr<KXBMessageIterator> it(message.getIterator());
-  it->addChild(kEventListElement);
-  it->addChild(KXBEvent::eventTag);
-  KXBEnvStatusEvent::write(*it, event);
+  EXPECT_EQ(KXBEnvStatusEvent::writeMessage(message, event), 0);
   const std::string text = message.toText();
   return text.substr(std::string("<events>").size(), text.size() - std::string("<events></events>").size());
 }

@@ -1,6 +1,9 @@
 // The event records' tags, subscription names and parser registrations.
+#include <memory>
+
 #include "kxb/KXBEnvStatusEvent.h"
 #include "kxb/KXBEvent.h"
+#include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBPackageListModificationData.h"
 #include "kxb/KXBReaderDerived.h"
@@ -84,6 +87,12 @@ int KXBEnvStatusEvent::write(KXBMessageIterator& it, const KXBEnvStatusEvent& ev
   rc |= writeStatus(it, kOldStatusElement, event.oldStatus);
   it.leaveElement();
   return rc == 0 ? 0 : -1;
+}
+
+int KXBEnvStatusEvent::writeMessage(KXBMessage& message, const KXBEnvStatusEvent& event) {
+  const std::unique_ptr<KXBMessageIterator> it(message.getIterator());
+  if (it->addChild(kEventListElement) != 0 || it->addChild(KXBEvent::eventTag) != 0) return -1;
+  return write(*it, event);
 }
 
 int KXBEvent::Reader::operator()(const KXBMessageIterator& it, KXBEvent& event) const {

@@ -13,6 +13,7 @@
 
 namespace KXB {
 
+class KXBMessage;
 class KXBMessageIterator;
 
 class KXBEnvStatusEvent : public KXBEventData {
@@ -25,6 +26,9 @@ class KXBEnvStatusEvent : public KXBEventData {
   };
   // Adds <tag type="env_status_event">…</tag> under the current element; 0 on success.
   static int write(KXBMessageIterator& it, const KXBEnvStatusEvent& event, int tag = eventTag);
+  // The event message of this one event as the host publishes it on subscriptionName (the
+  // event list with the event logged in it); 0 on success.
+  static int writeMessage(KXBMessage& message, const KXBEnvStatusEvent& event);
 
   KXBEID eid;
   KXBEID parent;  // invalid: the environment has no parent

@@ -147,10 +147,7 @@ class PackageListMonitor : public ::testing::Test {
     event.parent = parent;
     event.newStatus = KXBEnvStatus(state, detail);
     KXBMessage message("events");
-    std::unique_ptr<KXBMessageIterator> it(message.getIterator());
-    it->addChild(kEventListElement);
-    it->addChild(KXBEvent::eventTag);
-    KXBEnvStatusEvent::write(*it, event);
+    ASSERT_EQ(KXBEnvStatusEvent::writeMessage(message, event), 0);
     KXBEventBus::local().publish(KXBEnvStatusEvent::subscriptionName, message);
     hostEventLoop().runDue();
   }
