@@ -4,14 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "kxb/IPv6Format.h"
-#include "kxb/KXBException.h"
 #include "kxb/KXBIPPoolMCodes.h"
 #include "kxb/KXBIPv6Math.h"
-#include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
-#include "sqbind/AException.h"
+#include "kxb/KXBTransactional.h"
 #include "sqbind/ASAttribute.h"
 #include "sqbind/ASInt64.h"
 
@@ -50,22 +49,11 @@ void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row);
 // The start-end text of a range that error texts name.
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
 
-// Runs body(tran) in a transaction of its own and commits; the edge of every public
-// operation: a KXBException gives its code (text as the last error), a database failure
-// 10300.
+// The edge of every public operation: body(tran) in a transaction that commits; a
+// KXBException gives its code (text as the last error), a database failure 10300.
 template <class Body>
 int runPublicOperation(Body&& body) {
-  try {
-    KXBRdbmsTran tran;
-    body(tran);
-    tran.commit();
-    return 0;
-  } catch (const KXBException& e) {
-    return processException(e);
-  } catch (const AException& e) {
-    onRdbmsError(e);
-    return IPPoolCode::kInternal;
-  }
+  return runTransactional(IPPoolCode::kInternal, std::forward<Body>(body));
 }
 
 }  // namespace KXB
