@@ -7,38 +7,14 @@
 #include <string>
 
 #include "kxb/KXBEffectivePolicyAssignment.h"
-#include "kxb/KXBMessage.h"
-#include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBObjectToPolicyAssignment.h"
 #include "kxb/KXBPolicy.h"
+#include "kxb/KXBRecordTrip.h"
 
 namespace KXB {
 namespace {
 
 constexpr int kElement = 1197;
-
-template <class T>
-T roundTrip(const T& value, std::string* text = nullptr) {
-  KXBMessage written("answer");
-  std::unique_ptr<KXBMessageIterator> out(written.getIterator());
-  EXPECT_EQ(out->putObject(value, typename T::Writer(), kElement), 0);
-  const std::string wire = written.toText();
-  if (text) *text = wire;
-  KXBMessage read;
-  EXPECT_EQ(read.fromText(wire), 0) << wire;
-  std::unique_ptr<KXBMessageIterator> in(read.getIterator());
-  T back;
-  EXPECT_EQ(in->getObject(back, typename T::Reader(), kElement), 0) << wire;
-  return back;
-}
-
-template <class T>
-int readFrom(const std::string& body, T& value) {
-  KXBMessage message;
-  EXPECT_EQ(message.fromText("<r><_1197>" + body + "</_1197></r>"), 0);
-  std::unique_ptr<KXBMessageIterator> in(message.getIterator());
-  return in->getObject(value, typename T::Reader(), kElement);
-}
 
 TEST(PolicyRecords, PolicyRoundTripsEveryFieldAndItsTypeMark) {
   KXBPolicy policy;
@@ -48,13 +24,13 @@ TEST(PolicyRecords, PolicyRoundTripsEveryFieldAndItsTypeMark) {
   policy.assignments = KXBPolicyAssignmentMap{{KXBGUID(1, 1), 0}, {KXBGUID(2, 2), 1}};
   policy.rules = KXBPolicyRuleMap{{"backup.time", "02:00"}, {"quota", ""}};
   std::string wire;
-  EXPECT_EQ(roundTrip(policy, &wire), policy);
+  EXPECT_EQ(recordRoundTrip(kElement, policy, &wire), policy);
   EXPECT_NE(wire.find("309"), std::string::npos) << wire;
 }
 
 TEST(PolicyRecords, UnspecifiedAndEmptyFieldsKeepTheirMarks) {
   const KXBPolicy none;
-  const KXBPolicy back = roundTrip(none);
+  const KXBPolicy back = recordRoundTrip(kElement, none);
   EXPECT_FALSE(back.id.isSpecified() || back.name.isSpecified() || back.description.isSpecified() ||
                back.assignments.isSpecified() || back.rules.isSpecified());
 
@@ -62,7 +38,7 @@ TEST(PolicyRecords, UnspecifiedAndEmptyFieldsKeepTheirMarks) {
   empty.name = "";
   empty.assignments = KXBPolicyAssignmentMap{};
   empty.rules = KXBPolicyRuleMap{};
-  EXPECT_EQ(roundTrip(empty), empty);
+  EXPECT_EQ(recordRoundTrip(kElement, empty), empty);
 }
 
 TEST(PolicyRecords, MalformedPolicyFieldsFailTheRead) {
@@ -76,27 +52,27 @@ TEST(PolicyRecords, MalformedPolicyFieldsFailTheRead) {
     SCOPED_TRACE(body);
     KXBPolicy policy;
     policy.name = "kept";
-    EXPECT_NE(readFrom(body, policy), 0);
+    EXPECT_NE(readRecordAt(kElement, body, policy), 0);
     EXPECT_EQ(policy.name.get(), "kept");
   }
 }
 
 TEST(PolicyRecords, AssignmentRoundTripsAndNeedsItsPolicy) {
   const KXBObjectToPolicyAssignment assignment{KXBGUID(7, 8), 1};
-  EXPECT_EQ(roundTrip(assignment), assignment);
+  EXPECT_EQ(recordRoundTrip(kElement, assignment), assignment);
   KXBObjectToPolicyAssignment read;
-  EXPECT_EQ(readFrom("<_1010>00000000-0000-0007-0000-000000000008</_1010>", read), 0);
+  EXPECT_EQ(readRecordAt(kElement, "<_1010>00000000-0000-0007-0000-000000000008</_1010>", read), 0);
   EXPECT_EQ(read.flag, 0);
-  EXPECT_NE(readFrom("<_2281>1</_2281>", read), 0);
+  EXPECT_NE(readRecordAt(kElement, "<_2281>1</_2281>", read), 0);
 }
 
 TEST(PolicyRecords, EffectivePolicyRoundTripsWithEmptySpecifiedRules) {
   KXBEffectivePolicyAssignment effective;
   effective.object = KXBGUID(3, 4);
   effective.rules = KXBPolicyRuleMap{};
-  EXPECT_EQ(roundTrip(effective), effective);
+  EXPECT_EQ(recordRoundTrip(kElement, effective), effective);
   effective.rules = KXBPolicyRuleMap{{"a", "1"}, {"b", "2"}};
-  EXPECT_EQ(roundTrip(effective), effective);
+  EXPECT_EQ(recordRoundTrip(kElement, effective), effective);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -15,7 +16,6 @@
 #include "kxb/KXBEventData.h"
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBMessage.h"
-#include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBOperatorRegistry.h"
 #include "kxb/KXBRequestRouter.h"
@@ -63,6 +63,27 @@ class PolicyOperatorTest : public PolicyTestFixture {
   static void tick() {
     Clock::advance(std::chrono::seconds(KXBPolicyMOperatorPrototype::kTickSeconds));
     hostEventLoop().runDue();
+  }
+
+  // Slave kSlave with one container whose effective policy is stored; the slave answers
+  // every push with an error, which keeps the policy pending, so every push sends it.
+  struct BusySlave {
+    KXBTempFolder folder{"kxbpolicyop"};
+    KXBScriptedNode node{folder.file("slave.sock")};
+    boost::intrusive_ptr<PolicyCountingTransport> transport;
+    KXBGUID container;
+  };
+  std::unique_ptr<BusySlave> busySlave() {
+    auto busy = std::make_unique<BusySlave>();
+    busy->node.script("policysl", "set_effective_policies",
+                      {KXBScriptedNode::Behaviour::Answer,
+                       "<answer><error><code>1</code><text>busy</text></error></answer>", {}});
+    busy->transport = new PolicyCountingTransport(new KXBUnixNodeTransport(busy->node.socketPath()));
+    KXBNodeDirectory::instance().addSlave(kSlave, busy->transport);
+    makeObjectAs(kSlave.toGUID(), 1);
+    busy->container = makeObject(2, kSlave.toGUID());
+    EXPECT_EQ(local.generateEffectivePolicy(busy->container), 0);
+    return busy;
   }
 };
 
@@ -154,10 +175,7 @@ TEST_F(PolicyOperatorTest, ACreationEventGeneratesAtOnceAndOnceMoreAtTheNextTick
     event.newStatus = KXBEnvStatus(now);
     event.oldStatus = KXBEnvStatus(before);
     KXBMessage message("events");
-    std::unique_ptr<KXBMessageIterator> it(message.getIterator());
-    it->addChild(kEventListElement);
-    it->addChild(KXBEvent::eventTag);
-    KXBEnvStatusEvent::write(*it, event);
+    ASSERT_EQ(KXBEnvStatusEvent::writeMessage(message, event), 0);
     KXBEventBus::local().publish(KXBEnvStatusEvent::subscriptionName, message);
     hostEventLoop().runDue();
   };
@@ -182,17 +200,9 @@ TEST_F(PolicyOperatorTest, ACreationEventGeneratesAtOnceAndOnceMoreAtTheNextTick
 }
 
 TEST_F(PolicyOperatorTest, ARequestInTheMiddleOfAPushKeepsTheNextTicksPush) {
-  KXBTempFolder folder{"kxbpolicyop"};
-  KXBScriptedNode node{folder.file("slave.sock")};
-  // Error answers keep the policy pending, so every push sends it.
-  node.script("policysl", "set_effective_policies",
-              {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>1</code><text>busy</text></error></answer>", {}});
-  boost::intrusive_ptr<PolicyCountingTransport> slave(
-      new PolicyCountingTransport(new KXBUnixNodeTransport(node.socketPath())));
-  KXBNodeDirectory::instance().addSlave(kSlave, slave);
-  makeObjectAs(kSlave.toGUID(), 1);
-  const KXBGUID below = makeObject(2, kSlave.toGUID());
-  ASSERT_EQ(local.generateEffectivePolicy(below), 0);
+  const std::unique_ptr<BusySlave> busy = busySlave();
+  const boost::intrusive_ptr<PolicyCountingTransport>& slave = busy->transport;
+  const KXBGUID below = busy->container;
   KXBPolicyMOperatorPrototype& op = start();
 
   // The first tick's push: a modifying request is answered on the worker while it sends.
@@ -246,16 +256,10 @@ TEST_F(PolicyOperatorTest, PendingMapLifecycle) {
 }
 
 TEST_F(PolicyOperatorTest, PushScheduleTable) {
-  KXBTempFolder folder{"kxbpolicyop"};
-  KXBScriptedNode node{folder.file("slave.sock")};
-  node.script("policysl", "set_effective_policies",
-              {KXBScriptedNode::Behaviour::Answer, "<answer><error><code>1</code><text>busy</text></error></answer>", {}});
-  boost::intrusive_ptr<PolicyCountingTransport> slave(
-      new PolicyCountingTransport(new KXBUnixNodeTransport(node.socketPath())));
-  KXBNodeDirectory::instance().addSlave(kSlave, slave);
-  makeObjectAs(kSlave.toGUID(), 1);
-  const KXBGUID below = makeObject(2, kSlave.toGUID());
-  ASSERT_EQ(local.generateEffectivePolicy(below), 0);
+  const std::unique_ptr<BusySlave> busy = busySlave();
+  KXBScriptedNode& node = busy->node;
+  const boost::intrusive_ptr<PolicyCountingTransport>& slave = busy->transport;
+  const KXBGUID below = busy->container;
 
   const struct Case {
     const char* what;

@@ -9,37 +9,18 @@
 #include "kxb/KXBIPPool.h"
 #include "kxb/KXBIPPoolAllocation.h"
 #include "kxb/KXBIPPoolUsage.h"
-#include "kxb/KXBMessage.h"
-#include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBRecordTrip.h"
 
 namespace KXB {
 namespace {
 
 constexpr int kElement = 1657;
 
-// Writes value as element 1657 of a message, sends it through the text form, reads it back.
-template <class T>
-T roundTrip(const T& value, std::string* text = nullptr) {
-  KXBMessage written("answer");
-  std::unique_ptr<KXBMessageIterator> out(written.getIterator());
-  EXPECT_EQ(out->putObject(value, typename T::Writer(), kElement), 0);
-  const std::string wire = written.toText();
-  if (text) *text = wire;
-  KXBMessage read;
-  EXPECT_EQ(read.fromText(wire), 0) << wire;
-  std::unique_ptr<KXBMessageIterator> in(read.getIterator());
-  T back;
-  EXPECT_EQ(in->getObject(back, typename T::Reader(), kElement), 0) << wire;
-  return back;
-}
-
+// The reader's result for element 1657 with content body.
 template <class T>
 int readFrom(const std::string& body) {
-  KXBMessage message;
-  EXPECT_EQ(message.fromText("<r><_1657>" + body + "</_1657></r>"), 0);
-  std::unique_ptr<KXBMessageIterator> in(message.getIterator());
   T value;
-  return in->getObject(value, typename T::Reader(), kElement);
+  return readRecordAt(kElement, body, value);
 }
 
 KXBIPRange range4(const char* start, const char* end, std::uint32_t netmask = 0) {
@@ -62,14 +43,14 @@ TEST(IPPoolRecords, PoolRoundTripsWithEveryFieldAndItsTypeMark) {
   pool.bindings = KXBGUIDList{KXBGUID(1, 2), KXBGUID(3, 4)};
   pool.disabled = true;
   std::string wire;
-  EXPECT_EQ(roundTrip(pool, &wire), pool);
+  EXPECT_EQ(recordRoundTrip(kElement, pool, &wire), pool);
   EXPECT_NE(wire.find("ns=\"306\""), std::string::npos) << wire;
   EXPECT_NE(wire.find("type=\"143\""), std::string::npos) << wire;
 }
 
 TEST(IPPoolRecords, UnspecifiedAndSpecifiedEmptyListsStayApart) {
   KXBIPPool bare;
-  const KXBIPPool back = roundTrip(bare);
+  const KXBIPPool back = recordRoundTrip(kElement, bare);
   EXPECT_EQ(back, bare);
   EXPECT_FALSE(back.ranges.isSpecified());
   EXPECT_FALSE(back.bindings.isSpecified());
@@ -81,7 +62,7 @@ TEST(IPPoolRecords, UnspecifiedAndSpecifiedEmptyListsStayApart) {
   cleared.bindings = KXBGUIDList{};
   cleared.dns = std::vector<KXBIPv6>{};
   cleared.disabled = false;
-  const KXBIPPool back2 = roundTrip(cleared);
+  const KXBIPPool back2 = recordRoundTrip(kElement, cleared);
   EXPECT_EQ(back2, cleared);
   EXPECT_TRUE(back2.ranges.isSpecified());
   EXPECT_TRUE(back2.bindings.isSpecified());
@@ -94,15 +75,15 @@ TEST(IPPoolRecords, AllocationParamsAllocationAndUsageRoundTrip) {
   params.addresses = {"10.0.0.4", "10.0.0.7"};
   params.leaseTime = 120;
   params.count = 2;
-  EXPECT_EQ(roundTrip(params), params);
-  EXPECT_EQ(roundTrip(KXBAllocateIPParams()), KXBAllocateIPParams());
+  EXPECT_EQ(recordRoundTrip(kElement, params), params);
+  EXPECT_EQ(recordRoundTrip(kElement, KXBAllocateIPParams()), KXBAllocateIPParams());
 
   KXBIPPoolAllocation allocation;
   allocation.netmask = "24";
   allocation.gateway = KXBIPv6("10.0.0.1");
   allocation.dns = std::vector<KXBIPv6>{KXBIPv6("10.0.0.53")};
   allocation.address = "10.0.0.4";
-  EXPECT_EQ(roundTrip(allocation), allocation);
+  EXPECT_EQ(recordRoundTrip(kElement, allocation), allocation);
 
   KXBIPPoolUsage usage;
   usage.id = KXBGUID(5, 6);
@@ -115,7 +96,7 @@ TEST(IPPoolRecords, AllocationParamsAllocationAndUsageRoundTrip) {
   leased.secondsLeft = 29;
   usage.items = {configured, leased};
   std::string wire;
-  EXPECT_EQ(roundTrip(usage, &wire), usage);
+  EXPECT_EQ(recordRoundTrip(kElement, usage, &wire), usage);
   EXPECT_NE(wire.find("18446744073709551616"), std::string::npos) << wire;
 }
 
