@@ -57,7 +57,6 @@ class KXBPerfDataCollectorPrototypeT {
   std::int64_t maxTimeID() const noexcept;
   std::time_t id() const noexcept { return samplingRate_; }
   std::size_t samplingNumber() const noexcept { return samplingNumber_; }
-  std::time_t last() const noexcept { return last_; }
 
   // The access for the level's requests to other nodes. REQUIRES: an operator.
   KXBAccessProviderSP access() const;

@@ -105,6 +105,7 @@ void KXBPerfDataDBCollector<Record>::timer(std::time_t now) {
 
 template <class Record>
 void KXBPerfDataDBCollector<Record>::collect(std::time_t a) {
+  if (children_.empty()) return;  // the leaf: its rows come from the slaves, nothing to aggregate
   const long id = static_cast<long>(this->id());
   KXB_LOG2(KXB_COMPONENT).put(6, "%s::begin: id=%ld, ", "collect", id);
   const KXBTimeInterval period = this->interval(a);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "Mirror/KXBUpdateOrInsert.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "schema/mirror/Environment.h"
 #include "schema/performance/HistoricalPerfData.h"
@@ -22,10 +23,7 @@ double usagePercent(double a, double b) noexcept {
   return a < b ? a / b * 100 : 100;
 }
 
-void writePerfDataRow(const KXBRdbmsTran& tran, HistoricalPerfData& row) {
-  HistoricalPerfData copy = row;  // Update clears the assignment marks Insert needs
-  if (tran->Update(row) == 0) tran->Insert(copy);
-}
+void writePerfDataRow(const KXBRdbmsTran& tran, HistoricalPerfData& row) { updateOrInsert(tran, row); }
 
 void updateEnvironmentUsage(std::time_t rate, const KXBRdbmsTran& tran, const HistoricalPerfData& row) {
   if (rate != kUsageRate) return;

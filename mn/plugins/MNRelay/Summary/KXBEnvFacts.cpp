@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "kxb/KXBEnv.h"
-#include "kxb/KXBMessage.h"
-#include "kxb/KXBMessageIterator.h"
 #include "kxb/StringUtils.h"
 
 namespace KXB {
@@ -17,12 +15,9 @@ const std::string& KXBEnvFacts::envPlatform() {
     const KXBEnvConfig& config = isEnvType(KXBEnv::type) ? env_->getConfig() : env_->getVirtualConfig();
     // Only the platform of the OS record (<OS><Platform>, kxb/KXBEnvConfigKeys.h): reading
     // the whole record for every environment was most of what counting a summary cost.
-    std::string platform;
-    if (const KXBMessage* message = config.getMessage()) {
-      const std::unique_ptr<const KXBMessageIterator> it(message->getIterator());
-      it->getValue(platform, std::string("OS/Platform"));  // absent: no platform
-    }
-    platform_ = toLower(platform);
+    KXBOptionalProperty<std::string> platform;
+    config.getStringAttr("OS/Platform", platform);  // absent: no platform
+    platform_ = platform.isSpecified() ? toLower(platform.get()) : std::string();
   }
   return *platform_;
 }

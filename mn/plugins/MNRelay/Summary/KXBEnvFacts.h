@@ -21,7 +21,6 @@ class KXBEnvFacts {
   explicit KXBEnvFacts(KXBEnvCache::EnvSP env) : env_(std::move(env)) {}
 
   const KXBEnv& env() const noexcept { return *env_; }
-  const KXBEnvCache::EnvSP& handle() const noexcept { return env_; }
   // Whether the environment is of that type.
   bool isEnvType(const KXBEnvTypeName& type) const noexcept;
 

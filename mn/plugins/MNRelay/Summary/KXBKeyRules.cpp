@@ -14,9 +14,6 @@ namespace {
 
 constexpr std::string_view kCloudLinuxServer = "CloudLinux Server ";
 
-bool isNode(const KXBEnv& env) { return env.getType() == KXBEnv::type; }
-
-
 }  // namespace
 
 std::string statusKey(KXBEnvFacts& env) { return statusName(env.env().getStatus()); }
@@ -35,7 +32,7 @@ std::string platformKey(KXBEnvFacts& env) {
 
 std::string nodeTechnologyKey(KXBEnvFacts& facts) {
   const KXBEnv& env = facts.env();
-  if (!isNode(env) || env.getStatus() != KXBEnvStatus::Running) return std::string();
+  if (!facts.isEnvType(KXBEnv::type) || env.getStatus() != KXBEnvStatus::Running) return std::string();
   KXBEnvConfig::StringSet childTypes;
   if (env.getConfig().getChildTypes(childTypes) != 0 || !childTypes.isSpecified()) return std::string();
   const std::string nodeType(KXBEnv::type.c_str());
