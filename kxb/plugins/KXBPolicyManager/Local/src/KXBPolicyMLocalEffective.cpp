@@ -3,8 +3,10 @@
 // children. One walk computes an object at most once: an object reached twice (through
 // the objects tree and its parent link, or through a cycle in broken data) is not
 // computed again, so the walk always ends.
+#include <optional>
 #include <unordered_set>
 
+#include "PolicyRows.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
 #include "kxb/KXBPolicyMLocal.h"
@@ -13,6 +15,8 @@
 #include "schema/objects/BaseObject.h"
 #include "schema/policies/ObjectsTree.h"
 #include "schema/policies/ObjectsTreeLink.h"
+#include "schema/policies/PolicyAssignment.h"
+#include "schema/policies/PolicyRule.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {
@@ -108,16 +112,26 @@ std::vector<KXBGUID> KXBPolicyMLocal::loadChildObjects(KXBRdbmsTran& tran, const
   return children;
 }
 
+// One join for all of the object's assignments and their rules; the rows of one
+// assignment come together (seq is unique, the last order key), so a change of seq starts
+// the next map. A policy without rules has no rows and adds no map.
 void KXBPolicyMLocal::loadAssignedPolicyList(KXBRdbmsTran& tran, const KXBGUID& object, RuleMapList& policies) {
-  KXBObjectToPolicyAssignmentList assignments;
-  loadPolicyAssignments(tran, object, assignments);
-  for (const KXBObjectToPolicyAssignment& assignment : assignments) {
-    KXBOptionalProperty<KXBPolicyRuleMap> rules;
-    loadRules(tran, assignment.policy, rules);
-    if (!rules.isSpecified()) continue;
-    EffectiveRuleMap map;
-    for (const auto& [name, value] : rules.get()) map.emplace(name, IntrEPRValue{value, assignment.flag});
-    policies.push_back(std::move(map));
+  PolicyAssignment assignment;
+  PolicyRule rule;
+  ASCursor cursor(*tran);
+  cursor.Filter()
+      .Project({assignment.Attr(assignment.ordinal), assignment.Attr(assignment.seq), assignment.Attr(assignment.flag),
+                rule.Attr(rule.name), rule.Attr(rule.value)})
+      .Where(assignment.Attr(assignment.object) == guidToRDBMSGuid(object) &&
+             rule.Attr(rule.policy) == assignment.Attr(assignment.policy));
+  orderAssignments(cursor, assignment);
+  std::optional<long long> current;
+  while (cursor.Fetch()) {
+    if (current != assignment.seq.Get()) {
+      current = assignment.seq.Get();
+      policies.emplace_back();
+    }
+    policies.back().emplace(rule.name.Get(), IntrEPRValue{textOf(rule.value), assignment.flag.Get()});
   }
 }
 

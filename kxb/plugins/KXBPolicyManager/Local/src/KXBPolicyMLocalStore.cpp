@@ -1,5 +1,6 @@
 // KXBPolicyMLocal: the store: policies (BaseObject rows of type 9), their rules and their
 // assignments to objects.
+#include "PolicyRows.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
 #include "kxb/KXBPolicyMLocal.h"
@@ -12,19 +13,6 @@
 #include "sqbind/ASDeleter.h"
 
 namespace KXB {
-
-namespace {
-
-// Rows without an ordinal (made with the policy) first, then by ordinal; rows of one
-// ordinal in the order they were written.
-void orderAssignments(ASCursor& cursor, const PolicyAssignment& row) {
-  cursor.Filter().OrderBy(row.Attr(row.ordinal)).OrderBy(row.Attr(row.seq));
-}
-
-// An optional string's text, or the empty text; a NULL column reads as "".
-std::string textOf(const ASVStr& column) { return column.IsNull() ? std::string() : column.Get(); }
-
-}  // namespace
 
 void KXBPolicyMLocal::savePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) {
   BaseObject row;

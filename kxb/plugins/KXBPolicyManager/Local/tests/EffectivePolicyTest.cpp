@@ -62,6 +62,17 @@ TEST_F(EffectivePolicyTest, ThreeLevelsInheritWithTheirFlags) {
   EXPECT_EQ(effective(bare), effective(node));
 }
 
+TEST_F(EffectivePolicyTest, EachAssignmentMergesWithItsOwnFlag) {
+  // One policy assigned twice is two maps, each with its assignment's flag; a policy
+  // without rules adds nothing, whatever its flag.
+  const KXBGUID object = makeObject();
+  const KXBGUID p = makePolicy({{"x", "p"}, {"y", "p"}}), q = makePolicy({{"x", "q"}}), none = makePolicy({});
+  assign(object, {{p, 0}, {none, 1}, {q, 1}, {p, 1}});
+  EXPECT_EQ(effective(object), (Effective{{"x", {"p", 1}}, {"y", {"p", 1}}}));
+  assign(object, {{p, 0}, {q, 1}, {none, 1}});
+  EXPECT_EQ(effective(object), (Effective{{"x", {"q", 1}}, {"y", {"p", 0}}}));
+}
+
 TEST_F(EffectivePolicyTest, TheObjectsTreeReachesChildrenButNotThoseOfTypeSix) {
   const KXBGUID top = makeObject(1);             // parent column NULL: under the global scope
   const KXBGUID treeChild = makeObject(2);
