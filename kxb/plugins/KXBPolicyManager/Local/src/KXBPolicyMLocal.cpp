@@ -89,10 +89,9 @@ int KXBPolicyMLocal::getPolicyAssignment(KXBObjectToPolicyAssignmentList* assign
 
 int KXBPolicyMLocal::setPolicyAssignment(const KXBGUID& object, const KXBObjectToPolicyAssignmentList& assignments) {
   return runOperation(PolicyCode::kRightAssign, [&](KXBRdbmsTran& tran) {
-    // Before anything is deleted: regenerating an object that does not exist would fail
-    // with a less telling error.
-    checkAssignable(tran, object);
-    deletePolicyAssigment(tran, object);
+    // The save checks the object and regenerates its subtree, once for both steps; an
+    // object that does not exist has no rows to delete.
+    deletePolicyAssignmentRows(tran, object);
     savePolicyAssignments(tran, object, assignments);
   });
 }

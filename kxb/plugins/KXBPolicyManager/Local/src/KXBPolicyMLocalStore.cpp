@@ -148,9 +148,13 @@ void KXBPolicyMLocal::loadPolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& o
 }
 
 void KXBPolicyMLocal::deletePolicyAssigment(KXBRdbmsTran& tran, const KXBGUID& object) {
+  deletePolicyAssignmentRows(tran, object);
+  generateEffectivePolicy(tran, object);
+}
+
+void KXBPolicyMLocal::deletePolicyAssignmentRows(KXBRdbmsTran& tran, const KXBGUID& object) {
   PolicyAssignment row;
   ASDeleter(*tran, row).Where(row.Attr(row.object) == guidToRDBMSGuid(object)).Execute();
-  generateEffectivePolicy(tran, object);
 }
 
 void KXBPolicyMLocal::checkAssignable(KXBRdbmsTran& tran, const KXBGUID& object) {

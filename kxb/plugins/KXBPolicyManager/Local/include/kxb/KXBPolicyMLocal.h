@@ -79,7 +79,10 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
                                     const KXBObjectToPolicyAssignmentList& assignments);
   static void loadPolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& object,
                                     KXBObjectToPolicyAssignmentList& assignments);
+  // Deletes the object's assignments and regenerates it.
   static void deletePolicyAssigment(KXBRdbmsTran& tran, const KXBGUID& object);
+  // Only the rows: for a caller that saves new assignments next, whose save regenerates.
+  static void deletePolicyAssignmentRows(KXBRdbmsTran& tran, const KXBGUID& object);
   // Throws 10404 "can't assign policy: ..." when the object has no BaseObject row.
   static void checkAssignable(KXBRdbmsTran& tran, const KXBGUID& object);
 
