@@ -38,6 +38,9 @@ namespace KXB::SampleLoaders {
 
 // Adds the id of every stored sample to ids; no sample is no failure.
 int loadTemplateIds(KXBGUIDSet& ids);
+// Adds the name of every stored sample to names, as the sample's BaseObject row holds it
+// (a NULL or empty name is none); no sample is no failure.
+int loadTemplateNames(std::set<std::string>& names);
 // The sample's BaseObject row (id, name, description); -1 also for an object that is
 // not a sample.
 int loadTemplateBaseObject(BaseObject& object, const KXBGUID& id);

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 
+#include "SampleLoaders.h"
 #include "SampleStoreSteps.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/ErrorMessage.h"
@@ -50,13 +51,13 @@ KXBSampleMLocal::NameReservation::~NameReservation() { releaseName(m_name); }
 std::set<std::string> KXBSampleMLocal::templateNames(const KXBGUID& owner) {
   // Unique among every template, whatever its kind or letter case: a machine template's
   // name is its folder on the share, where "Base" and "base" are one folder.
+  // The names alone: a whole template is devices, tables and a storage lookup, and this
+  // runs under the store's lock on every add, reservation and clone.
   std::set<std::string> names;
-  KXBEnvSampleList samples;
-  if (get(&samples, KXBGUIDSet()) == 0)
-    for (const KXBEnvSample& sample : samples) {
-      KXBOptionalProperty<std::string> stored;
-      if (sample.config->getName(stored) == 0 && stored.isSpecified()) names.insert(stored.get());
-    }
+  if (SampleLoaders::loadTemplateNames(names) != 0) {
+    names.clear();
+    setErrorMessage("Can't read the list of templates");
+  }
   Reservations& held = reservations();
   const std::lock_guard<std::mutex> lock(held.mutex);
   for (const auto& [name, holder] : held.owners)

@@ -43,6 +43,17 @@ int loadTemplateIds(KXBGUIDSet& ids) {
   });
 }
 
+int loadTemplateNames(std::set<std::string>& names) {
+  return readInTransaction([&](const KXBRdbmsTran& tran) {
+    BaseObject row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.name)}).Where(row.Attr(row.type) == kSampleType);
+    while (cursor.Fetch())
+      if (!row.name.IsNull() && !row.name.Get().empty()) names.insert(row.name.Get());
+    return 0;
+  });
+}
+
 int loadTemplateBaseObject(BaseObject& row, const KXBGUID& id) {
   return fetchOne(row.Attr(row.type) == kSampleType && row.Attr(row.id) == guidToRDBMSGuid(id),
                   columns(row, {{0, 0}, {2, 3}}));

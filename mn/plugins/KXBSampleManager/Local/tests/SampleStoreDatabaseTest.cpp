@@ -205,6 +205,7 @@ TEST_F(SampleStoreTest, ListingGoesOnPastAnUnreadableTemplate) {
   EXPECT_STREQ(getErrorMessage(), "Can't read Hemiradix template");
   // Names stay unique and clone works beside it.
   EXPECT_EQ(samples.getUniqueName("good"), "good_2");
+  EXPECT_EQ(samples.getUniqueName("broken"), "broken_2") << "an unreadable template still holds its name";
 }
 
 TEST_F(SampleStoreTest, CloneStoresACopyUnderANewIdAndName) {
