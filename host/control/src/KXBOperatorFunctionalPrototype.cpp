@@ -21,6 +21,13 @@ void KXBOperatorFunctionalPrototype::addOk(KXBMessageIterator* answer) {
   if (answer) writeOkElement(*answer);
 }
 
+void KXBOperatorFunctionalPrototype::answerResult(KXBMessageIterator* answer, int code, std::string_view text) const {
+  if (!answer) return;
+  if (code == 0) return writeOkElement(*answer);
+  if (findErrorFormat(*m_errorTable, code) == nullptr) return writeErrorElement(*answer, code, text);
+  saddError(answer, *m_errorTable, code, text);
+}
+
 void KXBOperatorFunctionalPrototype::handleIncoming(KXBMessage* request, const AccesserHandle&) { process(request); }
 
 std::unique_ptr<KXBMessage> KXBOperatorFunctionalPrototype::newAnswer() const {

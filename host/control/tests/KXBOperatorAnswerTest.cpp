@@ -118,6 +118,38 @@ TEST_F(OperatorAnswers, EscapedFailuresAnswerThroughTheOperatorsTable) {
   }
 }
 
+// A local call's result code: the operator's table words the codes it knows (KXBErrors
+// behind it), and a code no table knows keeps the library's text instead of "Error N".
+TEST(OperatorResultAnswer, KnownCodesAreWordedByTheTableUnknownOnesKeepTheirText) {
+  struct ResultOperator : KXBOperatorAsyncPrototype {
+    ResultOperator() { setErrorTable(kOwnErrors, kOwnDatabaseCode); }
+    using KXBOperatorAsyncPrototype::answerResult;
+  };
+  struct Case {
+    int code;
+    KXBAnswerStatus::Kind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, KXBAnswerStatus::Kind::Ok, ""},
+      {kOwnCode, KXBAnswerStatus::Kind::Error, "Own failure: share is gone"},
+      {kErrorBadRequest, KXBAnswerStatus::Kind::Error, "Invalid request: share is gone"},
+      {20999, KXBAnswerStatus::Kind::Error, "share is gone"},
+  };
+  const ResultOperator op;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    KXBMessage answer(kAnswerRootName);
+    KXBMessageIterator it(answer);
+    op.answerResult(&it, c.code, "share is gone");
+    const KXBAnswerStatus status = inspectAnswer(answer);
+    EXPECT_EQ(status.kind, c.kind);
+    EXPECT_EQ(status.code, c.code);
+    EXPECT_EQ(status.text, c.text);
+  }
+  op.answerResult(nullptr, kOwnCode, "nowhere to write");  // a handler without an answer element
+}
+
 // Records what a client receives, in order: one line per report, then "answer".
 class OrderSink : public KXBReplySink {
  public:

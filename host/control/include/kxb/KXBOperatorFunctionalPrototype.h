@@ -34,6 +34,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kxb/KXBAnswers.h"
 #include "kxb/KXBEIDList.h"
@@ -164,6 +165,10 @@ class KXBOperatorFunctionalPrototype : public KXBOperatorPrototype {
     m_errorTable = &table;
     m_databaseErrorCode = databaseErrorCode;
   }
+  // Answers a local call's result: ok for 0; otherwise the error table's text for a code
+  // it knows (KXBErrors as its fallback), and text itself for one it doesn't, so a
+  // library's own text is not lost behind a bare code.
+  void answerResult(KXBMessageIterator* answer, int code, std::string_view text) const;
   void setStartTitle(std::string title, std::string subtitle) {
     m_startTitle = std::move(title);
     m_startSubtitle = std::move(subtitle);

@@ -49,13 +49,7 @@ int KXBIPPoolMOperatorPrototype::reconfigure() {
 }
 
 void KXBIPPoolMOperatorPrototype::addReply(KXBMessageIterator* answer, int code) {
-  if (code == 0) return addOk(answer);
-  const std::string text = getErrorMessage();
-  if (findErrorFormat(KXBIPPoolMErrors, code) == nullptr) {
-    writeErrorElement(*answer, code, text);
-    return;
-  }
-  saddError(answer, KXBIPPoolMErrors, code, text);
+  answerResult(answer, code, getErrorMessage());
 }
 
 bool KXBIPPoolMOperatorPrototype::refuse(KXBMessageIterator* answer, const char* text) {

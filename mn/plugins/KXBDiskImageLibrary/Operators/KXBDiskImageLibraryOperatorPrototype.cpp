@@ -76,19 +76,9 @@ int KXBDiskImageLibraryOperatorPrototype::reconfigure() {
 }
 
 bool KXBDiskImageLibraryOperatorPrototype::addReply(KXBMessageIterator* reply, int code, const char* text) {
-  if (code == 0) {
-    addOk(reply);
-    return true;
-  }
-  if (text) setErrorMessageText(text);
-  const std::string message = getErrorMessage();
-  if (findErrorFormat(KXBDiskImageLibraryMErrors, code) == nullptr) {
-    // A code no table knows still reaches the client, with the library's own text.
-    if (reply) writeErrorElement(*reply, code, message);
-    return false;
-  }
-  saddError(reply, KXBDiskImageLibraryMErrors, code, message);
-  return false;
+  if (code != 0 && text) setErrorMessageText(text);
+  answerResult(reply, code, getErrorMessage());
+  return code == 0;
 }
 
 void KXBDiskImageLibraryOperatorPrototype::addFileShare(KXBMessageIterator* request, KXBMessageIterator* reply) {
