@@ -52,6 +52,26 @@ TEST(PropertyTest, OptionalHolderStates) {
   }
 }
 
+TEST(PropertyTest, OptionalHoldersAreTheSameByFlagThenValue) {
+  OptionalString leftOver("left over");
+  leftOver.specify(false);
+  struct Case {
+    const char* name;
+    OptionalString a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"both unspecified, different held values", OptionalString(), leftOver, true},
+      {"both specified, equal", OptionalString("a"), OptionalString("a"), true},
+      {"both specified, different", OptionalString("a"), OptionalString("b"), false},
+      {"specified empty against unspecified", OptionalString(""), OptionalString(), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a.sameAs(c.b), c.same) << c.name;
+    EXPECT_EQ(c.b.sameAs(c.a), c.same) << c.name;
+  }
+}
+
 TEST(PropertyTest, PlainHolderIsTheValue) {
   KXB::KXBProperty<KXB::KXBGUID> id;
   EXPECT_FALSE(id->isValid());

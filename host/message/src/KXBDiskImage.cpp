@@ -37,10 +37,9 @@ int KXBDiskImage::Writer::operator()(KXBMessageIterator& it, const KXBDiskImage&
 }
 
 bool operator==(const KXBDiskImage& a, const KXBDiskImage& b) {
-  return detail::sameOptional(a.id, b.id) && detail::sameOptional(a.fileShareId, b.fileShareId) &&
-         detail::sameOptional(a.name, b.name) && detail::sameOptional(a.text, b.text) &&
-         detail::sameOptional(a.relativePath, b.relativePath) && detail::sameOptional(a.fullPath, b.fullPath) &&
-         detail::sameOptional(a.enabled, b.enabled) && detail::sameOptional(a.size, b.size);
+  return a.id.sameAs(b.id) && a.fileShareId.sameAs(b.fileShareId) && a.name.sameAs(b.name) && a.text.sameAs(b.text) &&
+         a.relativePath.sameAs(b.relativePath) && a.fullPath.sameAs(b.fullPath) && a.enabled.sameAs(b.enabled) &&
+         a.size.sameAs(b.size);
 }
 
 }  // namespace KXB

@@ -41,11 +41,9 @@ int KXBFileShare::Writer::operator()(KXBMessageIterator& it, const KXBFileShare&
 }
 
 bool operator==(const KXBFileShare& a, const KXBFileShare& b) {
-  return detail::sameOptional(a.id, b.id) && detail::sameOptional(a.name, b.name) &&
-         detail::sameOptional(a.path, b.path) && detail::sameOptional(a.text, b.text) &&
-         detail::sameOptional(a.user, b.user) && detail::sameOptional(a.password, b.password) &&
-         detail::sameOptional(a.status, b.status) && detail::sameOptional(a.time, b.time) &&
-         detail::sameOptional(a.flags, b.flags) && detail::sameOptional(a.size, b.size);
+  return a.id.sameAs(b.id) && a.name.sameAs(b.name) && a.path.sameAs(b.path) && a.text.sameAs(b.text) &&
+         a.user.sameAs(b.user) && a.password.sameAs(b.password) && a.status.sameAs(b.status) && a.time.sameAs(b.time) &&
+         a.flags.sameAs(b.flags) && a.size.sameAs(b.size);
 }
 
 }  // namespace KXB

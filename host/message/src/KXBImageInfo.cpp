@@ -22,7 +22,7 @@ int KXBImageInfo::Writer::operator()(KXBMessageIterator& it, const KXBImageInfo&
 }
 
 bool operator==(const KXBImageInfo& a, const KXBImageInfo& b) {
-  return detail::sameOptional(a.status, b.status) && detail::sameOptional(a.image, b.image);
+  return a.status.sameAs(b.status) && a.image.sameAs(b.image);
 }
 
 }  // namespace KXB

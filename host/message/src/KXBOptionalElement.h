@@ -28,10 +28,4 @@ template <class Wire, class T>
   return it.putObj(static_cast<Wire>(field.get()), id);
 }
 
-// Both unspecified, or both specified with equal values.
-template <class T>
-bool sameOptional(const KXBOptionalProperty<T>& a, const KXBOptionalProperty<T>& b) {
-  return a.isSpecified() == b.isSpecified() && (!a.isSpecified() || a.get() == b.get());
-}
-
 }  // namespace KXB::detail

@@ -46,6 +46,12 @@ class KXBOptionalProperty : public KXBProperty<T> {
   void specify(bool specified) noexcept { specified_ = specified; }
   bool isSpecified() const noexcept { return specified_; }
 
+  // The same flag, and the same value when specified: what an unspecified holder still
+  // holds is no part of the record.
+  bool sameAs(const KXBOptionalProperty& other) const {
+    return specified_ == other.specified_ && (!specified_ || this->value_ == other.value_);
+  }
+
  private:
   bool specified_ = false;
 };

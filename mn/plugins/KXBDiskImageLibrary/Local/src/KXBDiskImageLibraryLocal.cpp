@@ -20,12 +20,6 @@ namespace {
 
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 
-template <typename T>
-bool sameOptional(const KXBOptionalProperty<T>& a, const KXBOptionalProperty<T>& b) {
-  if (a.isSpecified() != b.isSpecified()) return false;
-  return !a.isSpecified() || a.get() == b.get();
-}
-
 // The share values a client gives that no share may hold: a path smbclient could misread,
 // a user without a password (that would silently log in as a guest elsewhere).
 int refuseClientValues(const KXBFileShare& share) {
@@ -188,7 +182,7 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
   for (const KXBGUID& other : existing) {
     KXBFileShare known;
     if (int rc = getFileShare(&known, other); rc != 0) return rc;
-    if (sameOptional(known.path, copy.path) && sameOptional(known.flags, copy.flags)) {
+    if (known.path.sameAs(copy.path) && known.flags.sameAs(copy.flags)) {
       setErrorMessage("Share with specified path is already exist");
       return kBadFileShare;
     }
