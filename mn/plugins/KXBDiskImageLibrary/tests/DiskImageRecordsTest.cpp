@@ -1,6 +1,6 @@
 // The share, image and identification records in messages: every field and the specified
-// flags survive a write and a read, the marks of the element, and a field that is there but
-// not of its form fails the read without touching the record.
+// flags survive a write, the text form and a read, the marks of the element, and a field
+// that is there but not of its form fails the read without touching the record.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "kxb/KXBImageInfo.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBRecordTrip.h"
 
 namespace KXB {
 namespace {
@@ -45,35 +46,25 @@ KXBDiskImage fullImage() {
   return i;
 }
 
-// Writes value as child id of a fresh message, reads it back into a record preset to
-// something else, and returns the message text.
-template <class T>
-std::string roundTrip(const T& value, int id, T& back) {
-  KXBMessage message("m");
-  std::unique_ptr<KXBMessageIterator> it(message.getIterator());
-  EXPECT_EQ(it->putObj(value, id), 0);
-  EXPECT_EQ(it->getObj(back, id), 0);
-  return message.toText();
-}
-
 TEST(DiskImageRecords, FileShareRoundTrips) {
   KXBFileShare partial;
   partial.id = guid(9);
   partial.flags = 0;  // specified zero differs from unspecified
   for (const KXBFileShare& share : {fullShare(), KXBFileShare(), partial}) {
-    KXBFileShare back = fullShare();
-    back.name = "other";
-    const std::string text = roundTrip(share, 2251, back);
-    EXPECT_TRUE(back == share) << text;
+    // Read back into a record preset to something else.
+    KXBFileShare preset = fullShare();
+    preset.name = "other";
+    std::string text;
+    EXPECT_TRUE(recordRoundTrip(2251, share, &text, preset) == share) << text;
   }
 }
 
 TEST(DiskImageRecords, DiskImageAndImageInfoRoundTrip) {
   for (const KXBDiskImage& image : {fullImage(), KXBDiskImage()}) {
-    KXBDiskImage back = fullImage();
-    back.enabled = true;
-    const std::string text = roundTrip(image, 2259, back);
-    EXPECT_TRUE(back == image) << text;
+    KXBDiskImage preset = fullImage();
+    preset.enabled = true;
+    std::string text;
+    EXPECT_TRUE(recordRoundTrip(2259, image, &text, preset) == image) << text;
   }
   KXBImageInfo found;
   found.status = 0;
@@ -81,10 +72,10 @@ TEST(DiskImageRecords, DiskImageAndImageInfoRoundTrip) {
   KXBImageInfo notFound;
   notFound.status = 2;
   for (const KXBImageInfo& info : {found, notFound, KXBImageInfo()}) {
-    KXBImageInfo back = found;
-    back.status = 1;
-    const std::string text = roundTrip(info, 2272, back);
-    EXPECT_TRUE(back == info) << text;
+    KXBImageInfo preset = found;
+    preset.status = 1;
+    std::string text;
+    EXPECT_TRUE(recordRoundTrip(2272, info, &text, preset) == info) << text;
   }
 }
 

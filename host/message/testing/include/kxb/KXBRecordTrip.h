@@ -14,9 +14,11 @@
 
 namespace KXB {
 
-// value written as element, read back from the text form; the text goes to text if asked.
+// value written as element, read back from the text form into start; the text goes to
+// text if asked. A start other than T() shows that the reader replaces what it is handed,
+// unspecified fields included.
 template <class T>
-T recordRoundTrip(int element, const T& value, std::string* text = nullptr) {
+T recordRoundTrip(int element, const T& value, std::string* text = nullptr, T start = T()) {
   KXBMessage written("answer");
   std::unique_ptr<KXBMessageIterator> out(written.getIterator());
   EXPECT_EQ(out->putObject(value, typename T::Writer(), element), 0);
@@ -25,9 +27,8 @@ T recordRoundTrip(int element, const T& value, std::string* text = nullptr) {
   KXBMessage read;
   EXPECT_EQ(read.fromText(wire), 0) << wire;
   std::unique_ptr<KXBMessageIterator> in(read.getIterator());
-  T back;
-  EXPECT_EQ(in->getObject(back, typename T::Reader(), element), 0) << wire;
-  return back;
+  EXPECT_EQ(in->getObject(start, typename T::Reader(), element), 0) << wire;
+  return start;
 }
 
 // Reads element, whose content is body, into value; the reader's result.
