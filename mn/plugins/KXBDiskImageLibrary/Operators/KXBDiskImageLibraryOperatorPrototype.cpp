@@ -14,7 +14,8 @@
 namespace KXB {
 
 KXBOpFactoryHandle factoryKXBDiskImageLibraryOperatorPrototype =
-    newOperatorFactory<KXBDiskImageLibraryOperatorPrototype, int, 10, 20, 4, true>("disk_image_library", 308, 10);
+    newOperatorFactory<KXBDiskImageLibraryOperatorPrototype, int, 10, 20, 4, true>(
+        "disk_image_library", KXBDiskImageLibraryOperatorPrototype::kNamespace, 10);
 
 namespace {
 

@@ -53,9 +53,6 @@ class __attribute__((visibility("default"))) KXBDiskImagePeriodicOperator : publ
   // one still runs or the operator was disconnected. Both arguments are unused.
   void timeoutEvent(long now, unsigned interval) override;
 
-  int checkInterval() const noexcept { return m_checkInterval.load(); }
-  int syncLease() const noexcept { return m_syncLease.load(); }
-
  private:
   // Sets the expiry to now + the period and adds the timer. REQUIRES: m_timerMutex held.
   void armLocked();
