@@ -7,6 +7,7 @@
 // Usage: policy_bench [containers per slave, default 999]
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBNodeDirectory.h"
+#include "kxb/KXBPolicyMCodes.h"
 #include "kxb/KXBPolicyMLocal.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
@@ -33,6 +35,7 @@
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
+#include "sqbind/ASUpdater.h"
 #include "sqbind/ASVStr.h"
 
 namespace {
@@ -79,31 +82,38 @@ long long pendingCount() {
   return count;
 }
 
-// What a push reads and writes, by bare SQL: the pending rows below each slave with their
-// rules, then every one marked synchronised. Returns the rules read.
+// What a push reads and writes, by bare SQL: the pending rows below each slave, their
+// rules a chunk of ids per statement as the push reads them, then every one marked
+// synchronised a chunk per statement as the answers do. Returns the rules read.
 long long barePush(const std::vector<KXBGUID>& slaves) {
+  constexpr std::size_t kChunk = KXB::PolicyCode::kIdsPerStatement;
   long long rules = 0;
   KXB::KXBRdbmsTran tran;
   for (const KXBGUID& slave : slaves) {
-    EffectivePolicyAssignment row;
-    vParents below;
-    ASCursor cursor(*tran);
-    cursor.Filter()
-        .Project({row.Attr(row.id), row.Attr(row.object)})
-        .Where(below.Attr(below.ancestor) == KXB::guidToRDBMSGuid(slave) &&
-               row.Attr(row.object) == below.Attr(below.object) && row.Attr(row.syncCount) >= 0);
     std::vector<Guid> ids;
+    {
+      EffectivePolicyAssignment row;
+      vParents below;
+      ASCursor cursor(*tran);
+      cursor.Filter()
+          .Project({row.Attr(row.id), row.Attr(row.object)})
+          .Where(below.Attr(below.ancestor) == KXB::guidToRDBMSGuid(slave) &&
+                 row.Attr(row.object) == below.Attr(below.object) && row.Attr(row.syncCount) >= 0);
+      while (cursor.Fetch()) ids.push_back(row.id.Get());
+    }
     EffectivePolicyRule rule;
-    while (cursor.Fetch()) {
-      ids.push_back(row.id.Get());
+    for (std::size_t at = 0; at < ids.size(); at += kChunk) {
+      const std::vector<Guid> chunk(ids.begin() + at, ids.begin() + std::min(ids.size(), at + kChunk));
       ASCursor rulesCursor(*tran);
-      rulesCursor.Filter().Project({rule.Attr(rule.name), rule.Attr(rule.value)})
-          .Where(rule.Attr(rule.effectivePolicy) == row.id.Get());
+      rulesCursor.Filter()
+          .Project({rule.Attr(rule.effectivePolicy), rule.Attr(rule.name), rule.Attr(rule.value)})
+          .Where(rule.Attr(rule.effectivePolicy).In(chunk));
       while (rulesCursor.Fetch()) ++rules;
     }
-    for (const Guid& id : ids) {
-      const ASGuid idValue(id);
-      tran->Execute("UPDATE EffectivePolicyAssignment SET syncCount = -1 WHERE id = ?", {idValue});
+    for (std::size_t at = 0; at < ids.size(); at += kChunk) {
+      const std::vector<Guid> chunk(ids.begin() + at, ids.begin() + std::min(ids.size(), at + kChunk));
+      EffectivePolicyAssignment row;
+      ASUpdater(*tran, row).Set(row.Attr(row.syncCount), -1).Where(row.Attr(row.id).In(chunk)).Execute();
     }
   }
   tran.commit();

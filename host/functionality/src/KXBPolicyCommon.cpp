@@ -58,7 +58,7 @@ void KXBPolicyCommon::loadEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& obj
 
 KXBGUID KXBPolicyCommon::saveEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object, const EffectiveRuleMap& rules) {
   KXBGUID id;
-  if (id.generate() != 0) KXB_THROW_ERROR(10400, "can't generate an effective policy id");
+  if (id.generate() != 0) KXB_THROW_ERROR(kInternal, "can't generate an effective policy id");
   EffectivePolicyAssignment old;
   ASDeleter(*tran, old).Where(old.Attr(old.object) == guidToRDBMSGuid(object)).Execute();  // its rules go along
   EffectivePolicyAssignment row;

@@ -22,6 +22,7 @@ class KXBRdbmsTran;
 
 class KXBPolicyCommon {
  public:
+  static constexpr int kInternal = 10400;  // an inner fault
   // Codes of checkBaseObjectExists.
   static constexpr int kNoPolicy = 10401;  // type 9 asked; text: the id
   static constexpr int kNoObject = 10403;  // any other type; text: the id

@@ -4,6 +4,8 @@
 // batch is one asynchronous request whose handler sets the sync counters
 // (PolicySaveDataHandler). Each slave is read in a transaction of its own, so a slave
 // whose push fails leaves the others theirs.
+#include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -58,31 +60,47 @@ int KXBPolicyMLocal::updateSlaves() {
 }
 
 void KXBPolicyMLocal::updateSlave(KXBRdbmsTran& tran, const KXBGUID& slave) const {
-  EffectivePolicyAssignment pending;
-  vParents below;
-  ASCursor cursor(*tran);
-  cursor.Filter()
-      .Project({pending.Attr(pending.id), pending.Attr(pending.syncCount), pending.Attr(pending.object)})
-      .Where(below.Attr(below.ancestor) == guidToRDBMSGuid(slave) &&
-             pending.Attr(pending.object) == below.Attr(below.object) && pending.Attr(pending.syncCount) >= 0)
-      .OrderBy(pending.Attr(pending.object));
-  Batch batch;
-  EffectivePolicyRule rule;
-  while (cursor.Fetch()) {
-    const KXBGUID id = rdbmsGuidToGuid(pending.id.Get());
-    KXBEffectivePolicyAssignment policy;
-    policy.object = rdbmsGuidToGuid(pending.object.Get());
-    KXBPolicyRuleMap rules;
-    ASCursor rulesCursor(*tran);
-    rulesCursor.Filter().Project({rule.Attr(rule.name), rule.Attr(rule.value)})
-        .Where(rule.Attr(rule.effectivePolicy) == guidToRDBMSGuid(id));
-    while (rulesCursor.Fetch()) {
-      rules.emplace(rule.name.Get(), rule.value.Get());
-      ++batch.rules;
+  // The pending list first, then its rules a chunk of ids per statement: a rules cursor
+  // per policy would cost a round trip each.
+  std::vector<Guid> ids;
+  std::vector<KXBGUID> objects;
+  {
+    EffectivePolicyAssignment pending;
+    vParents below;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({pending.Attr(pending.id), pending.Attr(pending.object)})
+        .Where(below.Attr(below.ancestor) == guidToRDBMSGuid(slave) &&
+               pending.Attr(pending.object) == below.Attr(below.object) && pending.Attr(pending.syncCount) >= 0)
+        .OrderBy(pending.Attr(pending.object));
+    while (cursor.Fetch()) {
+      ids.push_back(pending.id.Get());
+      objects.push_back(rdbmsGuidToGuid(pending.object.Get()));
     }
-    policy.rules = std::move(rules);
+  }
+  std::map<KXBGUID, std::size_t> position;
+  for (std::size_t i = 0; i < ids.size(); ++i) position.emplace(rdbmsGuidToGuid(ids[i]), i);
+  std::vector<KXBPolicyRuleMap> rules(ids.size());
+  EffectivePolicyRule rule;
+  for (std::size_t at = 0; at < ids.size(); at += PolicyCode::kIdsPerStatement) {
+    const std::vector<Guid> chunk(ids.begin() + at,
+                                  ids.begin() + std::min(ids.size(), at + PolicyCode::kIdsPerStatement));
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({rule.Attr(rule.effectivePolicy), rule.Attr(rule.name), rule.Attr(rule.value)})
+        .Where(rule.Attr(rule.effectivePolicy).In(chunk));
+    while (cursor.Fetch())
+      rules[position.at(rdbmsGuidToGuid(rule.effectivePolicy.Get()))].emplace(rule.name.Get(), rule.value.Get());
+  }
+
+  Batch batch;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    KXBEffectivePolicyAssignment policy;
+    policy.object = objects[i];
+    batch.rules += static_cast<int>(rules[i].size());
+    policy.rules = std::move(rules[i]);
     batch.policies.push_back(std::move(policy));
-    batch.ids.insert(id);
+    batch.ids.insert(rdbmsGuidToGuid(ids[i]));
     if (batch.rules > PolicyCode::kBatchRuleLimit) {
       sendBatch(slave, getAccessProvider(), batch);
       batch = Batch();

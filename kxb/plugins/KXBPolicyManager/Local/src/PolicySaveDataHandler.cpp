@@ -1,5 +1,8 @@
 #include "kxb/PolicySaveDataHandler.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
@@ -26,7 +29,20 @@ void PolicySaveDataHandler::handleError(const KXBRequestErrorData& error) {
 
 int PolicySaveDataHandler::saveSyncCount(int failed) {
   return runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
-    for (const KXBGUID& id : ids_) updateSingleEffectivePolicy(tran, failed, id);
+    if (failed != 0) {
+      for (const KXBGUID& id : ids_) updateSingleEffectivePolicy(tran, failed, id);
+      return;
+    }
+    // Runs on the host's event loop: one statement per chunk, not one per id. A vanished
+    // id matches nothing, as the single update does.
+    std::vector<Guid> ids;
+    for (const KXBGUID& id : ids_) ids.push_back(guidToRDBMSGuid(id));
+    for (std::size_t at = 0; at < ids.size(); at += PolicyCode::kIdsPerStatement) {
+      const std::vector<Guid> chunk(ids.begin() + at,
+                                    ids.begin() + std::min(ids.size(), at + PolicyCode::kIdsPerStatement));
+      EffectivePolicyAssignment row;
+      ASUpdater(*tran, row).Set(row.Attr(row.syncCount), -1).Where(row.Attr(row.id).In(chunk)).Execute();
+    }
   });
 }
 

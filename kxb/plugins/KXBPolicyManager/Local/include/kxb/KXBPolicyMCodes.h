@@ -2,12 +2,17 @@
 // naming the detail; the "policym" operator's table gives each its message format.
 #pragma once
 
+#include <cstddef>
+
+#include "kxb/KXBPolicyCommon.h"
+
 namespace KXB::PolicyCode {
 
-inline constexpr int kInternal = 10400;           // database failure and inner faults
-inline constexpr int kNoPolicy = 10401;           // text: the id
+// Those KXBPolicyCommon throws are its codes: a failure there reads as the library's own.
+inline constexpr int kInternal = KXBPolicyCommon::kInternal;  // database failure and inner faults
+inline constexpr int kNoPolicy = KXBPolicyCommon::kNoPolicy;  // text: the id
 inline constexpr int kNotImplemented = 10402;
-inline constexpr int kNoObject = 10403;           // text: the id
+inline constexpr int kNoObject = KXBPolicyCommon::kNoObject;  // text: the id
 inline constexpr int kInvalidParameters = 10404;
 
 // Rights of the calling client on the own node.
@@ -18,5 +23,7 @@ inline constexpr int kRightReadAssignments = 125; // getPolicyAssignment
 
 // A batch to a slave closes once it carries more rules than this.
 inline constexpr int kBatchRuleLimit = 300;
+// Bounds the bound parameters of one IN list.
+inline constexpr std::size_t kIdsPerStatement = 500;
 
 }  // namespace KXB::PolicyCode
