@@ -84,15 +84,12 @@ int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
   const std::lock_guard<std::mutex> lock(SampleStoreSteps::storeMutex());
   KXBEnvSampleList samples;
   if (get(&samples, KXBGUIDSet{id}) != 0 || samples.empty()) return -1;
+  // The listed configuration is this call's own: it is changed in place.
   KXBEnvSample copy = samples.front();
-  // The listed configuration is this call's own, but a copy keeps that plain.
-  copy.config = std::make_shared<KXBVEnvConfig>(KXBVEnvConfig(*copy.config));
   KXBOptionalProperty<std::string> name;
   // A copy of a template without a name is named as add names one: an empty name can't
-  // be a folder on the storage.
-  if (copy.config->getName(name) == 0 && !name.get().empty())
-    copy.config->setName(getUniqueName(name.get()));
-  else
+  // be a folder on the storage. A named one keeps its name for addUnique to make unique.
+  if (copy.config->getName(name) != 0 || name.get().empty())
     copy.config->setName(KXBOptionalProperty<std::string>());
   if (copy.guid.generate() != 0) {
     setErrorMessage("Can't make a template id");
