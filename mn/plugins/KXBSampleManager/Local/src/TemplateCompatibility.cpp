@@ -36,14 +36,14 @@ void makeVtVersion(const KXBEnvConfig& config, KXBVtVersion& version) {
 }
 
 bool isVmSampleCompatible(const KXBEnvConfig& sample, const KXBEID& eid, const KXBEnvCache& cache) {
-  const std::unique_ptr<KXBEnv> env = cache.getEnvCopy(eid);
+  const KXBEnvCache::EnvSP env = cache.getEnv(eid);
   if (!env) return false;
   KXBVtVersion mine;
   makeVtVersion(sample, mine);
   // Only an exact "Mac OS X" template is held to its node's platform; a node the cache
   // does not know lets it pass.
   if (mine.vtOs == kMacPlatform) {
-    if (const std::unique_ptr<KXBEnv> node = cache.getEnvCopy(env->getParentEID()))
+    if (const KXBEnvCache::EnvSP node = cache.getEnv(env->getParentEID()))
       if (!equalNoCase(osText(node->getConfig(), &KXBOS::platform), mine.vtOs)) return false;
   }
   KXBVtVersion theirs;
@@ -52,7 +52,7 @@ bool isVmSampleCompatible(const KXBEnvConfig& sample, const KXBEID& eid, const K
 }
 
 bool isContainerSampleCompatible(const KXBEnvConfig& sample, const KXBEID& eid, const KXBEnvCache& cache) {
-  const std::unique_ptr<KXBEnv> env = cache.getEnvCopy(eid);
+  const KXBEnvCache::EnvSP env = cache.getEnv(eid);
   if (!env) return false;
   KXBVtVersion mine, theirs;
   makeVtVersion(sample, mine);
@@ -75,7 +75,7 @@ int KXBSampleMLocal::getCompatSamples(const std::set<KXBEID>& eids, KXBEnvSample
   if (eids.empty()) return 0;
   if (samples == nullptr) return -1;
   const KXBEnvCache& cache = *envCache();
-  const std::unique_ptr<KXBEnv> first = cache.getEnvCopy(*eids.begin());
+  const KXBEnvCache::EnvSP first = cache.getEnv(*eids.begin());
   if (!first) {
     setErrorMessage("Failed to find specified Virtual Environment");
     return -1;
