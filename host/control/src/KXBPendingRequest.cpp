@@ -78,4 +78,10 @@ const KXBClientIdentity* currentClient() noexcept {
   return tCurrentRequest ? &tCurrentRequest->client() : nullptr;
 }
 
+std::optional<uid_t> currentClientUid() noexcept {
+  const KXBClientIdentity* client = currentClient();
+  if (client == nullptr || client->uid == static_cast<uid_t>(-1)) return std::nullopt;
+  return client->uid;
+}
+
 }  // namespace KXB

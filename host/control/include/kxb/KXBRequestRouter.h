@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -94,5 +95,8 @@ void shutdownOperators();
 // The client of the request the calling thread is running, or null outside a request
 // (timers, events, the host's own threads).
 const KXBClientIdentity* currentClient() noexcept;
+// The user id of that client; none outside a request or for a client whose user is not
+// known (uid -1).
+std::optional<uid_t> currentClientUid() noexcept;
 
 }  // namespace KXB

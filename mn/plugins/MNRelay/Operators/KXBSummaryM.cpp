@@ -43,12 +43,6 @@ namespace {
 
 constexpr int kFilterElement = 1010;
 
-std::optional<uid_t> callerUid() {
-  const KXBClientIdentity* client = currentClient();
-  if (client == nullptr || client->uid == static_cast<uid_t>(-1)) return std::nullopt;
-  return client->uid;
-}
-
 class KXBSummaryM : public KXBOperatorAsyncPrototype {
  public:
   KXBSummaryM()
@@ -78,7 +72,7 @@ class KXBSummaryM : public KXBOperatorAsyncPrototype {
       (env->getType() == KXBEnv::type ? nodeSummary : envSummary).add(env);
     };
 
-    const std::optional<uid_t> uid = callerUid();
+    const std::optional<uid_t> uid = currentClientUid();
     const bool allowed = KXBAccessChecker::getClientContext(uid).accessCheck(filter, kSummaryRight) == 0;
     const KXBTokenHolder caller(clientToken(uid));
     std::vector<KXBGUID> objects = objectsBelow(filter, allowed, securityIdList(KXBToken::getCurrent()));

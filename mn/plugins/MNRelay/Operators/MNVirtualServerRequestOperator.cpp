@@ -164,12 +164,6 @@ void updateRequest(const Request& change) {
 
 // ---- the operator --------------------------------------------------------------------
 
-std::optional<uid_t> callerUid() {
-  const KXB::KXBClientIdentity* client = KXB::currentClient();
-  if (client == nullptr || client->uid == static_cast<uid_t>(-1)) return std::nullopt;
-  return client->uid;
-}
-
 class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
  public:
   VSRequestOperator() {
@@ -216,7 +210,7 @@ class VSRequestOperator : public KXB::KXBOperatorDemandPrototype {
  private:
   // Throws the refusal (414) unless the caller holds the right on the root of the tree.
   static void checkAccess(int right, const char* refusal) {
-    const KXB::KXBAccessChecker checker = KXB::KXBAccessChecker::getClientContext(callerUid());
+    const KXB::KXBAccessChecker checker = KXB::KXBAccessChecker::getClientContext(KXB::currentClientUid());
     if (checker.accessCheck(KXB::KXBEID(KXB::getGlobalScope()), right) != 0)
       KXB_THROW_ERROR(KXB::kErrorAccessDenied, refusal);
   }

@@ -21,11 +21,7 @@ KXBPolicyMLocal::KXBPolicyMLocal(const KXBAccessProviderSP& accessProvider)
 
 KXBPolicyMLocal::~KXBPolicyMLocal() = default;
 
-std::optional<uid_t> KXBPolicyMLocal::callerUid() const {
-  const KXBClientIdentity* client = currentClient();
-  if (client == nullptr || client->uid == static_cast<uid_t>(-1)) return std::nullopt;
-  return client->uid;
-}
+std::optional<uid_t> KXBPolicyMLocal::callerUid() const { return currentClientUid(); }
 
 int KXBPolicyMLocal::checkRight(int right) const {
   try {
