@@ -30,10 +30,11 @@ class KXBTestReplySink : public KXBReplySink {
     }
     done_.notify_all();
   }
-  // Waits up to 10 s; false on time-out.
+  // Waits up to 60 s; false on time-out. Only a guard against a hang: a request that runs
+  // smbclient a few times, or waits behind another one, takes seconds on a loaded machine.
   bool wait() {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, std::chrono::seconds(10), [&] { return answers_ > 0; });
+    return done_.wait_for(lock, std::chrono::seconds(60), [&] { return answers_ > 0; });
   }
   KXBAnswerStatus status() {
     std::lock_guard lock(mutex_);
