@@ -2,7 +2,7 @@
 
 #include "KXBCfgGetter.h"
 #include "KXBNetworkRows.h"
-#include "KXNShareConnection.h"
+#include "kxb/KXNShareConnection.h"
 #include "kxb/AssignVStr.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXNEnvConfig.h"

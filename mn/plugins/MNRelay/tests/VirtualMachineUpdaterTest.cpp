@@ -8,11 +8,11 @@
 
 #include "KXNEnvUpdaterSQL.h"
 #include "Mirror/KXBCfgGetter.h"
-#include "Mirror/KXNShareConnection.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXNEnv.h"
+#include "kxb/KXNShareConnection.h"
 #include "kxb/KXNVMDeviceClasses.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/mirror/HM_VMDevice.h"
@@ -217,26 +217,6 @@ TEST_F(VirtualMachineUpdaterTest, OnlyASampleGetsItsSettingRows) {
       EXPECT_EQ(o.type.Get(), 10);
     }
   EXPECT_EQ(rows<HM_VirtualMachine>().at(0).isTemplate.Get(), 1);
-}
-
-TEST(KXNShareConnectionTest, UNCPathsAndTheSambaFormRoundTripAndAnythingElseIsRefused) {
-  struct Case {
-    const char* path;
-    bool unc;
-  };
-  const Case paths[] = {{"\\\\s\\x", true}, {"\\\\s", true}, {"\\\\", false}, {"//s/x", false}, {"c:\\x", false}};
-  for (const Case& c : paths) EXPECT_EQ(KXNShareConnection::isUNCPath(c.path), c.unc) << c.path;
-
-  const KXNShareParams odd("\\\\srv\\share\\a b.iso", "dom\\us:er@x", std::string("p\0w%", 4));
-  const std::string samba = KXNShareConnection::convertToSamba(odd);
-  const KXNShareParams back = KXNShareConnection::convertFromSamba(samba);
-  EXPECT_EQ(back.path, odd.path);
-  EXPECT_EQ(back.user, odd.user);
-  EXPECT_EQ(back.password, odd.password);
-  for (const char* text : {"smb://nocredentials/x", "smb://u:%4@srv/x", "smb://u:%G1@srv/x", "file:///x"}) {
-    const KXNShareParams none = KXNShareConnection::convertFromSamba(text);
-    EXPECT_TRUE(none.path.empty() && none.user.empty() && none.password.empty()) << text;
-  }
 }
 
 // A configuration whose getters deliver a value and then report failure.

@@ -7,10 +7,10 @@
 #include "ShareListing.h"
 #include "ShareScratchFolder.h"
 #include "SmbClientRun.h"
-#include "kxb/Base64.h"
 #include "kxb/Debug.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/FileUtils.h"
+#include "kxb/KXBShareLocation.h"
 #include "kxb/Log2.h"
 #include "kxb/StringUtils.h"
 
@@ -307,9 +307,7 @@ void KXBShareConnection::normalizePath(std::string& path) {
   path.swap(out);
 }
 
-bool KXBShareConnection::isUNCPath(const std::string& path) {
-  return path.size() >= 3 && path[0] == '\\' && path[1] == '\\';
-}
+bool KXBShareConnection::isUNCPath(const std::string& path) { return ShareLocation::isUNCPath(path); }
 
 bool KXBShareConnection::splitSharePath(std::string path, std::string& service, std::string& folder) {
   path += '\\';
@@ -325,37 +323,15 @@ bool KXBShareConnection::splitSharePath(std::string path, std::string& service, 
 bool KXBShareConnection::parseSambaPath(const std::string& url, std::string* user, std::string* password,
                                         std::string* path) {
   if (!KXB_CHECK(kComponent, user != nullptr && password != nullptr && path != nullptr)) return false;
-  const std::size_t scheme = url.find("smb://");
-  if (scheme == std::string::npos) return false;
-  const std::size_t p = scheme + 6;
-  const std::size_t c = url.find(':', p);
-  if (c == std::string::npos) return false;
-  const std::size_t a = url.find('@', c + 1);
-  if (a == std::string::npos) return false;
-  *user = url.substr(p, c - p);
-  *password = url.substr(c + 1, a - c - 1);
-  *path = "//" + url.substr(a + 1);
-  for (char& ch : *path)
-    if (ch == '/') ch = '\\';
-  return Base64::decode(*user) == 0 && Base64::decode(*password) == 0;
+  return ShareLocation::readDiskImageUrl(url, *user, *password, *path);
 }
 
 std::string KXBShareConnection::getSambaPath(const std::string& path, const std::string& user,
                                              const std::string& password) {
-  std::string rest = path.size() > 2 ? path.substr(2) : std::string();
-  for (char& ch : rest)
-    if (ch == '\\') ch = '/';
-  return "smb://" + Base64::encode(user) + ":" + Base64::encode(password) + "@" + rest;
+  return ShareLocation::makeDiskImageUrl(path, user, password);
 }
 
-std::string KXBShareConnection::maskSambaPath(const std::string& url) {
-  const std::size_t scheme = url.find("smb://");
-  if (scheme == std::string::npos) return url;
-  const std::size_t c = url.find(':', scheme + 6);
-  if (c == std::string::npos) return url;
-  const std::size_t a = url.find('@', c + 1);
-  return url.substr(0, c + 1) + "***" + (a == std::string::npos ? std::string() : url.substr(a));
-}
+std::string KXBShareConnection::maskSambaPath(const std::string& url) { return ShareLocation::maskDiskImageUrl(url); }
 
 bool KXBShareConnection::checkExtension(const std::string& path, const std::string& extension) {
   const std::size_t slash = path.find_last_of('/');

@@ -11,6 +11,7 @@
 #include "kxb/KXBMsgFactory.h"
 #include "kxb/KXBShareConnection.h"
 #include "kxb/KXNEnvConfig.h"
+#include "kxb/KXNShareConnection.h"
 #include "kxb/Log2.h"
 #include "kxb/StringUtils.h"
 
@@ -22,10 +23,6 @@ constexpr const char* kNotConfigured = "Library Template Storage is not configur
 Lookup notFound(Lookup why) {
   setErrorMessage("%s", kNotConfigured);
   return why;
-}
-
-bool isSambaLocation(const std::string& location) {
-  return location.compare(0, 6, "smb://") == 0 && location.find('@', 6) != std::string::npos;
 }
 
 }  // namespace
@@ -87,7 +84,7 @@ bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings) {
     const bool storagePassword = device->sharePassword.isSpecified() && !settings.password.empty() &&
                                  device->sharePassword.get() == settings.password &&
                                  (!device->shareUser.isSpecified() || device->shareUser.get() == settings.user);
-    const bool location = inStorage && device->imageLocation.isSpecified() && isSambaLocation(device->imageLocation.get());
+    const bool location = inStorage && device->imageLocation.isSpecified() && KXN::KXNShareConnection::isSambaPath(device->imageLocation.get());
     const bool credentials = inStorage && (device->shareUser.isSpecified() || device->sharePassword.isSpecified());
     if (!storagePassword && !location && !credentials) continue;
     // Lists share their devices: change a copy.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ColumnSetters.h"
-#include "Mirror/KXNShareConnection.h"
+#include "kxb/KXNShareConnection.h"
 #include "RowReads.h"
 #include "SampleLoaders.h"
 #include "TemplateRows.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "KXNEnvUpdaterSQL.h"
-#include "Mirror/KXNShareConnection.h"
+#include "kxb/KXNShareConnection.h"
 #include "SampleLoaders.h"
 #include "kxb/Debug.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"

@@ -80,7 +80,8 @@ class KXBShareConnection {
   static bool isUNCPath(const std::string& path);
   // \\host\share\dir -> service \\host\share, folder \dir\ (the root gives "\").
   static bool splitSharePath(std::string path, std::string& service, std::string& folder);
-  // smb://<Base64 user>:<Base64 password>@host/share/path -> \\host\share\path.
+  // smb://<Base64 user>:<Base64 password>@host/share/path -> \\host\share\path: the disk
+  // image URL form of KXB::ShareLocation, which isUNCPath and maskSambaPath also pass to.
   static bool parseSambaPath(const std::string& url, std::string* user, std::string* password, std::string* path);
   static std::string getSambaPath(const std::string& path, const std::string& user, const std::string& password);
   // The URL with its password part replaced by "***", for texts a client or a log sees.
