@@ -1,10 +1,12 @@
 // The message form of a container template package (KXG::KXGPackageKXTemplate), as nodes
 // send it in package lists. The element's children, by name:
-//   name, version, release, fourth, arch, platform, os_name: texts (absent: empty, the
-//   OS texts unspecified); os_template, standard: booleans (absent: false);
-//   technology: repeated, one per technology.
-// In a list of packages the element's type mark picks the class: "kx_template" (also the
-// default when unmarked) or "kx_template_std" (KXGPackageKXTemplateStd, with "standard").
+//   name, version, release, fourth, fifth, arch, platform, os_name: texts (absent: empty,
+//   the OS texts unspecified); os_template, second_flag, third_flag, standard: booleans
+//   (absent: false); technology: repeated, one per technology.
+// In a list of packages the element's type mark picks the class: "kx_template" (also when
+// unmarked) or "kx_template_std" (KXGPackageKXTemplateStd, with "standard"). A package
+// marked with any other type is no container template: it reads as a plain KXB::KXBPackage
+// (name and version only).
 // Reader reads the element it stands on (0, or -1 without a name); write adds one as a
 // child with the given id (what scripted nodes and tests send).
 #pragma once

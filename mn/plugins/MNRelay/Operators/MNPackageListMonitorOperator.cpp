@@ -42,7 +42,6 @@
 #include "kxb/KXBSubscriber.h"
 #include "kxb/KXBToken.h"
 #include "kxb/KXGEnv.h"
-#include "kxb/KXGPackageKXTemplateReader.h"
 #include "kxb/Log2.h"
 #include "sqbind/AException.h"
 
@@ -186,9 +185,10 @@ class MNPackageListMonitorOperator::synchronizeNodeHandler : public KXBRequestHa
   MonitorStateSP state_;
 };
 
-// Reads the answer to "synchronize_slave" and replaces the node's deployments with it.
+// Reads the answer to "synchronize_slave" and replaces the node's deployments with it: an
+// empty list deletes them all, packages that are no container template add nothing.
 // Writes nothing (and fails, so the node is asked again) when the answer has no package
-// list or a package does not read; an empty list deletes nothing.
+// list or a package does not read.
 class StubReader : public KXBMsgReader {
  public:
   explicit StubReader(const KXBEID& node) : node_(node) {}
@@ -214,15 +214,15 @@ class StubReader : public KXBMsgReader {
           KXB_LOG2("MNRelay").put(1, "[%s]: KXBMessageIterator::seek failed.", "read");
           return rc;
         }
-        auto package = std::make_shared<KXG::KXGPackageKXTemplate>();
-        const int rc = KXG::KXGPackageKXTemplateReader()(answer, *package);
+        // By its type mark, as in the typed form: an unmarked one is a container template.
+        KXBPackageList::value_type package;
+        const int rc = KXBReaderDerived<KXBPackage>(true)(answer, package);
         answer.leaveElement();
         if (rc != 0) return rc;
-        change.packages.emplace_back(package.get(), [package](const KXBPackage*) {});
+        change.packages.push_back(std::move(package));
       } while (answer.nextSibling(kPackageItemElement) == 0);
       answer.leaveElement();
     }
-    if (change.packages.empty()) return 0;  // nothing said: the node's rows stay
     try {
       KXBRdbmsTran tran;
       KXBTemplateCatalogue::removeNodeDeployments(node_, tran);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kxb/Clock.h"
+#include "MirrorTestRows.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvStatusEvent.h"
 #include "kxb/KXBEvent.h"
@@ -28,7 +29,12 @@
 #include "kxb/KXGEnv.h"
 #include "kxb/KXGPackageKXTemplateReader.h"
 #include "kxb/RdbmsGuid.h"
+#include "schema/mirror/KX_ApplicationTemplate.h"
+#include "schema/mirror/KX_OSTemplate.h"
+#include "schema/mirror/KX_Template.h"
 #include "schema/mirror/KX_TemplateDeployment.h"
+#include "schema/mirror/KX_TemplateTechnology.h"
+#include "schema/mirror/KX_TemplateVersion.h"
 #include "sqbind/ASCursor.h"
 
 #ifndef KXB_PLUGIN_DIR
@@ -53,18 +59,34 @@ KXBEnv node(const KXBEID& eid, const char* kind) {
   return KXBEnv(KXBEnv::type, eid, EID_INVALID, KXBEnvStatus(6), KXBVEnvConfig(KXBEnvConfig(std::move(config))));
 }
 
-std::string package(const std::string& name, bool osTemplate) {
+KXG::KXGPackageKXTemplate templatePackage(const std::string& name, bool osTemplate) {
   KXG::KXGPackageKXTemplate p;
   p.name = name;
   p.version = "1.0";
   p.os = KXBOS("Linux", osTemplate ? nullptr : "centos-7", nullptr, nullptr);
   p.arch = "x86_64";
   p.osTemplate = osTemplate;
+  return p;
+}
+
+std::string package(const KXG::KXGPackageKXTemplate& p) {
   KXBMessage holder("holder");
   std::unique_ptr<KXBMessageIterator> it(holder.getIterator());
   KXG::writePackageKXTemplate(*it, 1295, p);
   const std::string text = holder.toText();
   return text.substr(std::string("<holder>").size(), text.size() - std::string("<holder></holder>").size());
+}
+
+std::string package(const std::string& name, bool osTemplate) { return package(templatePackage(name, osTemplate)); }
+
+// A package of another kind than a container template, as a node may list it.
+const std::string kForeignPackage = "<_1295 type=\"rpm_package\"><name>bash</name><version>5</version></_1295>";
+
+// The catalogue's rows of every table but the deployments.
+int catalogueRows() {
+  using namespace mirror_test;
+  return count<KX_Template>() + count<KX_OSTemplate>() + count<KX_ApplicationTemplate>() +
+         count<KX_TemplateVersion>() + count<KX_TemplateTechnology>();
 }
 
 // The two forms of the answer's list: typed items under 1915, or items holding a package.
@@ -173,7 +195,10 @@ TEST_F(PackageListMonitor, ASlaveIsAskedUntilItAnswersWellOrSays312) {
   } cases[] = {
       {"the list, typed items", {B::Answer, typedAnswer(list), {}}, false, 2},
       {"the list, wrapped items", {B::Answer, wrappedAnswer(package("centos-7", true)), {}}, false, 1},
-      {"an empty list deletes nothing", {B::Answer, "<answer><_1412/></answer>", {}}, false, 1},
+      {"a foreign package adds nothing", {B::Answer, typedAnswer(kForeignPackage + package("centos-7", true)), {}},
+       false, 1},
+      {"a foreign package in the wrapped form", {B::Answer, wrappedAnswer(kForeignPackage), {}}, false, 0},
+      {"the list again", {B::Answer, typedAnswer(package("centos-7", true)), {}}, false, 1},
       {"312 ends the attempts", {B::Answer, errorAnswer(312), {}}, false, 1},
       {"another error", {B::Answer, errorAnswer(500), {}}, true, 1},
       {"no list in the answer", {B::Answer, "<answer><ok/></answer>", {}}, true, 1},
@@ -182,6 +207,7 @@ TEST_F(PackageListMonitor, ASlaveIsAskedUntilItAnswersWellOrSays312) {
       {"garbage (-5)", {B::Garbage, "", {}}, true, 1},
       {"closed mid-answer (-5)", {B::CloseMidAnswer, "", {}}, true, 1},
       {"no answer until cancelled (-3)", {B::Silent, "", {}}, true, 1},
+      {"an empty list deletes the node's rows", {B::Answer, "<answer><_1412/></answer>", {}}, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -201,6 +227,8 @@ TEST_F(PackageListMonitor, ASlaveIsAskedUntilItAnswersWellOrSays312) {
     EXPECT_EQ(slave_.calls().size(), before + 1 + (c.askedAgain ? 2 : 0));
     stop();
   }
+  // Two templates and their versions, nothing of the foreign package.
+  EXPECT_EQ(catalogueRows(), 6);
   // Neither the management node (its list comes as events) nor a slave without containers
   // was ever asked.
   EXPECT_TRUE(vmSlave_.calls().empty());
@@ -275,18 +303,44 @@ TEST_F(PackageListMonitor, StatusEventsAddAndRemoveNodes) {
 
 TEST_F(PackageListMonitor, TheManagementNodesOwnChangesAreAppliedAsTheyCome) {
   start();
-  const auto publish = [](const std::string& items) {
+  const auto publish = [](int action, const std::string& items) {
     KXBMessage message;
     ASSERT_EQ(message.fromText("<events><_1307><package_list_modification type=\"package_list_modification\">"
-                               "<_1317>0</_1317><_1311>" + kManagementNode.toString() + "</_1311>" + items +
-                               "</package_list_modification></_1307></events>"), 0);
+                               "<_1317>" + std::to_string(action) + "</_1317><_1311>" + kManagementNode.toString() +
+                               "</_1311>" + items + "</package_list_modification></_1307></events>"), 0);
     KXBEventBus::local().publish(KXBPackageListModificationData::subscriptionName, message);
     hostEventLoop().runDue();
   };
-  publish("");
+  const auto deployment = [] {
+    const std::vector<KX_TemplateDeployment> rows = mirror_test::rows<KX_TemplateDeployment>();
+    return rows.size() != 1 ? std::string("rows: ") + std::to_string(rows.size())
+                            : std::to_string(rows[0].flag3.Get()) + " " + std::to_string(rows[0].flag4.Get()) + " " +
+                                  rows[0].text5.Get();
+  };
+  publish(0, "");
   EXPECT_EQ(deploymentsOf(kManagementNode), 0);
-  publish(package("centos-7", true));
+
+  // The package's second and third flags and its fifth text land in the deployment row;
+  // an update changes the flags.
+  KXG::KXGPackageKXTemplate centos = templatePackage("centos-7", true);
+  centos.secondFlag = true;
+  centos.fifthText = "from the node";
+  publish(KXBPackageListModificationData::Add, package(centos));
   EXPECT_EQ(deploymentsOf(kManagementNode), 1);
+  EXPECT_EQ(deployment(), "1 0 from the node");
+  centos.secondFlag = false;
+  centos.thirdFlag = true;
+  publish(KXBPackageListModificationData::Update, package(centos));
+  EXPECT_EQ(deployment(), "0 1 from the node");
+
+  // A package of another kind changes no table, whatever the action.
+  const int catalogue = catalogueRows();
+  for (int action : {KXBPackageListModificationData::Add, KXBPackageListModificationData::Update,
+                     KXBPackageListModificationData::Remove}) {
+    publish(action, kForeignPackage);
+    EXPECT_EQ(catalogueRows(), catalogue) << action;
+    EXPECT_EQ(deployment(), "0 1 from the node") << action;
+  }
 }
 
 TEST_F(PackageListMonitor, AfterDisconnectNothingReachesTheMonitor) {
