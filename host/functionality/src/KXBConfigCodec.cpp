@@ -124,9 +124,11 @@ int write(KXBMessageIterator& it, const std::map<std::string, std::string>& valu
 
 int read(const KXBMessageIterator& it, KXN::KXNVMDeviceSP& value) {
   std::string kind;
-  if (readField(it, "Kind", kind) != 0) return -1;
+  if (readField(it, "Kind", kind) != 0 || kind.empty()) return -1;
   KXN::KXNVMDeviceSP device = KXN::KXNVMDevice::create(kind);
-  if (!device || device->read(it) != 0) return -1;
+  // One device of a kind this code does not know must not cost the machine its others.
+  if (!device) device = std::make_shared<KXN::KXNVMOtherDevice>(kind);
+  if (device->read(it) != 0) return -1;
   value = std::move(device);
   return 0;
 }

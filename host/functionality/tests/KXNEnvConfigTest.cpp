@@ -178,15 +178,44 @@ TEST(KXNEnvConfigTest, DevicesKeepTheirClassesOrderAndFields) {
   EXPECT_TRUE(read.get().empty());
 }
 
-TEST(KXNEnvConfigTest, ADeviceOfAnUnknownKindMakesTheListUnreadable) {
+TEST(KXNEnvConfigTest, ADeviceOfAnUnknownKindIsADeviceOfNoClass) {
   auto message = std::make_unique<KXB::KXBMessage>();
   ASSERT_EQ(0, message->fromText("<configuration><Devices><Device><Kind>hard_disk</Kind></Device>"
-                                 "<Device><Kind>tape</Kind></Device></Devices></configuration>"));
-  const KXNEnvConfig config{KXB::KXBVEnvConfig(std::move(message))};
-  KXBOptionalProperty<KXN::KXNVMDeviceList> read(KXN::KXNVMDeviceList{});
-  EXPECT_EQ(-1, config.getDevices(read));
-  EXPECT_TRUE(read.get().empty());  // untouched
+                                 "<Device><Kind>tape</Kind><Number>7</Number><Reels>2</Reels></Device>"
+                                 "</Devices></configuration>"));
+  KXNEnvConfig config{KXB::KXBVEnvConfig(std::move(message))};
+  KXBOptionalProperty<KXN::KXNVMDeviceList> read;
+  ASSERT_EQ(0, config.getDevices(read));
+  ASSERT_EQ(2u, read.get().size());
+  EXPECT_NE(nullptr, dynamic_cast<const KXN::KXNVMHardDiskDevice*>(read.get()[0].get()));
+  const auto* tape = dynamic_cast<const KXN::KXNVMOtherDevice*>(read.get()[1].get());
+  ASSERT_NE(nullptr, tape);
+  EXPECT_STREQ("tape", tape->getKind());
+  EXPECT_EQ(7, tape->number.get());
   EXPECT_EQ(nullptr, KXN::KXNVMDevice::create("tape"));
+
+  // Written back with its kind and common fields.
+  ASSERT_EQ(0, config.setDevices(read));
+  KXBOptionalProperty<KXN::KXNVMDeviceList> again;
+  ASSERT_EQ(0, config.getDevices(again));
+  ASSERT_EQ(2u, again.get().size());
+  EXPECT_STREQ("tape", again.get()[1]->getKind());
+  EXPECT_EQ(7, again.get()[1]->number.get());
+}
+
+TEST(KXNEnvConfigTest, ADeviceThatCannotBeReadMakesTheListUnreadable) {
+  for (const char* device : {"<Device><Number>1</Number></Device>", "<Device><Kind></Kind></Device>",
+                             "<Device><Kind>tape</Kind><Number>many</Number></Device>",
+                             "<Device><Kind>usb</Kind><Value1>x</Value1></Device>"}) {
+    SCOPED_TRACE(device);
+    auto message = std::make_unique<KXB::KXBMessage>();
+    ASSERT_EQ(0, message->fromText(std::string("<configuration><Devices><Device><Kind>hard_disk</Kind></Device>") +
+                                   device + "</Devices></configuration>"));
+    const KXNEnvConfig config{KXB::KXBVEnvConfig(std::move(message))};
+    KXBOptionalProperty<KXN::KXNVMDeviceList> read(KXN::KXNVMDeviceList{});
+    EXPECT_EQ(-1, config.getDevices(read));
+    EXPECT_TRUE(read.get().empty());  // untouched
+  }
 }
 
 }  // namespace

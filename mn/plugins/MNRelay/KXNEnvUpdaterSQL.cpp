@@ -53,6 +53,15 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
     if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
 
     const KXNEnvConfig config(env.getVirtualConfig());
+    // Read before anything is written: a list that cannot be read must leave the stored
+    // devices as they are, never read as "no devices". (A configuration with no message
+    // at all gives none.)
+    KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
+    if (config.hasMessage() && config.getDevices(devices) != 0) {
+      KXB_LOG2(kComponent).put(KXB::Log2::Error, "The devices of virtual machine %s cannot be read",
+                               env.getEID().toString().c_str());
+      return -1;
+    }
     bool sample = false;
     if (config.getTemplate(sample) != 0) sample = false;
     BaseObject object;
@@ -100,8 +109,7 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
       NetDevice oldNet;
       ASDeleter(*tran, oldNet).Where(oldNet.Attr(oldNet.owner) == id).Execute();
     }
-    KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
-    if (config.getDevices(devices) == 0 && devices.isSpecified())
+    if (devices.isSpecified())
       for (const KXNVMDeviceSP& device : devices.get())
         if (device) insertDevice(tran, id, *device);
 

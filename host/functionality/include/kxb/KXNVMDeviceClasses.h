@@ -105,4 +105,21 @@ class KXNVMUSBDevice : public KXNVMDevice {
 
 #undef KXN_VM_DEVICE_CLASS
 
+// A device of a kind none of the ten classes has (a node newer than this code may send
+// one): it keeps its kind text and the common fields, and belongs to no class, so the
+// mirror gives it its HM_VMDevice row only. Its own fields are not read.
+class KXNVMOtherDevice : public KXNVMDevice {
+ public:
+  explicit KXNVMOtherDevice(std::string kind) : kind_(std::move(kind)) {}
+  const char* getKind() const noexcept override { return kind_.c_str(); }
+  std::shared_ptr<KXNVMDevice> clone() const override { return std::make_shared<KXNVMOtherDevice>(*this); }
+
+ protected:
+  int readOwn(const KXB::KXBMessageIterator&) override { return 0; }
+  int writeOwn(KXB::KXBMessageIterator&) const override { return 0; }
+
+ private:
+  std::string kind_;
+};
+
 }  // namespace KXN
