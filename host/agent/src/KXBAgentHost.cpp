@@ -114,6 +114,8 @@ int KXBAgentHost::run() {
   // (the nodes a monitor follows) is there.
   hostEventLoop().start();
   configureOperators(config->message());
+  // The operators have subscribed: the report's changes reach them as events from now on.
+  if (reportFeed) reportFeed->startEvents();
   // The slaves' status events reach the cache and the operators from now on.
   auto statusRelay = std::make_unique<KXBNodeStatusRelay>(hostEventLoop(), *envCache());
   statusRelay->start(KXBNodeDirectory::instance().slaves());

@@ -8,8 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include "kxb/KXBConfiguration.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvReport.h"
+#include "kxb/KXBReportEvents.h"
 #include "kxb/Log2.h"
 
 namespace KXB {
@@ -42,16 +44,47 @@ int KXBEnvReportFeed::poll() {
   std::ostringstream text;
   text << file.rdbuf();
   std::vector<KXBEnv> envs;
+  KXBEnvReport::PackageLists packages;
   std::string error;
-  if (!file || KXBEnvReport::parse(text.str(), envs, error) != 0) {
+  if (!file || KXBEnvReport::parse(text.str(), envs, packages, error) != 0) {
     KXB_LOG2("kxbagent").put(3, "[%s] environment report %s is not read: %s", __func__, m_path.c_str(),
                              error.empty() ? "cannot read the file" : error.c_str());
     return -1;
   }
-  const int rc = m_cache.replaceAll(envs);
+  std::vector<KXBEnvCache::Change> changes;
+  const int rc = m_cache.replaceAll(envs, &changes);
   KXB_LOG2("kxbagent").put(rc == 0 ? 4 : 3, "[%s] environment report %s: %zu environments, updaters gave %d",
                            __func__, m_path.c_str(), envs.size(), rc);
+
+  const KXBEID own = KXBConfiguration::getLocalEID();
+  // Without a <group><eid> the host has no id of its own to look for.
+  if (own.isValid() && own != EID_LOCAL && !m_cache.getEnv(own))
+    KXB_LOG2("kxbagent").put(3, "[%s] environment report %s does not describe the management node %s", __func__,
+                             m_path.c_str(), own.toString().c_str());
+  for (const auto& [eid, list] : packages)
+    if (eid != own)
+      KXB_LOG2("kxbagent").put(3, "[%s] environment report %s: the packages of %s are not followed, only the "
+                                  "management node's",
+                               __func__, m_path.c_str(), eid.toString().c_str());
+  // A report without the management node's <packages> says nothing of them: they stay.
+  if (const auto mine = packages.find(own); mine != packages.end()) m_reportedPackages = std::move(mine->second);
+  if (m_eventsStarted) {
+    publishEnvChanges(changes);
+    publishOwnPackages();
+  }
   return 1;
+}
+
+void KXBEnvReportFeed::startEvents() {
+  std::lock_guard<std::mutex> lock(m_pollMutex);
+  m_eventsStarted = true;
+  publishOwnPackages();
+}
+
+void KXBEnvReportFeed::publishOwnPackages() {
+  if (!m_reportedPackages) return;
+  publishPackageListChanges(KXBConfiguration::getLocalEID(), m_toldPackages, *m_reportedPackages);
+  m_toldPackages = *m_reportedPackages;
 }
 
 void KXBEnvReportFeed::start(std::chrono::milliseconds interval) {

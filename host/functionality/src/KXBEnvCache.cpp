@@ -78,8 +78,8 @@ void KXBEnvCache::noteResult(const char* what, const KXBEnv& env, int rc) {
            env.getEID().toString().c_str(), rc);
 }
 
-int KXBEnvCache::offer(const EnvSP& env, const EnvSP& previous) {
-  if (previous && !m_unmirrored.count(env->getEID()) && sameEnv(*previous, *env)) return 0;
+int KXBEnvCache::offer(const EnvSP& env, const EnvSP& previous, bool unchanged) {
+  if (unchanged && !m_unmirrored.count(env->getEID())) return 0;
   const bool fresh = !previous;
   const int rc = factory().callEnvUpdater(
       env->getType(),
@@ -101,7 +101,7 @@ int KXBEnvCache::putEnv(const KXBEnv& env) {
   const EnvSP next = std::make_shared<const KXBEnv>(env);
   envs[env.getEID()] = next;
   publish(std::move(envs));
-  return offer(next, previous);
+  return offer(next, previous, previous && sameEnv(*previous, *next));
 }
 
 int KXBEnvCache::removeEnv(const KXBEID& eid) {
@@ -119,7 +119,7 @@ int KXBEnvCache::removeEnv(const KXBEID& eid) {
   return rc;
 }
 
-int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported) {
+int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported, std::vector<Change>* changes) {
   std::lock_guard<std::mutex> feed(m_feedMutex);
   const EnvValuesListPtr current = getEnvList();
 
@@ -176,7 +176,15 @@ int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported) {
     keep(rc);
   }
 
-  for (const EnvSP& env : order) keep(offer(env, current ? current->getEnv(env->getEID()) : nullptr));
+  for (const EnvSP& env : order) {
+    const EnvSP previous = current ? current->getEnv(env->getEID()) : nullptr;
+    const bool unchanged = previous && sameEnv(*previous, *env);
+    keep(offer(env, previous, unchanged));
+    if (changes && !unchanged) changes->push_back({previous, env});
+  }
+  if (changes && current)
+    for (const auto& [eid, env] : current->getEnvs())
+      if (!envs.count(eid)) changes->push_back({env, nullptr});
   // Those gone from the report are the syncs' business; forget their failures.
   for (auto it = m_unmirrored.begin(); it != m_unmirrored.end();)
     it = envs.count(*it) ? std::next(it) : m_unmirrored.erase(it);

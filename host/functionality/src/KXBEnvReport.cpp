@@ -8,10 +8,21 @@
 
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
+#include "kxb/KXBReaderDerived.h"
+#include "kxb/KXGPackageKXTemplateReader.h"
 
 namespace KXB {
 
 namespace {
+
+constexpr int kPackageItemElement = 1295;
+
+// A child element of the report as a message of its own (the report's tree is pugixml's).
+int childMessage(const pugi::xml_node& child, KXBMessage& message) {
+  std::ostringstream text;
+  child.print(text, "", pugi::format_raw);
+  return message.fromText(text.str());
+}
 
 bool readInt(const pugi::xml_node& parent, const char* name, int& value) {
   const std::string text = parent.child(name).text().as_string();
@@ -21,6 +32,8 @@ bool readInt(const pugi::xml_node& parent, const char* name, int& value) {
 
 // The environment element; why says what is wrong when it returns -1.
 int readEnvironment(const pugi::xml_node& node, KXBEnv& env, std::string& why) {
+  // What the environment is, is also its configuration's type: one who reads only the
+  // configuration (the sample manager making or matching templates) must see the same.
   const std::string typeText = node.child("type").text().as_string();
   if (typeText.empty() || typeText.size() > 15) {
     why = "<type> is missing or longer than 15 characters";
@@ -47,23 +60,54 @@ int readEnvironment(const pugi::xml_node& node, KXBEnv& env, std::string& why) {
     return -1;
   }
   auto config = std::make_unique<KXBMessage>("configuration");
-  if (const pugi::xml_node own = node.child("configuration")) {
-    // The configuration becomes a message of its own: the environment keeps only it.
-    std::ostringstream text;
-    own.print(text, "", pugi::format_raw);
-    if (config->fromText(text.str()) != 0) {
-      why = "<configuration> cannot be read";
+  // The configuration becomes a message of its own: the environment keeps only it.
+  if (const pugi::xml_node own = node.child("configuration"); own && childMessage(own, *config) != 0) {
+    why = "<configuration> cannot be read";
+    return -1;
+  }
+  KXBVEnvConfig configuration(std::move(config));
+  KXBEnvTypeName configType;
+  if (configuration.getType(configType) == 0) {
+    if (std::string(configType.c_str()) != typeText) {
+      why = "<configuration> has <Type> " + std::string(configType.c_str()) + ", the environment is a " + typeText;
       return -1;
     }
+  } else if (configuration.setType(KXBEnvTypeName(typeText)) != 0) {
+    why = "<type> cannot be set in <configuration>";
+    return -1;
   }
-  env = KXBEnv(KXBEnvTypeName(typeText), eid, parent, status, KXBVEnvConfig(std::move(config)));
+  env = KXBEnv(KXBEnvTypeName(typeText), eid, parent, status, std::move(configuration));
   env.setMaxAlertType(alert);
+  return 0;
+}
+
+// The <packages> element: package items 1295 as nodes list them (by type mark).
+int readPackages(const pugi::xml_node& packages, KXBPackageList& list, std::string& why) {
+  KXBMessage message;
+  KXBPackageList read;
+  if (childMessage(packages, message) != 0) {
+    why = "<packages> cannot be read";
+    return -1;
+  }
+  const std::unique_ptr<KXBMessageIterator> it(message.getIterator());
+  if (it->getObject(read, KXBReaderDerivedList<int, KXBPackage, KXBPackage>(kPackageItemElement, KXBReaderOptional,
+                                                                            true)) != 0) {
+    why = "a package of <packages> cannot be read";
+    return -1;
+  }
+  list = std::move(read);
   return 0;
 }
 
 }  // namespace
 
 int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, std::string& error) {
+  PackageLists packages;
+  return parse(text, envs, packages, error);
+}
+
+int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages,
+                        std::string& error) {
   // The messages' reader first: it refuses what is not well-formed XML and says why.
   KXBMessage report;
   if (report.fromText(text) != 0) {
@@ -77,22 +121,27 @@ int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, std::s
     return -1;
   }
   std::vector<KXBEnv> read;
+  PackageLists readPackageLists;
   int position = 0;
   for (const pugi::xml_node node : document.document_element().children("environment")) {
     ++position;
     KXBEnv env;
+    KXBPackageList list;
     std::string why;
-    if (readEnvironment(node, env, why) != 0) {
+    const pugi::xml_node packageList = node.child("packages");
+    if (readEnvironment(node, env, why) != 0 || (packageList && readPackages(packageList, list, why) != 0)) {
       error = "environment " + std::to_string(position) + ": " + why;
       return -1;
     }
+    if (packageList) readPackageLists.emplace(env.getEID(), std::move(list));
     read.push_back(std::move(env));
   }
   envs = std::move(read);
+  packages = std::move(readPackageLists);
   return 0;
 }
 
-std::string KXBEnvReport::format(const std::vector<KXBEnv>& envs) {
+std::string KXBEnvReport::format(const std::vector<KXBEnv>& envs, const PackageLists& packages) {
   KXBMessage report("environments");
   const std::unique_ptr<KXBMessageIterator> it(report.getIterator());
   for (const KXBEnv& env : envs) {
@@ -103,6 +152,13 @@ std::string KXBEnvReport::format(const std::vector<KXBEnv>& envs) {
     it->putValueInt(env.getEnvStatus().state, "status");
     if (env.getEnvStatus().detail != 0) it->putValueInt(env.getEnvStatus().detail, "status_detail");
     if (env.getMaxAlertType() != 0) it->putValueInt(env.getMaxAlertType(), "alert");
+    if (const auto list = packages.find(env.getEID()); list != packages.end()) {
+      it->addChild(std::string("packages"));
+      for (const auto& package : list->second)
+        if (const auto* containerTemplate = dynamic_cast<const KXG::KXGPackageKXTemplate*>(package.get()))
+          KXG::writePackageKXTemplate(*it, kPackageItemElement, *containerTemplate);
+      it->leaveElement();
+    }
     it->leaveElement();
   }
   std::string text = report.toText(KXBMessage::TextIndent);

@@ -7,6 +7,7 @@
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBPackageListModificationData.h"
 #include "kxb/KXBReaderDerived.h"
+#include "kxb/KXGPackageKXTemplateReader.h"
 
 namespace KXB {
 
@@ -93,6 +94,18 @@ int KXBEnvStatusEvent::writeMessage(KXBMessage& message, const KXBEnvStatusEvent
   const std::unique_ptr<KXBMessageIterator> it(message.getIterator());
   if (it->addChild(kEventListElement) != 0 || it->addChild(KXBEvent::eventTag) != 0) return -1;
   return write(*it, event);
+}
+
+int KXBPackageListModificationData::writeMessage(KXBMessage& message, const KXBPackageListModificationData& change) {
+  const std::unique_ptr<KXBMessageIterator> it(message.getIterator());
+  if (it->addChild(kEventListElement) != 0 || it->addChild(eventTag) != 0) return -1;
+  int rc = it->setStrTypeID("", kTypeName);
+  rc |= it->putValueInt(change.action, kActionElement);
+  rc |= it->putObj(change.node, kEidElement);
+  for (const auto& package : change.packages)
+    if (const auto* containerTemplate = dynamic_cast<const KXG::KXGPackageKXTemplate*>(package.get()))
+      rc |= KXG::writePackageKXTemplate(*it, kPackageItemElement, *containerTemplate);
+  return rc == 0 ? 0 : -1;
 }
 
 int KXBEvent::Reader::operator()(const KXBMessageIterator& it, KXBEvent& event) const {

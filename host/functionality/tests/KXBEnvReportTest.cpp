@@ -8,6 +8,7 @@
 #include "kxb/KXBEnvReport.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXGEnv.h"
+#include "kxb/KXGPackageKXTemplate.h"
 
 namespace {
 
@@ -80,6 +81,55 @@ TEST(KXBEnvReportTest, ReadsEveryEnvironmentWithItsConfiguration) {
   }
 }
 
+TEST(KXBEnvReportTest, AnEnvironmentsTypeIsItsConfigurationsType) {
+  std::vector<KXBEnv> envs;
+  std::string error;
+  ASSERT_EQ(0, KXBEnvReport::parse(kReport, envs, error)) << error;
+  for (const KXBEnv& env : envs) {
+    KXB::KXBEnvTypeName type;
+    ASSERT_EQ(0, env.getConfig().getType(type)) << env.getType().c_str();
+    EXPECT_EQ(env.getType(), type);
+  }
+}
+
+TEST(KXBEnvReportTest, PackageListsAreReadPerEnvironmentAndFormattedBack) {
+  const std::string text =
+      "<environments><environment><type>hwnode</type><eid>00000000-0000-0000-0000-000000000001</eid>"
+      "<status>6</status><packages><_1295 type=\"kx_template\"><name>centos-7</name><version>1</version>"
+      "<second_flag>true</second_flag><fifth>x</fifth></_1295><_1295 type=\"rpm_package\"><name>bash</name>"
+      "</_1295></packages></environment><environment><type>hwnode</type>"
+      "<eid>00000000-0000-0000-0000-000000000002</eid><status>6</status><packages/></environment>"
+      "<environment><type>hwnode</type><eid>00000000-0000-0000-0000-000000000003</eid><status>6</status>"
+      "</environment></environments>";
+  std::vector<KXBEnv> envs;
+  KXBEnvReport::PackageLists packages;
+  std::string error;
+  ASSERT_EQ(0, KXBEnvReport::parse(text, envs, packages, error)) << error;
+  ASSERT_EQ(2u, packages.size());  // the third gives none
+  EXPECT_TRUE(packages.at(KXB::KXBEID(0, 2)).empty());
+  const KXB::KXBPackageList& first = packages.at(KXB::KXBEID(0, 1));
+  ASSERT_EQ(2u, first.size());
+  const auto* centos = dynamic_cast<const KXG::KXGPackageKXTemplate*>(first[0].get());
+  ASSERT_NE(nullptr, centos);
+  EXPECT_TRUE(centos->secondFlag);
+  EXPECT_FALSE(centos->thirdFlag);
+  EXPECT_EQ("x", centos->fifthText);
+  EXPECT_EQ(nullptr, dynamic_cast<const KXG::KXGPackageKXTemplate*>(first[1].get()));  // not a template
+  EXPECT_EQ("bash", first[1]->name);
+
+  // Formatted: the templates read back.
+  std::vector<KXBEnv> again;
+  KXBEnvReport::PackageLists templates;
+  ASSERT_EQ(0, KXBEnvReport::parse(KXBEnvReport::format(envs, packages), again, templates, error)) << error;
+  ASSERT_EQ(1u, templates.at(KXB::KXBEID(0, 1)).size());
+  const auto* read = dynamic_cast<const KXG::KXGPackageKXTemplate*>(templates.at(KXB::KXBEID(0, 1))[0].get());
+  ASSERT_NE(nullptr, read);
+  EXPECT_EQ("centos-7", read->name);
+  EXPECT_TRUE(read->secondFlag);
+  EXPECT_EQ("x", read->fifthText);
+  EXPECT_TRUE(templates.at(KXB::KXBEID(0, 2)).empty());
+}
+
 TEST(KXBEnvReportTest, RefusesWhatIsNotAReportAndSaysWhy) {
   const std::string eid = "<eid>00000000-0000-0000-0000-000000000001</eid>";
   const struct {
@@ -104,6 +154,12 @@ TEST(KXBEnvReportTest, RefusesWhatIsNotAReportAndSaysWhy) {
       {"<environments><environment><type>hwnode</type>" + eid + "<status>6</status><alert>a</alert>"
        "</environment></environments>",
        "environment 1: <status_detail> or <alert>"},
+      {"<environments><environment><type>hemiradix</type>" + eid + "<status>6</status><configuration>"
+       "<Type>taluvenco</Type></configuration></environment></environments>",
+       "environment 1: <configuration> has <Type> taluvenco, the environment is a hemiradix"},
+      {"<environments><environment><type>hwnode</type>" + eid + "<status>6</status><packages><_1295>"
+       "<version>1</version></_1295></packages></environment></environments>",
+       "environment 1: a package of <packages> cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

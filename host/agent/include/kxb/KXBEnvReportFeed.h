@@ -7,6 +7,12 @@
 // A file that is missing or is not a report is logged and changes nothing: the cache
 // keeps what it had, and the file is read again once it changes.
 //
+// Once startEvents was called, each read also tells the host's operators what changed, as
+// a slave's events would (kxb/KXBReportEvents.h): a status event per environment added,
+// changed or removed, and the change sets of the management node's own package list, the
+// <packages> of its environment (the report's environment whose id is the host's own;
+// without <packages> the list is left as it was).
+//
 // Lifetime: the feed calls updaters that live in plug-ins; stop it (or destroy it) before
 // the plug-ins' fini exports run.
 // Thread-safety: poll may run on the watcher thread and on any other at once (reads are
@@ -17,8 +23,11 @@
 #include <condition_variable>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+
+#include "kxb/KXBPackageList.h"
 
 namespace KXB {
 
@@ -36,6 +45,10 @@ class KXBEnvReportFeed {
   // Returns 1 when it was read and fed, 0 when unchanged, -1 when it is missing or not a
   // report (logged once per change).
   int poll();
+
+  // From now on reads publish their changes; tells the management node's package list as
+  // it stands (all of it, the first time). Call it once the operators have subscribed.
+  void startEvents();
 
   // Polls on a watcher thread of its own, every interval, until stop().
   void start(std::chrono::milliseconds interval);
@@ -55,11 +68,19 @@ class KXBEnvReportFeed {
     }
   };
 
+  // REQUIRES: m_pollMutex held.
+  void publishOwnPackages();
+
   const std::string m_path;
   KXBEnvCache& m_cache;
   std::mutex m_pollMutex;  // serialises polls
   Stamp m_last;            // what the last poll saw; guarded by m_pollMutex
   bool m_polled = false;   // guarded by m_pollMutex
+  // Guarded by m_pollMutex: whether reads publish, the management node's packages as the
+  // report last gave them (none: never given), and as the operators were told.
+  bool m_eventsStarted = false;
+  std::optional<KXBPackageList> m_reportedPackages;
+  KXBPackageList m_toldPackages;
 
   std::mutex m_stopMutex;
   std::condition_variable m_stopped;

@@ -72,13 +72,21 @@ class KXBEnvCache {
   // Removes one environment and passes it to its updater's remove. Returns that result;
   // -1 when the cache has no such environment.
   int removeEnv(const KXBEID& eid);
+  // One environment that a replaceAll added (previous null), changed or removed (current
+  // null).
+  struct Change {
+    EnvSP previous;
+    EnvSP current;
+  };
+
   // Re-synchronises with a whole report: the environments become exactly envs. First
   // each type's updater learns the new sets (sync with the invalid id and the
   // environments without a parent, then sync with each of those and the environments
   // below it), then new and changed environments go to insert or update, those without
   // a parent first. Returns 0 when every updater call gave 0, else the first other result.
-  // Environments with a repeated id after the first are ignored.
-  int replaceAll(const std::vector<KXBEnv>& envs);
+  // Environments with a repeated id after the first are ignored. When changes is given,
+  // it receives what the report added or changed, in that order, then what it removed.
+  int replaceAll(const std::vector<KXBEnv>& envs, std::vector<Change>* changes = nullptr);
 
   // How many updater calls failed since the cache was made (for tests and diagnostics).
   std::size_t failedUpdates() const;
@@ -86,7 +94,8 @@ class KXBEnvCache {
  private:
   const KXBEnvFactory& factory() const;
   // REQUIRES: m_feedMutex held.
-  int offer(const EnvSP& env, const EnvSP& previous);
+  // unchanged: previous is the same environment (then only a failed one is offered).
+  int offer(const EnvSP& env, const EnvSP& previous, bool unchanged);
   void publish(std::map<KXBEID, EnvSP> envs);
   void noteResult(const char* what, const KXBEnv& env, int rc);
 

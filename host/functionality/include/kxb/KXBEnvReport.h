@@ -9,7 +9,12 @@
 //       <status>6</status>                       the state code (6 running)
 //       <status_detail>0</status_detail>         optional, the status's second value
 //       <alert>0</alert>                         optional, the most severe alert type
-//       <configuration>…</configuration>         the layout of kxb/KXBEnvConfigKeys.h
+//       <configuration>…</configuration>         the layout of kxb/KXBEnvConfigKeys.h; its
+//                                                <Type>, when given, is <type>, and is
+//                                                <type> when not given
+//       <packages>…</packages>                   optional: the node's package list, items
+//                                                <_1295> in a package list's message form
+//                                                (kxb/KXGPackageKXTemplateReader.h)
 //     </environment>
 //     …
 //   </environments>
@@ -17,21 +22,30 @@
 // Stateless functions; safe on any thread.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kxb/KXBEnv.h"
+#include "kxb/KXBPackageList.h"
 
 namespace KXB {
 
 class KXBEnvReport {
  public:
-  // Reads a whole report. Returns 0 and the environments in report order; -1 and a reason
-  // naming the environment (by position, 1 first) and what is wrong, envs untouched.
+  // The package lists a report gives, by environment; an environment without <packages>
+  // has none here (an empty <packages> is an empty list).
+  using PackageLists = std::map<KXBEID, KXBPackageList>;
+
+  // Reads a whole report. Returns 0 and the environments in report order (and their
+  // package lists); -1 and a reason naming the environment (by position, 1 first) and what
+  // is wrong, envs and packages untouched.
   static int parse(std::string_view text, std::vector<KXBEnv>& envs, std::string& error);
-  // The report text of envs (indented), which parse reads back to the same environments.
-  static std::string format(const std::vector<KXBEnv>& envs);
+  static int parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages, std::string& error);
+  // The report text of envs (indented) with the container-template packages of packages,
+  // which parse reads back to the same environments and templates.
+  static std::string format(const std::vector<KXBEnv>& envs, const PackageLists& packages = {});
 };
 
 }  // namespace KXB

@@ -8,6 +8,8 @@
 
 namespace KXB {
 
+class KXBMessage;
+
 struct KXBPackageListModificationData {
   enum Action { Add = 0, Remove = 1, Update = 2 };
 
@@ -16,6 +18,11 @@ struct KXBPackageListModificationData {
   static const std::string subscriptionName;
   static const std::string eventTag;
   static constexpr const char* kTypeName = "package_list_modification";
+
+  // The event message of this one change set as the host publishes it on subscriptionName,
+  // with its container-template packages (the only ones a change set is read for); 0 on
+  // success.
+  static int writeMessage(KXBMessage& message, const KXBPackageListModificationData& change);
 
   int action = Add;
   KXBEID node;                // the node whose list changed

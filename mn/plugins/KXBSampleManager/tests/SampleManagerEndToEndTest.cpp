@@ -132,4 +132,39 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   EXPECT_THAT(refused.out + refused.err, HasSubstr("Can not convert: Not supported"));
 }
 
+// A container of a report whose configuration does not repeat its type: its template is
+// made (the type comes from the report) and matched by kind and architecture.
+TEST(SampleManagerReportEndToEndTest, ContainersOfAReportBecomeTemplatesThatFitTheirOwnKind) {
+  const auto container = [](const std::string& eid, const std::string& name, const std::string& arch) {
+    return "<environment><type>taluvenco</type><eid>" + eid + "</eid><parent>" + kNode +
+           "</parent><status>6</status><configuration><Name>" + name + "</Name><Architecture>" + arch +
+           "</Architecture><OS><Platform>Linux</Platform></OS></configuration></environment>";
+  };
+  const std::string x86 = "0a1b2c3d-0000-4000-8000-000000000031";
+  const std::string arm = "0a1b2c3d-0000-4000-8000-000000000032";
+  KXB::KXBTestDatabase database;
+  KXB::KXBTempFolder folder{"kxbsamplereport"};
+  std::ofstream(folder.file("envs.xml"))
+      << "<environments><environment><type>hwnode</type><eid>" << kNode << "</eid><status>6</status>"
+      << "<configuration><Name>node two</Name><OS><Platform>Linux</Platform></OS></configuration></environment>"
+      << container(x86, "web", "x86_64") << container(arm, "pi", "aarch64") << "</environments>";
+  KXB::KXBEndToEndHost host{folder, KXB_AGENT_BINARY, KXB_CTL_BINARY};
+  using namespace KXB::EndToEnd;
+  host.start(agentConfig(database.settings(), {"MNRelay", "KXBDiskImageLibrary", "KXBSampleManager"},
+                         reportSection("envs.xml")));
+
+  std::string made[2];
+  int i = 0;
+  for (const std::string& eid : {x86, arm}) {
+    const KXB::KXBProgramRun cloned = host.ctl("sample_manager", "clone_vm", "<body><_1866>" + eid + "</_1866></body>");
+    ASSERT_EQ(cloned.exitCode, 0) << cloned.out << cloned.err << host->diagnostics();
+    made[i] = valueIn(cloned.out, "_1010");
+    ASSERT_FALSE(made[i++].empty()) << cloned.out;
+  }
+  const KXB::KXBProgramRun fits = host.ctl("sample_manager", "get_compat", "<body><_1866>" + x86 + "</_1866></body>");
+  ASSERT_EQ(fits.exitCode, 0) << fits.out << fits.err;
+  EXPECT_THAT(fits.out, HasSubstr(made[0]));
+  EXPECT_THAT(fits.out, Not(HasSubstr(made[1])));
+}
+
 }  // namespace
