@@ -13,6 +13,12 @@
 
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBEnvStatusEvent.h"
+#include "kxb/KXBEvent.h"
+#include "kxb/KXBEventBus.h"
+#include "kxb/KXBEventLoop.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBTempFolder.h"
 
 namespace KXB {
@@ -87,6 +93,45 @@ TEST_F(EnvReportFeedTest, AMissingOrBrokenFileKeepsWhatTheCacheHad) {
   EXPECT_EQ(-1, feed.poll());
   EXPECT_EQ(2u, cache.getEnvList()->size());
   EXPECT_EQ(2, updater->inserts);
+}
+
+// The status events published on the own bus, as "eid old->new".
+class StatusEvents : public KXBTaskHandlerPrototype {
+ public:
+  void handle(KXBMessage* message) override {
+    const std::unique_ptr<KXBMessageIterator> it(message->getIterator());
+    if (it->seek(kEventListElement) == 0 && it->seek(KXBEvent::eventTag) == 0 &&
+        it->seek(KXBEventData::eventTag) == 0) {
+      KXBEnvStatusEvent event;
+      if (KXBEnvStatusEvent::Reader()(*it, event) == 0)
+        seen.push_back(event.eid.toString().substr(34) + " " + std::to_string(event.oldStatus.state) + "->" +
+                       std::to_string(event.newStatus.state));
+    }
+    message->release();
+  }
+  void abort(int) override {}
+  std::vector<std::string> seen;
+};
+
+TEST_F(EnvReportFeedTest, OnceStartedEachReadTellsWhatItAddedChangedAndRemoved) {
+  KXBEventLoop loop;
+  boost::intrusive_ptr<StatusEvents> events(new StatusEvents);
+  const boost::intrusive_ptr<KXBEventConnection> bus = KXBEventBus::local().connect(loop);
+  bus->addSubscription(KXBEnvStatusEvent::subscriptionName, events);
+  const auto node = [](int n, int status) {
+    return "<environment><type>hwnode</type><eid>00000000-0000-0000-0000-00000000000" + std::to_string(n) +
+           "</eid><status>" + std::to_string(status) + "</status></environment>";
+  };
+  write("<environments>" + node(1, 6) + node(2, 6) + "</environments>", 1000);
+  EXPECT_EQ(1, feed.poll());  // before the operators run: told nobody
+  feed.startEvents();
+  write("<environments>" + node(1, 3) + node(3, 6) + "</environments>", 2000);
+  EXPECT_EQ(1, feed.poll());
+  write("<environments>" + node(1, 3) + node(3, 6) + "</environments>", 3000);
+  EXPECT_EQ(1, feed.poll());  // read again, nothing changed: nothing told
+  loop.runDue();
+  EXPECT_EQ(events->seen, (std::vector<std::string>{"01 6->3", "03 0->6", "02 6->0"}));
+  bus->close();
 }
 
 TEST_F(EnvReportFeedTest, TheWatcherStopsAndCanBeStoppedTwice) {
