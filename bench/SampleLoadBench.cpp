@@ -1,11 +1,13 @@
-// Loading virtual-machine samples from the database through the sample manager's loaders,
-// beside the bare SQL that reads the same rows: per sample the same statements (its base
-// object, settings row, device rows, the class rows of its devices one statement per class
-// table, its Environment, VtType, OSInfo and offline-service rows), raw prepared
-// statements set up once, every column fetched as text and nothing built from it.
+// Listing virtual-machine samples through the sample store (KXBSampleMLocal::get, the
+// loaders' set-based list read), beside the set-based bare SQL that reads the same rows:
+// the templates' BaseObject rows in one statement, then for each chunk of ids (as many as
+// the loaders put in one statement) their settings rows, device rows, the class rows of
+// their devices one statement per class table, Environment rows, then the VtType, OSInfo
+// and offline-service rows those name; raw prepared statements set up once, every column
+// fetched as text and nothing built from it.
 // Each sample has 10 devices of 5 classes. After a warm-up of both, six alternating rounds
 // (each printed: the server's round trips vary from round to round); the best of each is
-// compared. Prints loaders/bare (aim: at most 1.5).
+// compared. Prints store/bare (aim: at most 1.5, and the store under 0.3 s for 1,000).
 //
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
 // Run: build/bin/sample_load_bench [samples]  (default 1000; never run by ctest).
@@ -16,20 +18,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchDatabase.h"
 #include "KXNEnvUpdaterSQL.h"
-#include "SampleLoaders.h"
+#include "RowReads.h"
+#include "kxb/KXBSampleMLocal.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXNEnv.h"
 #include "kxb/KXNVMDeviceClasses.h"
-#include "kxb/RdbmsGuid.h"
-#include "schema/mirror/HM_VirtualMachine.h"
-#include "schema/objects/BaseObject.h"
 
 namespace {
 
@@ -75,12 +78,19 @@ KXN::KXNEnv makeSample(int i) {
                      std::move(c));
 }
 
-// One raw prepared statement with a GUID or integer parameter; every result column is
-// fetched as text.
+// One key of a statement: a GUID (as its 16 bytes) or an integer.
+struct Key {
+  Guid guid;
+  int integer = 0;
+  bool isGuid = true;
+};
+
+// One raw prepared statement with any number of keys; every result column is fetched as
+// text.
 class RawQuery {
  public:
-  RawQuery(MYSQL* mysql, const char* sql) : stmt_(mysql_stmt_init(mysql)) {
-    if (mysql_stmt_prepare(stmt_, sql, std::strlen(sql))) throw std::runtime_error(mysql_stmt_error(stmt_));
+  RawQuery(MYSQL* mysql, const std::string& sql) : stmt_(mysql_stmt_init(mysql)) {
+    if (mysql_stmt_prepare(stmt_, sql.c_str(), sql.size())) throw std::runtime_error(mysql_stmt_error(stmt_));
     const unsigned columns = mysql_stmt_field_count(stmt_);
     buffers_.assign(columns, std::vector<char>(512));
     lengths_.assign(columns, 0);
@@ -98,35 +108,40 @@ class RawQuery {
   RawQuery(const RawQuery&) = delete;
   RawQuery& operator=(const RawQuery&) = delete;
 
-  // Runs with the parameter and fetches every row; returns the rows and keeps the texts
-  // of the last row.
-  int run(const void* key, unsigned long keyLength, bool isGuid) {
-    MYSQL_BIND param{};
-    int integer = 0;
-    unsigned long length = keyLength;
-    if (isGuid) {
-      param.buffer_type = MYSQL_TYPE_BLOB;
-      param.buffer = const_cast<void*>(key);
-      param.buffer_length = keyLength;
-      param.length = &length;
-    } else {
-      std::memcpy(&integer, key, sizeof integer);
-      param.buffer_type = MYSQL_TYPE_LONG;
-      param.buffer = &integer;
+  // Runs with the keys and fetches every row, calling onRow after each; returns the rows.
+  template <class OnRow>
+  int run(std::vector<Key>& keys, OnRow onRow) {
+    std::vector<MYSQL_BIND> params(keys.size(), MYSQL_BIND{});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i].isGuid) {
+        params[i].buffer_type = MYSQL_TYPE_BLOB;
+        params[i].buffer = keys[i].guid.Raw();
+        params[i].buffer_length = Guid::kSize;
+      } else {
+        params[i].buffer_type = MYSQL_TYPE_LONG;
+        params[i].buffer = &keys[i].integer;
+      }
     }
-    if (mysql_stmt_bind_param(stmt_, &param) || mysql_stmt_execute(stmt_) || mysql_stmt_bind_result(stmt_, results_.data()) ||
-        mysql_stmt_store_result(stmt_))
+    if ((!params.empty() && mysql_stmt_bind_param(stmt_, params.data())) || mysql_stmt_execute(stmt_) ||
+        mysql_stmt_bind_result(stmt_, results_.data()) || mysql_stmt_store_result(stmt_))
       throw std::runtime_error(mysql_stmt_error(stmt_));
     int rows = 0;
     while (mysql_stmt_fetch(stmt_) == 0) {
       ++rows;
-      last_.resize(buffers_.size());
-      for (std::size_t i = 0; i < buffers_.size(); ++i) last_[i].assign(buffers_[i].data(), nulls_[i] ? 0 : lengths_[i]);
+      onRow();
     }
     mysql_stmt_free_result(stmt_);
     return rows;
   }
-  int columnAsInt(std::size_t i) const { return i < last_.size() ? std::atoi(last_[i].c_str()) : 0; }
+  int run(std::vector<Key>& keys) {
+    return run(keys, [] {});
+  }
+
+  // Column i of the row just fetched; empty when NULL.
+  std::string_view column(std::size_t i) const {
+    return nulls_[i] ? std::string_view() : std::string_view(buffers_[i].data(), lengths_[i]);
+  }
+  int integer(std::size_t i) const { return std::atoi(std::string(column(i)).c_str()); }
 
  private:
   MYSQL_STMT* stmt_;
@@ -134,72 +149,89 @@ class RawQuery {
   std::vector<unsigned long> lengths_;
   std::vector<my_bool> nulls_;
   std::vector<MYSQL_BIND> results_;
-  std::vector<std::string> last_;
 };
 
-// The same rows read with bare SQL, sample after sample.
-double bareRead(const KXB::KXBRdbmsSettings& settings, const std::vector<KXB::KXBGUID>& ids) {
-  MYSQL* mysql = mysql_init(nullptr);
-  if (!mysql_real_connect(mysql, nullptr, settings.user.c_str(), nullptr, settings.database.c_str(), 0,
-                          settings.socket.c_str(), 0))
-    throw std::runtime_error(mysql_error(mysql));
-  double elapsed = 0;
-  {
-    RawQuery all(mysql, "SELECT id FROM BaseObject WHERE type = 10 AND id <> ?");
-    RawQuery object(mysql, "SELECT id, name, description FROM BaseObject WHERE type = 10 AND id = ?");
-    RawQuery vm(mysql, "SELECT * FROM HM_VirtualMachine WHERE id = ?");
-    RawQuery devices(mysql, "SELECT * FROM HM_VMDevice WHERE vm = ?");
-    std::vector<std::unique_ptr<RawQuery>> classes;
-    for (const char* table : {"HM_VMFloppyDiskDevice", "HM_VMHardDiskDevice", "HM_VMNetDevice", "HM_VMOpticalDiskDevice",
-                              "HM_VMParallelPortDevice", "HM_VMPCIDevice", "HM_VMSCSIDevice", "HM_VMSerialPortDevice",
-                              "HM_VMSoundDevice", "HM_VMUSBDevice"}) {
-      const std::string sql = std::string("SELECT c.* FROM ") + table +
-                              " c JOIN HM_VMDevice d ON c.device = d.id WHERE d.vm = ?";
-      classes.push_back(std::make_unique<RawQuery>(mysql, sql.c_str()));
-    }
-    RawQuery environment(mysql, "SELECT vtTypeId, osInfoId, architecture FROM Environment WHERE id = ?");
-    RawQuery vtType(mysql, "SELECT name FROM VtType WHERE id = ?");
-    RawQuery osInfo(mysql, "SELECT platform, name, third, fourth FROM OSInfo WHERE id = ?");
-    RawQuery services(mysql, "SELECT nameId FROM OfflineService WHERE owner = ?");
-    RawQuery serviceName(mysql, "SELECT name FROM OfflineServiceName WHERE id = ?");
-
-    const Clock::time_point start = Clock::now();
-    const Guid none;
-    all.run(none.Raw(), 16, true);
-    for (const KXB::KXBGUID& id : ids) {
-      const Guid g = KXB::guidToRDBMSGuid(id);
-      object.run(g.Raw(), 16, true);
-      vm.run(g.Raw(), 16, true);
-      devices.run(g.Raw(), 16, true);
-      for (auto& c : classes) c->run(g.Raw(), 16, true);
-      environment.run(g.Raw(), 16, true);
-      int key = environment.columnAsInt(0);
-      vtType.run(&key, sizeof key, false);
-      key = environment.columnAsInt(1);
-      osInfo.run(&key, sizeof key, false);
-      if (services.run(g.Raw(), 16, true) > 0) {
-        key = services.columnAsInt(0);
-        serviceName.run(&key, sizeof key, false);
-      }
-    }
-    elapsed = seconds(start);
+// The same rows read with bare set-based SQL on a connection of its own; its statements
+// are prepared at their first use (in the warm-up) and kept.
+class BareReader {
+ public:
+  explicit BareReader(const KXB::KXBRdbmsSettings& settings) : mysql_(mysql_init(nullptr)) {
+    if (!mysql_real_connect(mysql_, nullptr, settings.user.c_str(), nullptr, settings.database.c_str(), 0,
+                            settings.socket.c_str(), 0))
+      throw std::runtime_error(mysql_error(mysql_));
   }
-  mysql_close(mysql);
-  return elapsed;
-}
+  ~BareReader() {
+    statements_.clear();
+    mysql_close(mysql_);
+  }
+  BareReader(const BareReader&) = delete;
+  BareReader& operator=(const BareReader&) = delete;
 
-// Every stored sample through the loaders, as the sample store lists them; the devices read.
-std::size_t loadAll() {
-  KXB::KXBGUIDSet stored;
-  if (KXB::SampleLoaders::loadTemplateIds(stored) != 0) throw std::runtime_error("the ids could not be read");
+  // Reads every sample's rows; returns the device rows read.
+  int readAll() {
+    std::vector<Key> ids, none;
+    RawQuery& objects = statement("SELECT id, name, description FROM BaseObject WHERE type = 10");
+    objects.run(none, [&] { ids.push_back(Key{Guid::FromRaw(reinterpret_cast<const unsigned char*>(objects.column(0).data()))}); });
+    int devices = 0;
+    const std::size_t perStatement = KXB::SampleLoaders::kKeysPerStatement;
+    for (std::size_t at = 0; at < ids.size(); at += perStatement) {
+      std::vector<Key> chunk(ids.begin() + at, ids.begin() + std::min(ids.size(), at + perStatement));
+      const std::string in = placeholders(chunk.size());
+      statement("SELECT * FROM HM_VirtualMachine WHERE id IN " + in).run(chunk);
+      devices += statement("SELECT * FROM HM_VMDevice WHERE vm IN " + in).run(chunk);
+      for (const char* table : kClassTables)
+        statement(std::string("SELECT c.* FROM ") + table + " c JOIN HM_VMDevice d ON c.device = d.id WHERE d.vm IN " + in)
+            .run(chunk);
+      std::set<int> types, systems, names;
+      RawQuery& environments = statement("SELECT id, vtTypeId, osInfoId, architecture FROM Environment WHERE id IN " + in);
+      environments.run(chunk, [&] {
+        types.insert(environments.integer(1));
+        systems.insert(environments.integer(2));
+      });
+      RawQuery& services = statement("SELECT owner, nameId FROM OfflineService WHERE owner IN " + in);
+      services.run(chunk, [&] { names.insert(services.integer(1)); });
+      byIntegers("SELECT id, name FROM VtType WHERE id IN ", types);
+      byIntegers("SELECT id, platform, name, third, fourth FROM OSInfo WHERE id IN ", systems);
+      byIntegers("SELECT id, name FROM OfflineServiceName WHERE id IN ", names);
+    }
+    return devices;
+  }
+
+ private:
+  static constexpr const char* kClassTables[] = {
+      "HM_VMFloppyDiskDevice",   "HM_VMHardDiskDevice", "HM_VMNetDevice",  "HM_VMOpticalDiskDevice",
+      "HM_VMParallelPortDevice", "HM_VMPCIDevice",      "HM_VMSCSIDevice", "HM_VMSerialPortDevice",
+      "HM_VMSoundDevice",        "HM_VMUSBDevice"};
+
+  static std::string placeholders(std::size_t count) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < count; ++i) text += i == 0 ? "?" : ",?";
+    return text + ")";
+  }
+
+  RawQuery& statement(const std::string& sql) {
+    std::unique_ptr<RawQuery>& st = statements_[sql];
+    if (!st) st = std::make_unique<RawQuery>(mysql_, sql);
+    return *st;
+  }
+
+  void byIntegers(const std::string& select, const std::set<int>& keys) {
+    if (keys.empty()) return;
+    std::vector<Key> list;
+    for (int k : keys) list.push_back(Key{Guid(), k, false});
+    statement(select + placeholders(list.size())).run(list);
+  }
+
+  MYSQL* mysql_;
+  std::map<std::string, std::unique_ptr<RawQuery>> statements_;
+};
+
+// Every stored sample as the sample store lists them; the devices read.
+std::size_t loadAll(KXB::KXBSampleMLocal& store) {
+  KXB::KXBEnvSampleList samples;
+  if (store.get(&samples, KXB::KXBGUIDSet()) != 0) throw std::runtime_error("the samples could not be listed");
   std::size_t devices = 0;
-  for (const KXB::KXBGUID& id : stored) {
-    BaseObject object;
-    HM_VirtualMachine row;
-    KXB::KXBEnvSample sample;
-    if (KXB::SampleLoaders::loadTemplateBaseObject(object, id) != 0 ||
-        KXB::SampleLoaders::loadVirtualMachineRow(row, id) != 0 || KXB::SampleLoaders::loadVmConfig(row, &sample) != 0)
-      throw std::runtime_error("a sample could not be loaded");
+  for (const KXB::KXBEnvSample& sample : samples) {
     KXB::KXBOptionalProperty<KXN::KXNVMDeviceList> list;
     static_cast<KXN::KXNEnvConfig&>(*sample.config).getDevices(list);
     devices += list.get().size();
@@ -217,34 +249,33 @@ int main(int argc, char** argv) {
   try {
     const KXB::BenchDatabase database("kxbsampleloadbench");
     const KXN::KXNEnvUpdaterSQL updater;
-    std::vector<KXB::KXBGUID> ids;
-    for (int i = 0; i < samples; ++i) {
-      const KXN::KXNEnv env = makeSample(i);
-      if (updater.refreshKXNEnv(env) != 0) throw std::runtime_error("a sample could not be written");
-      ids.push_back(env.getEID().toGUID());
-    }
+    for (int i = 0; i < samples; ++i)
+      if (updater.refreshKXNEnv(makeSample(i)) != 0) throw std::runtime_error("a sample could not be written");
 
     // Alternate rounds after a warm-up, so both read from the same warm server; the best
     // round of each counts (the machine may be busy with other work).
-    std::size_t devices = 0;
-    loadAll();
-    bareRead(database.settings(), ids);
+    KXB::KXBSampleMLocal store{KXB::KXBAccessProviderSP()};
+    BareReader reader(database.settings());
+    std::size_t devices = loadAll(store);
+    if (reader.readAll() != samples * 10) throw std::runtime_error("the bare read missed devices");
     double loaders = 1e30, bare = 1e30;
     for (int round = 0; round < kRounds; ++round) {
-      const Clock::time_point start = Clock::now();
-      devices = loadAll();
+      Clock::time_point start = Clock::now();
+      devices = loadAll(store);
       const double l = seconds(start);
-      const double b = bareRead(database.settings(), ids);
-      std::printf("round %d: loaders %.3f s, bare %.3f s\n", round, l, b);
+      start = Clock::now();
+      reader.readAll();
+      const double b = seconds(start);
+      std::printf("round %d: store %.3f s, bare %.3f s\n", round, l, b);
       loaders = std::min(loaders, l);
       bare = std::min(bare, b);
     }
     if (devices != static_cast<std::size_t>(samples) * 10) throw std::runtime_error("devices went missing");
 
     std::printf("samples: %d, devices: %zu\n", samples, devices);
-    std::printf("loaders:  %8.3f s (%.3f ms each)\n", loaders, 1000 * loaders / samples);
+    std::printf("store:    %8.3f s (%.3f ms each)\n", loaders, 1000 * loaders / samples);
     std::printf("bare SQL: %8.3f s (%.3f ms each)\n", bare, 1000 * bare / samples);
-    std::printf("ratio loaders/bare: %.2f (aim: at most 1.5)\n", loaders / bare);
+    std::printf("ratio store/bare: %.2f (aim: at most 1.5)\n", loaders / bare);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     rc = 1;

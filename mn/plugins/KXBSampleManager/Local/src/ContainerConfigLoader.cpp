@@ -5,8 +5,10 @@
 #include "ColumnSetters.h"
 #include "ContainerSettings.h"
 #include "RowReads.h"
+#include "SampleBuilders.h"
 #include "SampleLoaders.h"
 #include "TemplateRows.h"
+#include "VmDeviceLists.h"
 #include "kxb/KXGEnvConfig.h"
 #include "kxb/Log2.h"
 #include "kxb/RdbmsGuid.h"
@@ -18,14 +20,16 @@ namespace {
 constexpr int kFeatures = 37;
 constexpr int kDeviceNodes = 38;
 
-int loadContainerConfigRows(const KX_Container& row, KXBEnvSample* sample) {
+}  // namespace
+
+int buildContainerSample(const KX_Container& row, KXBEnvSample& sample, const SampleParts& parts) {
   const KXBGUID id = rdbmsGuidToGuid(row.id.Get());
   auto config = std::make_shared<KXG::KXGEnvConfig>();
   fillContainerSettings(row, *config);
-  sample->guid = id;
-  sample->config = config;
+  sample.guid = id;
+  sample.config = config;
 
-  if (loadEnvironmentOf(*config, id) != 0) return -1;
+  if (parts.environments.applyTo(*config, id) != 0) return -1;
 
   std::set<KXBQoS> qoses;
   if (loadQoSes(qoses, id) != 0) return -1;
@@ -64,17 +68,21 @@ int loadContainerConfigRows(const KX_Container& row, KXBEnvSample* sample) {
   }
 
   KXBOptionalProperty<std::set<std::string>> services;
-  if (loadOfflineServices(services, id) != 0) return -1;
+  if (parts.services.servicesOf(services, id) != 0) return -1;
   if (services.isSpecified()) config->setOfflineServices(services);
   return 0;
 }
 
-}  // namespace
-
 int loadContainerConfig(const KX_Container& row, KXBEnvSample* sample) {
   // One transaction for the container's rows: the loaders join it (one snapshot, and no
   // transaction of their own each).
-  return readInTransaction([&](const KXBRdbmsTran&) { return loadContainerConfigRows(row, sample); });
+  return readInTransaction([&](const KXBRdbmsTran&) {
+    const std::vector<Guid> ids{row.id.Get()};
+    VmDeviceLists noDevices({});
+    const SampleEnvironments environments(ids);
+    const SampleOfflineServices services(ids);
+    return buildContainerSample(row, *sample, SampleParts{noDevices, environments, services});
+  });
 }
 
 }  // namespace KXB::SampleLoaders

@@ -5,6 +5,7 @@
 // name a template alike.
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "LibraryTemplateStorage.h"
 #include "SampleLoaders.h"
@@ -20,9 +21,6 @@
 #include "kxb/KXNEnv.h"
 #include "kxb/Log2.h"
 #include "kxb/mirror/MirrorObjects.h"
-#include "schema/mirror/HM_VirtualMachine.h"
-#include "schema/mirror/KX_Container.h"
-#include "schema/objects/BaseObject.h"
 
 namespace KXB {
 namespace {
@@ -313,43 +311,35 @@ int KXBSampleMLocal::get(KXBEnvSampleList* samples, const KXBGUIDSet& ids) {
     setErrorMessage("Can't read the list of templates");
     return -1;
   }
-  KXBGUIDSet wanted = ids;
-  if (listing && SampleLoaders::loadTemplateIds(wanted) != 0) {
+  std::vector<SampleLoaders::ListedTemplate> listed;
+  if (SampleLoaders::loadTemplateList(listed, ids) != 0) {
     setErrorMessage("Can't read the list of templates");
     return -1;
   }
   Storage::Settings settings;
   std::optional<bool> storage;  // looked up at the first machine sample
-  for (const KXBGUID& id : wanted) {
-    BaseObject object;
-    if (SampleLoaders::loadTemplateBaseObject(object, id) != 0) continue;
-    KXBEnvSample sample;
-    HM_VirtualMachine vm;
-    KX_Container ct;
-    const char* unreadable = nullptr;
-    if (SampleLoaders::loadVirtualMachineRow(vm, id) == 0) {
-      if (SampleLoaders::loadVmConfig(vm, &sample) != 0) unreadable = "Can't read Hemiradix template";
-    } else if (SampleLoaders::loadContainerRow(ct, id) == 0) {
-      if (SampleLoaders::loadContainerConfig(ct, &sample) != 0) unreadable = "Can't read Taluvenco template";
-    }
-    if (unreadable != nullptr) {
+  for (SampleLoaders::ListedTemplate& t : listed) {
+    using Kind = SampleLoaders::ListedTemplate::Kind;
+    if (t.result != 0) {
+      const char* unreadable =
+          t.kind == Kind::VirtualMachine ? "Can't read Hemiradix template" : "Can't read Taluvenco template";
       if (!listing) {
         setErrorMessage("%s", unreadable);
         return -1;
       }
-      KXB_LOG2(kLogComponent).put(3, "%s: %s", unreadable, id.toString().c_str());
+      KXB_LOG2(kLogComponent).put(3, "%s: %s", unreadable, t.id.toString().c_str());
       continue;
     }
+    KXBEnvSample& sample = t.sample;
     if (!sample.config) continue;
-    if (!object.name.IsNull() && !object.name.Get().empty()) sample.config->setName(object.name.Get());
-    if (!object.description.IsNull() && !object.description.Get().empty())
-      sample.config->setDescription(object.description.Get());
-    sample.config->setBaseSampleId(id);
+    if (!t.name.empty()) sample.config->setName(t.name);
+    if (!t.description.empty()) sample.config->setDescription(t.description);
+    sample.config->setBaseSampleId(t.id);
     if (typeOf(*sample.config) == KXN::KXNEnv::type) {
       if (!storage) storage = Storage::find(settings) == Storage::Lookup::Found;
       if (*storage) Storage::dropStorageCredentials(*sample.config, settings);
     }
-    samples->push_back(sample);
+    samples->push_back(std::move(sample));
   }
   setErrorMessageText(before);
   return 0;

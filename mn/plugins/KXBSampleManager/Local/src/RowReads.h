@@ -1,9 +1,11 @@
-// The read steps every loader repeats: the projection of the columns it uses, and the
-// fetch of one row in a transaction of its own (joining the caller's when there is one),
-// never committed since it only reads. A database failure is reported to onRdbmsError and
+// The read steps every loader repeats: the projection of the columns it uses, the fetch
+// of one row in a transaction of its own (joining the caller's when there is one), never
+// committed since it only reads, and the split of a long list of keys into statements of
+// a bounded number of parameters. A database failure is reported to onRdbmsError and
 // reads as -1, the same as a missing row.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <utility>
@@ -46,6 +48,19 @@ inline int fetchOne(const ASComparison& where, const std::vector<ASAttribute>& p
     cursor.Filter().Project(projection).Where(where);
     return cursor.Fetch() ? 0 : -1;
   });
+}
+
+// Keys per statement of a read over many samples: a long list of templates is read a
+// chunk of ids per statement, each table once per chunk, not once per template.
+inline constexpr std::size_t kKeysPerStatement = 500;
+
+// Calls read(chunk) for every slice of at most kKeysPerStatement keys, in order.
+template <class Key, class Read>
+void forEachChunk(const std::vector<Key>& keys, Read read) {
+  for (std::size_t at = 0; at < keys.size(); at += kKeysPerStatement) {
+    const auto end = keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), at + kKeysPerStatement));
+    read(std::vector<Key>(keys.begin() + static_cast<std::ptrdiff_t>(at), end));
+  }
 }
 
 }  // namespace KXB::SampleLoaders

@@ -11,11 +11,17 @@
 // sets no error text of its own. A NULL column leaves its target as it was: an optional
 // value stays unspecified, a plain one keeps its default.
 //
+// A list of templates is read set-based (loadTemplateList): each table once per chunk of
+// ids for the whole list, not once per template; a table that cannot be read fails, for
+// every template of the chunk, the step that needs it, as one template's failing loader
+// does.
+//
 // Every function runs on the calling thread and keeps no state.
 #pragma once
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "kxb/KXBEnvSample.h"
 #include "kxb/KXBGUID.h"
@@ -35,6 +41,25 @@ class KXBOptionalProperty;
 }
 
 namespace KXB::SampleLoaders {
+
+// A stored template as a list read it.
+struct ListedTemplate {
+  enum class Kind { Neither, VirtualMachine, Container };
+
+  KXBGUID id;
+  std::string name;         // of its BaseObject row; empty when NULL or empty
+  std::string description;  // likewise
+  Kind kind = Kind::Neither;
+  // Built as loadVmConfig or loadContainerConfig builds it, with their result; a sample
+  // of neither kind has no configuration.
+  KXBEnvSample sample;
+  int result = 0;
+};
+
+// The stored templates among ids, or every stored template when ids is empty, in id
+// order; an id with no BaseObject row of a template is left out. -1 only when every
+// template was asked for and their BaseObject rows cannot be read.
+int loadTemplateList(std::vector<ListedTemplate>& templates, const KXBGUIDSet& ids);
 
 // Adds the id of every stored sample to ids; no sample is no failure.
 int loadTemplateIds(KXBGUIDSet& ids);

@@ -18,18 +18,8 @@ namespace {
 
 constexpr int kSampleType = 10;  // BaseObject type of a sample
 
-// Nested in the caller's transaction.
-int loadOfflineServiceName(const KXBRdbmsTran& tran, std::string& name, int id) {
-  OfflineServiceName row;
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.name)}).Where(row.Attr(row.id) == id);
-  if (!cursor.Fetch()) return -1;
-  name = row.name.Get();
-  return 0;
-}
-
 // The OS description's text, absent when empty.
-const char* osText(const ASVStr& column) { return column.Get().empty() ? nullptr : column.Get().c_str(); }
+const char* osText(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
 }  // namespace
 
@@ -67,41 +57,111 @@ int loadContainerRow(KX_Container& row, const KXBGUID& id) {
   return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), columns(row, {{0, 3}, {7, 9}}));
 }
 
-int loadEnvironmentRow(Environment& row, const KXBGUID& id) {
-  return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), columns(row, {{4, 4}, {7, 8}}));
+namespace {
+
+// Keys in order, each once.
+std::vector<int> distinct(std::set<int> keys) { return std::vector<int>(keys.begin(), keys.end()); }
+
+}  // namespace
+
+SampleEnvironments::SampleEnvironments(const std::vector<Guid>& ids) {
+  readable_ = readInTransaction([&](const KXBRdbmsTran& tran) {
+                read(tran, ids);
+                return 0;
+              }) == 0;
 }
 
-int loadVtType(VtType& row, int id) { return fetchOne(row.Attr(row.id) == id, columns(row, {{1, 1}})); }
-
-int loadOSInfo(OSInfo& row, int id) { return fetchOne(row.Attr(row.id) == id, columns(row, {{1, 4}})); }
-
-int loadOfflineServices(KXBOptionalProperty<std::set<std::string>>& services, const KXBGUID& id) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
-    OfflineService row;
+void SampleEnvironments::read(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  std::set<int> typeIds, osIds;
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
+    Environment row;
     ASCursor cursor(*tran);
-    cursor.Filter().Project({row.Attr(row.nameId)}).Where(row.Attr(row.owner) == guidToRDBMSGuid(id));
-    std::set<std::string> names;
+    cursor.Filter().Project(columns(row, {{0, 0}, {4, 4}, {7, 8}})).Where(row.Attr(row.id).In(chunk));
     while (cursor.Fetch()) {
-      std::string name;
-      if (loadOfflineServiceName(tran, name, row.nameId.Get()) == 0) names.insert(name);
+      // A NULL reference reads as the ORM's value and finds no row, as a missing one.
+      auto& e = environments_[rdbmsGuidToGuid(row.id.Get())];
+      e.type = row.vtTypeId.Get();
+      e.os = row.osInfoId.Get();
+      e.architecture = row.architecture.Get();
+      typeIds.insert(e.type);
+      osIds.insert(e.os);
     }
-    if (!names.empty()) services = std::move(names);
-    return 0;
+  });
+  forEachChunk(distinct(typeIds), [&](const std::vector<int>& chunk) {
+    VtType row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id), row.Attr(row.name)}).Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch()) types_[row.id.Get()] = row.name.Get();
+  });
+  forEachChunk(distinct(osIds), [&](const std::vector<int>& chunk) {
+    OSInfo row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project(columns(row, {{0, 4}})).Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch())
+      systems_[row.id.Get()] = {row.platform.Get(), row.name.Get(), row.third.Get(), row.fourth.Get()};
   });
 }
 
-int loadEnvironmentOf(KXBEnvConfig& config, const KXBGUID& id) {
-  Environment environment;
-  VtType type;
-  OSInfo os;
-  if (loadEnvironmentRow(environment, id) != 0 || loadVtType(type, environment.vtTypeId.Get()) != 0 ||
-      loadOSInfo(os, environment.osInfoId.Get()) != 0)
-    return -1;
+int SampleEnvironments::applyTo(KXBEnvConfig& config, const KXBGUID& id) const {
+  if (!readable_) return -1;
+  const auto environment = environments_.find(id);
+  if (environment == environments_.end()) return -1;
+  const auto type = types_.find(environment->second.type);
+  const auto os = systems_.find(environment->second.os);
+  if (type == types_.end() || os == systems_.end()) return -1;
+  const std::array<std::string, 4>& texts = os->second;
   // A type name longer than the type holds is a failed check there; the rest goes on.
-  config.setType(KXBEnvTypeName(type.name.Get()));
-  config.setOS(KXBOS(osText(os.platform), osText(os.name), osText(os.third), osText(os.fourth)));
-  config.setArchitecture(KXBOptionalProperty<std::string>(environment.architecture.Get()));
+  config.setType(KXBEnvTypeName(type->second));
+  config.setOS(KXBOS(osText(texts[0]), osText(texts[1]), osText(texts[2]), osText(texts[3])));
+  config.setArchitecture(KXBOptionalProperty<std::string>(environment->second.architecture));
   return 0;
+}
+
+SampleOfflineServices::SampleOfflineServices(const std::vector<Guid>& ids) {
+  readable_ = readInTransaction([&](const KXBRdbmsTran& tran) {
+                read(tran, ids);
+                return 0;
+              }) == 0;
+}
+
+void SampleOfflineServices::read(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  std::vector<std::pair<KXBGUID, int>> services;  // owner, name id
+  std::set<int> nameIds;
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
+    OfflineService row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.owner), row.Attr(row.nameId)}).Where(row.Attr(row.owner).In(chunk));
+    while (cursor.Fetch()) {
+      services.emplace_back(rdbmsGuidToGuid(row.owner.Get()), row.nameId.Get());
+      nameIds.insert(row.nameId.Get());
+    }
+  });
+  std::unordered_map<int, std::string> names;
+  forEachChunk(distinct(nameIds), [&](const std::vector<int>& chunk) {
+    OfflineServiceName row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id), row.Attr(row.name)}).Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch()) names[row.id.Get()] = row.name.Get();
+  });
+  for (const auto& [owner, nameId] : services) {
+    const auto name = names.find(nameId);
+    if (name != names.end()) names_[owner].insert(name->second);
+  }
+}
+
+int SampleOfflineServices::servicesOf(KXBOptionalProperty<std::set<std::string>>& services, const KXBGUID& id) const {
+  if (!readable_) return -1;
+  const auto found = names_.find(id);
+  if (found != names_.end()) services = found->second;
+  return 0;
+}
+
+int loadEnvironmentOf(KXBEnvConfig& config, const KXBGUID& id) {
+  return SampleEnvironments({guidToRDBMSGuid(id)}).applyTo(config, id);
+}
+
+int loadOfflineServices(KXBOptionalProperty<std::set<std::string>>& services, const KXBGUID& id) {
+  return SampleOfflineServices({guidToRDBMSGuid(id)}).servicesOf(services, id);
 }
 
 }  // namespace KXB::SampleLoaders

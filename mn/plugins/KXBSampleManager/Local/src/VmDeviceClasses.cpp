@@ -90,40 +90,42 @@ std::shared_ptr<KXNVMDevice> loadUSBDevice(const HM_VMUSBDevice& r) {
   return d;
 }
 
-// Adds the class's devices of machine vm whose id no earlier class took; of a class table
-// that fails part-way, what came before the failure.
+// Adds the class's devices of machines vms whose id no earlier class took; of a class
+// table that fails part-way, what came before the failure.
 template <class Row>
-void readClass(const Guid& vm, std::shared_ptr<KXNVMDevice> (*make)(const Row&), std::size_t lastColumn,
-               std::unordered_map<int, KXNVMDeviceSP>& devices) {
+void readClass(const std::vector<Guid>& vms, std::shared_ptr<KXNVMDevice> (*make)(const Row&),
+               std::size_t lastColumn, std::unordered_map<int, KXNVMDeviceSP>& devices) {
   readInTransaction([&](const KXBRdbmsTran& tran) {
-    Row row;
-    HM_VMDevice device;
-    ASCursor cursor(*tran);
-    cursor.Filter()
-        .Project(columns(row, {{0, lastColumn}}))
-        .Where(row.Attr(row.device) == device.Attr(device.id) && device.Attr(device.vm) == vm);
-    while (cursor.Fetch()) {
-      const auto [at, added] = devices.try_emplace(row.device.Get());
-      if (added) at->second = make(row);
-    }
+    forEachChunk(vms, [&](const std::vector<Guid>& chunk) {
+      Row row;
+      HM_VMDevice device;
+      ASCursor cursor(*tran);
+      cursor.Filter()
+          .Project(columns(row, {{0, lastColumn}}))
+          .Where(row.Attr(row.device) == device.Attr(device.id) && device.Attr(device.vm).In(chunk));
+      while (cursor.Fetch()) {
+        const auto [at, added] = devices.try_emplace(row.device.Get());
+        if (added) at->second = make(row);
+      }
+    });
     return 0;
   });
 }
 
 }  // namespace
 
-VmDeviceClasses::VmDeviceClasses(const Guid& vm) {
+VmDeviceClasses::VmDeviceClasses(const std::vector<Guid>& vms) {
   // The last column each class reads.
-  readClass<HM_VMFloppyDiskDevice>(vm, loadFloppyDiskDevice, 1, devices_);
-  readClass<HM_VMHardDiskDevice>(vm, loadHardDiskDevice, 8, devices_);
-  readClass<HM_VMNetDevice>(vm, loadNetworkDevice, 3, devices_);
-  readClass<HM_VMOpticalDiskDevice>(vm, loadOpticalDiskDevice, 3, devices_);
-  readClass<HM_VMParallelPortDevice>(vm, loadParallelPortDevice, 0, devices_);
-  readClass<HM_VMPCIDevice>(vm, loadPCIDevice, 1, devices_);
-  readClass<HM_VMSCSIDevice>(vm, loadSCSIDevice, 0, devices_);
-  readClass<HM_VMSerialPortDevice>(vm, loadSerialPortDevice, 1, devices_);
-  readClass<HM_VMSoundDevice>(vm, loadSoundDevice, 2, devices_);
-  readClass<HM_VMUSBDevice>(vm, loadUSBDevice, 1, devices_);
+  readClass<HM_VMFloppyDiskDevice>(vms, loadFloppyDiskDevice, 1, devices_);
+  readClass<HM_VMHardDiskDevice>(vms, loadHardDiskDevice, 8, devices_);
+  readClass<HM_VMNetDevice>(vms, loadNetworkDevice, 3, devices_);
+  readClass<HM_VMOpticalDiskDevice>(vms, loadOpticalDiskDevice, 3, devices_);
+  readClass<HM_VMParallelPortDevice>(vms, loadParallelPortDevice, 0, devices_);
+  readClass<HM_VMPCIDevice>(vms, loadPCIDevice, 1, devices_);
+  readClass<HM_VMSCSIDevice>(vms, loadSCSIDevice, 0, devices_);
+  readClass<HM_VMSerialPortDevice>(vms, loadSerialPortDevice, 1, devices_);
+  readClass<HM_VMSoundDevice>(vms, loadSoundDevice, 2, devices_);
+  readClass<HM_VMUSBDevice>(vms, loadUSBDevice, 1, devices_);
 }
 
 KXNVMDeviceSP VmDeviceClasses::makeVmDevice(const HM_VMDevice& row) {

@@ -1,6 +1,6 @@
-// VmDeviceClasses: the class rows of every device of one virtual machine, read with one
-// query per class table rather than one per device and class, and made into devices of
-// their class. The classes are tried in a fixed order (floppy disk, hard disk, network
+// VmDeviceClasses: the class rows of every device of many virtual machines, read with one
+// query per class table and chunk of machines rather than one per device and class, and
+// made into devices of their class. The classes are tried in a fixed order (floppy disk, hard disk, network
 // adapter, optical disk, parallel port, PCI, SCSI, serial port, sound, USB): a device id
 // found in two class tables becomes a device of the class tried first. A class table that
 // cannot be read (reported to onRdbmsError) is as one without the machine's rows.
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "kxb/KXNVMDevice.h"
 #include "sqbind/Guid.h"
@@ -21,9 +22,9 @@ namespace KXB::SampleLoaders {
 
 class VmDeviceClasses {
  public:
-  // Reads the class rows of the devices of machine vm, inside the caller's transaction
+  // Reads the class rows of the devices of machines vms, inside the caller's transaction
   // when there is one.
-  explicit VmDeviceClasses(const Guid& vm);
+  explicit VmDeviceClasses(const std::vector<Guid>& vms);
   VmDeviceClasses(const VmDeviceClasses&) = delete;
   VmDeviceClasses& operator=(const VmDeviceClasses&) = delete;
 

@@ -1,0 +1,98 @@
+#include "VmDeviceLists.h"
+
+#include "ColumnSetters.h"
+#include "RowReads.h"
+#include "TemplateStorageLayout.h"
+#include "VmDeviceClasses.h"
+#include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXNShareConnection.h"
+#include "kxb/KXNVMDeviceClasses.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/mirror/HM_VMDevice.h"
+
+namespace KXB::SampleLoaders {
+namespace {
+
+constexpr int kStorageDeviceType = 10;  // the image lies on the Library Template Storage
+
+void copyCommonColumns(const HM_VMDevice& r, KXN::KXNVMDevice& d) {
+  assignIfNotNull(r.flagB, d.secondFlag);
+  assignIfNotNull(r.flagA, d.firstFlag);
+  assignIfNotNull(r.flagC, d.thirdFlag);
+  assignIfNotNull(r.flagE, d.fourthFlag);
+  assignIfNotNull(r.flagD, d.plainFlag);
+  assignIfNotNull(r.deviceType, d.deviceType);
+  assignIfNotNull(r.number, d.number);
+  assignIfNotNull(r.systemName, d.imagePath);
+  assignIfNotNull(r.location, d.imageLocation);
+  d.text = r.text.Get();
+}
+
+// An optical disk whose location the mirror stored in samba form gets its share path and
+// credentials back.
+void restoreSambaLocation(KXN::KXNVMDevice& d) {
+  if (dynamic_cast<KXN::KXNVMOpticalDiskDevice*>(&d) == nullptr || !d.imageLocation.isSpecified() ||
+      !KXN::KXNShareConnection::isSambaPath(d.imageLocation.get()))
+    return;
+  const KXN::KXNShareParams share = KXN::KXNShareConnection::convertFromSamba(d.imageLocation.get());
+  if (share.path.empty()) return;
+  d.imagePath.set(share.path);
+  d.shareUser.set(share.user);
+  d.sharePassword.set(share.password);
+}
+
+}  // namespace
+
+VmDeviceLists::VmDeviceLists(const std::vector<Guid>& vms) {
+  readable_ = readInTransaction([&](const KXBRdbmsTran& tran) {
+                read(tran, vms);
+                return 0;
+              }) == 0;
+}
+
+void VmDeviceLists::read(const KXBRdbmsTran& tran, const std::vector<Guid>& vms) {
+  VmDeviceClasses classes(vms);
+  forEachChunk(vms, [&](const std::vector<Guid>& chunk) {
+    HM_VMDevice row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project(row).Where(row.Attr(row.vm).In(chunk));
+    while (cursor.Fetch()) {
+      const KXN::KXNVMDeviceSP device = classes.makeVmDevice(row);
+      if (!device) continue;
+      copyCommonColumns(row, *device);
+      // The storage's credentials go only with an image below the storage path: a sample's
+      // device names its own path, and one pointing elsewhere must not carry them there.
+      if (device->deviceType == kStorageDeviceType && device->imagePath.isSpecified() && storage() &&
+          TemplateStorageLayout::liesInStorage(device->imagePath.get(), storage()->path)) {
+        device->shareUser.set(storage()->user);
+        device->sharePassword.set(storage()->password);
+      }
+      restoreSambaLocation(*device);
+      lists_[rdbmsGuidToGuid(row.vm.Get())].push_back(device);
+    }
+  });
+}
+
+const std::optional<VmDeviceLists::StorageCredentials>& VmDeviceLists::storage() {
+  if (!storageLooked_) {
+    storageLooked_ = true;
+    StorageCredentials c;
+    bool writable = false;
+    if (KXBSampleMLocal::getDefaultShareSettings(c.path, c.user, c.password, writable) == 0) storage_ = c;
+  }
+  return storage_;
+}
+
+int VmDeviceLists::take(KXBOptionalProperty<KXN::KXNVMDeviceList>& devices, const KXBGUID& vm) {
+  if (!readable_) return -1;
+  const auto found = lists_.find(vm);
+  if (found != lists_.end()) {
+    KXN::KXNVMDeviceList& list = devices.get();
+    list.insert(list.end(), found->second.begin(), found->second.end());
+    lists_.erase(found);
+  }
+  devices.specify(true);
+  return 0;
+}
+
+}  // namespace KXB::SampleLoaders
