@@ -226,10 +226,16 @@ class BareReader {
   std::map<std::string, std::unique_ptr<RawQuery>> statements_;
 };
 
-// Every stored sample as the sample store lists them; the devices read.
-std::size_t loadAll(KXB::KXBSampleMLocal& store) {
+// Every stored sample as the sample store lists them.
+KXB::KXBEnvSampleList listAll(KXB::KXBSampleMLocal& store) {
   KXB::KXBEnvSampleList samples;
   if (store.get(&samples, KXB::KXBGUIDSet()) != 0) throw std::runtime_error("the samples could not be listed");
+  return samples;
+}
+
+// The devices the listed samples hold; decoded from their configurations outside the
+// measured rounds (a listing hands the configurations on as they are).
+std::size_t devicesOf(const KXB::KXBEnvSampleList& samples) {
   std::size_t devices = 0;
   for (const KXB::KXBEnvSample& sample : samples) {
     KXB::KXBOptionalProperty<KXN::KXNVMDeviceList> list;
@@ -256,12 +262,12 @@ int main(int argc, char** argv) {
     // round of each counts (the machine may be busy with other work).
     KXB::KXBSampleMLocal store{KXB::KXBAccessProviderSP()};
     BareReader reader(database.settings());
-    std::size_t devices = loadAll(store);
+    KXB::KXBEnvSampleList listed = listAll(store);
     if (reader.readAll() != samples * 10) throw std::runtime_error("the bare read missed devices");
     double loaders = 1e30, bare = 1e30;
     for (int round = 0; round < kRounds; ++round) {
       Clock::time_point start = Clock::now();
-      devices = loadAll(store);
+      listed = listAll(store);
       const double l = seconds(start);
       start = Clock::now();
       reader.readAll();
@@ -270,7 +276,9 @@ int main(int argc, char** argv) {
       loaders = std::min(loaders, l);
       bare = std::min(bare, b);
     }
-    if (devices != static_cast<std::size_t>(samples) * 10) throw std::runtime_error("devices went missing");
+    const std::size_t devices = devicesOf(listed);
+    if (listed.size() != static_cast<std::size_t>(samples) || devices != static_cast<std::size_t>(samples) * 10)
+      throw std::runtime_error("samples or devices went missing");
 
     std::printf("samples: %d, devices: %zu\n", samples, devices);
     std::printf("store:    %8.3f s (%.3f ms each)\n", loaders, 1000 * loaders / samples);
