@@ -42,6 +42,8 @@ class KXBOptionalProperty;
 
 namespace KXB::SampleLoaders {
 
+inline constexpr int kSampleType = 10;  // BaseObject type of a stored sample
+
 // A stored template as a list read it.
 struct ListedTemplate {
   enum class Kind { Neither, VirtualMachine, Container };

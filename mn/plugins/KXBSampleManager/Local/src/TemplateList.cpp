@@ -20,8 +20,6 @@
 namespace KXB::SampleLoaders {
 namespace {
 
-constexpr int kSampleType = 10;  // BaseObject type of a sample
-
 using Kind = ListedTemplate::Kind;
 
 // The text of a BaseObject column; empty for NULL.

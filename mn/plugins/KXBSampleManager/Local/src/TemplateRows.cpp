@@ -16,8 +16,6 @@
 namespace KXB::SampleLoaders {
 namespace {
 
-constexpr int kSampleType = 10;  // BaseObject type of a sample
-
 // The OS description's text, absent when empty.
 const char* osText(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
 
@@ -60,7 +58,7 @@ int loadContainerRow(KX_Container& row, const KXBGUID& id) {
 namespace {
 
 // Keys in order, each once.
-std::vector<int> distinct(std::set<int> keys) { return std::vector<int>(keys.begin(), keys.end()); }
+std::vector<int> distinct(const std::set<int>& keys) { return std::vector<int>(keys.begin(), keys.end()); }
 
 }  // namespace
 
@@ -154,14 +152,6 @@ int SampleOfflineServices::servicesOf(KXBOptionalProperty<std::set<std::string>>
   const auto found = names_.find(id);
   if (found != names_.end()) services = found->second;
   return 0;
-}
-
-int loadEnvironmentOf(KXBEnvConfig& config, const KXBGUID& id) {
-  return SampleEnvironments({guidToRDBMSGuid(id)}).applyTo(config, id);
-}
-
-int loadOfflineServices(KXBOptionalProperty<std::set<std::string>>& services, const KXBGUID& id) {
-  return SampleOfflineServices({guidToRDBMSGuid(id)}).servicesOf(services, id);
 }
 
 }  // namespace KXB::SampleLoaders

@@ -66,8 +66,4 @@ class SampleOfflineServices {
   std::unordered_map<KXBGUID, std::set<std::string>, KXBGUIDHash> names_;
 };
 
-// One sample's: SampleEnvironments and SampleOfflineServices of that sample alone.
-int loadEnvironmentOf(KXBEnvConfig& config, const KXBGUID& id);
-int loadOfflineServices(KXBOptionalProperty<std::set<std::string>>& services, const KXBGUID& id);
-
 }  // namespace KXB::SampleLoaders
