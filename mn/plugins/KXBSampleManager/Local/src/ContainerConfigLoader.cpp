@@ -8,7 +8,6 @@
 #include "SampleBuilders.h"
 #include "SampleLoaders.h"
 #include "TemplateRows.h"
-#include "VmDeviceLists.h"
 #include "kxb/KXGEnvConfig.h"
 #include "kxb/Log2.h"
 #include "kxb/RdbmsGuid.h"
@@ -32,20 +31,20 @@ int buildContainerSample(const KX_Container& row, KXBEnvSample& sample, const Sa
   if (parts.environments.applyTo(*config, id) != 0) return -1;
 
   std::set<KXBQoS> qoses;
-  if (loadQoSes(qoses, id) != 0) return -1;
+  if (parts.containers->qoses(qoses, id) != 0) return -1;
   if (!qoses.empty()) config->setQoSes(KXBVEnvConfig::QoSSet(std::move(qoses)));
 
   std::set<KXG::KXGEnvCapability> capabilities;
-  if (loadCapabilities(capabilities, id) != 0) return -1;
+  if (parts.containers->capabilities(capabilities, id) != 0) return -1;
   if (!capabilities.empty()) config->setCapabilities(KXG::KXGEnvConfig::CapabilitySet(std::move(capabilities)));
 
   std::vector<KXG::KXGNetVEth> interfaces;
-  if (loadNetVEths(interfaces, id) != 0) return -1;
+  if (parts.containers->netVEths(interfaces, id) != 0) return -1;
   if (!interfaces.empty()) config->setNetVEths(KXG::KXGEnvConfig::NetVEthList(std::move(interfaces)));
 
   KXBOptionalProperty<std::set<std::string>> searchDomains;
   KXBEnvConfig::StringList nameServers, winsServers;
-  if (loadNetworkSettings(searchDomains, nameServers, winsServers, id) != 0) return -1;
+  if (parts.containers->networkSettings(searchDomains, nameServers, winsServers, id) != 0) return -1;
   if (searchDomains.isSpecified())
     config->setSearchDomains(
         KXBEnvConfig::StringList(std::vector<std::string>(searchDomains.get().begin(), searchDomains.get().end())));
@@ -53,14 +52,14 @@ int buildContainerSample(const KX_Container& row, KXBEnvSample& sample, const Sa
   if (nameServers.isSpecified()) config->setNameservers(nameServers);
 
   KXG::KXGEnvConfig::StringMap features, deviceNodes;
-  if (loadContainerFeatures(features, id, kFeatures) != 0) return -1;
+  if (parts.containers->features(features, id, kFeatures) != 0) return -1;
   config->setFeatures(features);
-  if (loadContainerFeatures(deviceNodes, id, kDeviceNodes) != 0) return -1;
+  if (parts.containers->features(deviceNodes, id, kDeviceNodes) != 0) return -1;
   config->setDevNodes(deviceNodes);
 
   KXG::KXGTemplate osTemplate;
   std::vector<KXG::KXGTemplate> templates;
-  if (loadTemplates(osTemplate, templates, id) == 0) {
+  if (parts.containers->templates(osTemplate, templates, id) == 0) {
     config->setOsTemplate(KXBOptionalProperty<KXG::KXGTemplate>(osTemplate));
     if (!templates.empty()) config->setTemplates(KXG::KXGEnvConfig::TemplateList(std::move(templates)));
   } else {
@@ -78,10 +77,10 @@ int loadContainerConfig(const KX_Container& row, KXBEnvSample* sample) {
   // transaction of their own each).
   return readInTransaction([&](const KXBRdbmsTran&) {
     const std::vector<Guid> ids{row.id.Get()};
-    VmDeviceLists noDevices({});
     const SampleEnvironments environments(ids);
     const SampleOfflineServices services(ids);
-    return buildContainerSample(row, *sample, SampleParts{noDevices, environments, services});
+    const ContainerParts containers(ids);
+    return buildContainerSample(row, *sample, SampleParts{environments, services, nullptr, &containers});
   });
 }
 

@@ -27,23 +27,6 @@ namespace {
 constexpr int kIPv6List = 0;
 constexpr int kIPv4List = 1;
 
-// The nested loaders below run in their caller's transaction.
-
-int loadQosName(const KXBRdbmsTran& tran, KXBQoS& qos, int id) {
-  QosName row;
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.name)}).Where(row.Attr(row.id) == id);
-  if (!cursor.Fetch()) return -1;
-  qos.name = row.name.Get();
-  return 0;
-}
-
-int loadContainerNetDevice(const KXBRdbmsTran& tran, KX_NetDevice& row, int id) {
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.text1), row.Attr(row.flag)}).Where(row.Attr(row.netDevice) == id);
-  return cursor.Fetch() ? 0 : -1;
-}
-
 // The text of a stored address. The columns hold the address's number; the list it came
 // from decides its text, so an IPv4 address reads back dotted as it was given.
 std::string addressText(const ServerIPAddress& row, int kind) {
@@ -52,42 +35,6 @@ std::string addressText(const ServerIPAddress& row, int kind) {
   if (kind == kIPv4List && high == 0 && low <= 0xffffffffULL) return ipToStr(static_cast<std::uint32_t>(low));
   return IPv6Format::Numeric(low, high).ip().toString();
 }
-
-int loadServerAddresses(const KXBRdbmsTran& tran, std::vector<std::string>& addresses, int netDevice, int kind) {
-  try {
-    ServerIPAddress row;
-    ASCursor cursor(*tran);
-    cursor.Filter()
-        .Project({row.Attr(row.low), row.Attr(row.high)})
-        .Where(row.Attr(row.kind) == kind && row.Attr(row.netDevice) == netDevice);
-    while (cursor.Fetch())
-      if (row.low.IsNotNull()) addresses.push_back(addressText(row, kind));  // NULL: not an address
-    return 0;
-  } catch (const AException& e) {
-    onRdbmsError(e);
-    return -1;
-  }
-}
-
-int loadTemplateName(const KXBRdbmsTran& tran, int id, std::string& name) {
-  KX_Template row;
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.name)}).Where(row.Attr(row.id) == id);
-  if (!cursor.Fetch()) return -1;
-  name = row.name.Get();
-  return 0;
-}
-
-template <class Row>
-int hasTemplateRow(const KXBRdbmsTran& tran, int id) {
-  Row row;
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.templateId)}).Where(row.Attr(row.templateId) == id);
-  return cursor.Fetch() ? 0 : -1;
-}
-
-int loadOSTemplate(const KXBRdbmsTran& tran, int id) { return hasTemplateRow<KX_OSTemplate>(tran, id); }
-int isApplicationTemplate(const KXBRdbmsTran& tran, int id) { return hasTemplateRow<KX_ApplicationTemplate>(tran, id); }
 
 }  // namespace
 
@@ -102,44 +49,81 @@ void fillContainerSettings(const KX_Container& r, KXG::KXGEnvConfig& config) {
   s.cfgSetter(r.netfilterMode, &C::setNetfilterMode);
 }
 
-int loadQoSes(std::set<KXBQoS>& qoses, const KXBGUID& id) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
+template <class T>
+const T* ContainerParts::Part<T>::of(const KXBGUID& id) const {
+  static const T kNone{};
+  if (!readable) return nullptr;
+  const auto found = values.find(id);
+  return found == values.end() ? &kNone : &found->second;
+}
+
+ContainerParts::ContainerParts(const std::vector<Guid>& ids) {
+  qoses_.readable = readPart([&](const KXBRdbmsTran& tran) { readQoSes(tran, ids); });
+  capabilities_.readable = readPart([&](const KXBRdbmsTran& tran) { readCapabilities(tran, ids); });
+  netVEths_.readable = readPart([&](const KXBRdbmsTran& tran) { readNetVEths(tran, ids); });
+  networkSettings_.readable = readPart([&](const KXBRdbmsTran& tran) { readNetworkSettings(tran, ids); });
+  features_.readable = readPart([&](const KXBRdbmsTran& tran) { readFeatures(tran, ids); });
+  templates_.readable = readPart([&](const KXBRdbmsTran& tran) { readTemplates(tran, ids); });
+}
+
+void ContainerParts::readQoSes(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  struct Entry {
+    KXBGUID owner;
+    int nameId;
+    KXBQoS qos;
+  };
+  std::vector<Entry> entries;
+  std::set<int> nameIds;
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
     Qos row;
     ASCursor cursor(*tran);
     cursor.Filter()
-        .Project({row.Attr(row.nameId), row.Attr(row.value), row.Attr(row.limitValue)})
-        .Where(row.Attr(row.owner) == guidToRDBMSGuid(id));
-    std::set<KXBQoS> read;
+        .Project({row.Attr(row.owner), row.Attr(row.nameId), row.Attr(row.value), row.Attr(row.limitValue)})
+        .Where(row.Attr(row.owner).In(chunk));
     while (cursor.Fetch()) {
-      KXBQoS qos;
-      if (loadQosName(tran, qos, row.nameId.Get()) != 0) continue;
-      qos.plain = row.value.Get();
-      if (row.limitValue.IsNotNull()) qos.value = row.limitValue.Get();
-      read.insert(qos);
+      Entry e{rdbmsGuidToGuid(row.owner.Get()), row.nameId.Get(), KXBQoS()};
+      e.qos.plain = row.value.Get();
+      if (row.limitValue.IsNotNull()) e.qos.value = row.limitValue.Get();
+      nameIds.insert(e.nameId);
+      entries.push_back(std::move(e));
     }
-    qoses = std::move(read);
-    return 0;
   });
+  std::unordered_map<int, std::string> names;
+  forEachChunk(distinct(nameIds), [&](const std::vector<int>& chunk) {
+    QosName row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id), row.Attr(row.name)}).Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch()) names[row.id.Get()] = row.name.Get();
+  });
+  for (Entry& e : entries) {
+    const auto name = names.find(e.nameId);
+    if (name == names.end()) continue;  // a value of no known name is left out
+    e.qos.name = name->second;
+    qoses_.values[e.owner].insert(std::move(e.qos));
+  }
 }
 
-int loadCapabilities(std::set<KXG::KXGEnvCapability>& capabilities, const KXBGUID& id) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
+void ContainerParts::readCapabilities(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
     Capabilities row;
     ASCursor cursor(*tran);
-    cursor.Filter().Project({row.Attr(row.name), row.Attr(row.isOn)}).Where(row.Attr(row.owner) == guidToRDBMSGuid(id));
-    std::set<KXG::KXGEnvCapability> read;
-    while (cursor.Fetch()) read.insert(KXG::KXGEnvCapability(row.name.Get(), row.isOn.Get() != 0));
-    capabilities = std::move(read);
-    return 0;
+    cursor.Filter()
+        .Project({row.Attr(row.owner), row.Attr(row.name), row.Attr(row.isOn)})
+        .Where(row.Attr(row.owner).In(chunk));
+    while (cursor.Fetch())
+      capabilities_.values[rdbmsGuidToGuid(row.owner.Get())].insert(
+          KXG::KXGEnvCapability(row.name.Get(), row.isOn.Get() != 0));
   });
 }
 
-int loadNetVEths(std::vector<KXG::KXGNetVEth>& interfaces, const KXBGUID& id) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
+void ContainerParts::readNetVEths(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  std::vector<int> deviceIds;
+  std::vector<std::pair<KXBGUID, int>> order;  // owner and device id, as the rows came
+  std::unordered_map<int, KXG::KXGNetVEth> devices;
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
     NetDevice row;
     ASCursor cursor(*tran);
-    cursor.Filter().Project(columns(row, {{0, 0}, {2, 6}})).Where(row.Attr(row.owner) == guidToRDBMSGuid(id));
-    std::vector<KXG::KXGNetVEth> read;
+    cursor.Filter().Project(columns(row, {{0, 6}})).Where(row.Attr(row.owner).In(chunk));
     while (cursor.Fetch()) {
       KXG::KXGNetVEth veth;
       veth.name = row.name.Get();
@@ -147,87 +131,190 @@ int loadNetVEths(std::vector<KXG::KXGNetVEth>& interfaces, const KXBGUID& id) {
       veth.secondFlag = row.flag2.Get() != 0;
       veth.number = row.number.Get();
       if (row.text2.IsNotNull()) veth.secondText = row.text2.Get();
-      KX_NetDevice own;
-      if (loadContainerNetDevice(tran, own, row.id.Get()) == 0) {
-        veth.lastFlag = own.flag.Get() != 0;
-        if (own.text1.IsNotNull()) veth.firstText = own.text1.Get();
-      }
-      std::vector<std::string> addresses;
-      if (loadServerAddresses(tran, addresses, row.id.Get(), kIPv6List) == 0) veth.ipv6Addresses = addresses;
-      addresses.clear();
-      if (loadServerAddresses(tran, addresses, row.id.Get(), kIPv4List) == 0) veth.ipv4Addresses = addresses;
-      read.push_back(std::move(veth));
+      devices[row.id.Get()] = std::move(veth);
+      order.emplace_back(rdbmsGuidToGuid(row.owner.Get()), row.id.Get());
+      deviceIds.push_back(row.id.Get());
     }
-    interfaces = std::move(read);
-    return 0;
   });
+  forEachChunk(deviceIds, [&](const std::vector<int>& chunk) {
+    KX_NetDevice row;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({row.Attr(row.netDevice), row.Attr(row.text1), row.Attr(row.flag)})
+        .Where(row.Attr(row.netDevice).In(chunk));
+    while (cursor.Fetch()) {
+      KXG::KXGNetVEth& veth = devices.at(row.netDevice.Get());
+      veth.lastFlag = row.flag.Get() != 0;
+      if (row.text1.IsNotNull()) veth.firstText = row.text1.Get();
+    }
+  });
+  // Addresses that cannot be read leave the lists empty: the devices still load.
+  std::unordered_map<int, std::vector<std::string>> ipv4, ipv6;
+  if (!readPart([&](const KXBRdbmsTran& inner) {
+        forEachChunk(deviceIds, [&](const std::vector<int>& chunk) {
+          ServerIPAddress row;
+          ASCursor cursor(*inner);
+          cursor.Filter()
+              .Project({row.Attr(row.netDevice), row.Attr(row.kind), row.Attr(row.low), row.Attr(row.high)})
+              .Where(row.Attr(row.netDevice).In(chunk));
+          while (cursor.Fetch()) {
+            const int kind = row.kind.Get();
+            if (row.kind.IsNull() || (kind != kIPv4List && kind != kIPv6List)) continue;
+            if (row.low.IsNull()) continue;  // not an address
+            (kind == kIPv4List ? ipv4 : ipv6)[row.netDevice.Get()].push_back(addressText(row, kind));
+          }
+        });
+      })) {
+    ipv4.clear();
+    ipv6.clear();
+  }
+  for (const auto& [owner, id] : order) {
+    KXG::KXGNetVEth& veth = devices.at(id);
+    if (const auto found = ipv6.find(id); found != ipv6.end()) veth.ipv6Addresses = std::move(found->second);
+    if (const auto found = ipv4.find(id); found != ipv4.end()) veth.ipv4Addresses = std::move(found->second);
+    netVEths_.values[owner].push_back(std::move(veth));
+  }
 }
 
-int loadNetworkSettings(KXBOptionalProperty<std::set<std::string>>& searchDomains,
-                        KXBOptionalProperty<std::vector<std::string>>& nameServers,
-                        KXBOptionalProperty<std::vector<std::string>>& winsServers, const KXBGUID& id) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
+void ContainerParts::readNetworkSettings(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
     NetworkSettings row;
     ASCursor cursor(*tran);
-    cursor.Filter().Project({row.Attr(row.kind), row.Attr(row.value)}).Where(row.Attr(row.owner) == guidToRDBMSGuid(id));
-    std::set<std::string> domains;
-    std::vector<std::string> servers, wins;
+    cursor.Filter()
+        .Project({row.Attr(row.owner), row.Attr(row.kind), row.Attr(row.value)})
+        .Where(row.Attr(row.owner).In(chunk));
     while (cursor.Fetch()) {
       if (row.kind.IsNull()) continue;
+      NetworkValues& v = networkSettings_.values[rdbmsGuidToGuid(row.owner.Get())];
       switch (row.kind.Get()) {
-        case 0: servers.push_back(row.value.Get()); break;
-        case 1: domains.insert(row.value.Get()); break;
-        case 3: wins.push_back(row.value.Get()); break;
+        case 0: v.nameServers.push_back(row.value.Get()); break;
+        case 1: v.searchDomains.insert(row.value.Get()); break;
+        case 3: v.winsServers.push_back(row.value.Get()); break;
         default: break;
       }
     }
-    if (!domains.empty()) searchDomains = std::move(domains);
-    if (!servers.empty()) nameServers = std::move(servers);
-    if (!wins.empty()) winsServers = std::move(wins);
-    return 0;
   });
 }
 
-int loadContainerFeatures(KXBOptionalProperty<std::map<std::string, std::string>>& features, const KXBGUID& id,
-                          int type) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
+void ContainerParts::readFeatures(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
     KX_ContainerFeature row;
     ASCursor cursor(*tran);
     cursor.Filter()
-        .Project({row.Attr(row.name), row.Attr(row.value)})
-        .Where(row.Attr(row.kind) == type && row.Attr(row.container) == guidToRDBMSGuid(id));
-    std::map<std::string, std::string> read;
-    while (cursor.Fetch()) read.emplace(row.name.Get(), row.value.Get());  // a NULL value reads as empty
-    features = std::move(read);
-    return 0;
+        .Project({row.Attr(row.container), row.Attr(row.kind), row.Attr(row.name), row.Attr(row.value)})
+        .Where(row.Attr(row.container).In(chunk));
+    while (cursor.Fetch())  // the first row of a name wins; a NULL value reads as empty
+      features_.values[rdbmsGuidToGuid(row.container.Get())][row.kind.Get()].emplace(row.name.Get(), row.value.Get());
   });
 }
 
-int loadTemplates(KXG::KXGTemplate& osTemplate, std::vector<KXG::KXGTemplate>& templates, const KXBGUID& id) {
-  return readInTransaction([&](const KXBRdbmsTran& tran) {
-    KX_TemplateContainerUsage usage;
+void ContainerParts::readTemplates(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  std::vector<std::pair<KXBGUID, int>> usages;  // container and version id, as the rows came
+  std::set<int> versionIds;
+  forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
+    KX_TemplateContainerUsage row;
     ASCursor cursor(*tran);
-    cursor.Filter().Project({usage.Attr(usage.versionId)}).Where(usage.Attr(usage.container) == guidToRDBMSGuid(id));
-    KXG::KXGTemplate os = osTemplate;
-    std::vector<KXG::KXGTemplate> applications = templates;
+    cursor.Filter().Project({row.Attr(row.container), row.Attr(row.versionId)}).Where(row.Attr(row.container).In(chunk));
     while (cursor.Fetch()) {
-      KX_TemplateVersion version;
-      ASCursor versions(*tran);
-      versions.Filter()
-          .Project({version.Attr(version.templateId), version.Attr(version.version)})
-          .Where(version.Attr(version.id) == usage.versionId.Get());
-      if (!versions.Fetch()) continue;
-      std::string name;
-      if (loadTemplateName(tran, version.templateId.Get(), name) != 0) continue;
-      if (loadOSTemplate(tran, version.templateId.Get()) == 0)
-        os = KXG::KXGTemplate(name, version.version.Get());
-      else if (isApplicationTemplate(tran, version.templateId.Get()) == 0)
-        applications.emplace_back(name, version.version.Get());
+      usages.emplace_back(rdbmsGuidToGuid(row.container.Get()), row.versionId.Get());
+      versionIds.insert(row.versionId.Get());
     }
-    osTemplate = std::move(os);
-    templates = std::move(applications);
-    return 0;
   });
+  std::unordered_map<int, std::pair<int, std::string>> versions;  // id to template id and version text
+  std::set<int> templateIds;
+  forEachChunk(distinct(versionIds), [&](const std::vector<int>& chunk) {
+    KX_TemplateVersion row;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({row.Attr(row.id), row.Attr(row.templateId), row.Attr(row.version)})
+        .Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch()) {
+      versions[row.id.Get()] = {row.templateId.Get(), row.version.Get()};
+      templateIds.insert(row.templateId.Get());
+    }
+  });
+  const std::vector<int> templateKeys = distinct(templateIds);
+  std::unordered_map<int, std::string> names;
+  forEachChunk(templateKeys, [&](const std::vector<int>& chunk) {
+    KX_Template row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id), row.Attr(row.name)}).Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch()) names[row.id.Get()] = row.name.Get();
+  });
+  std::set<int> osTemplates, applicationTemplates;
+  const auto readKinds = [&](auto row, std::set<int>& found) {
+    forEachChunk(templateKeys, [&](const std::vector<int>& chunk) {
+      ASCursor cursor(*tran);
+      cursor.Filter().Project({row.Attr(row.templateId)}).Where(row.Attr(row.templateId).In(chunk));
+      while (cursor.Fetch()) found.insert(row.templateId.Get());
+    });
+  };
+  readKinds(KX_OSTemplate(), osTemplates);
+  readKinds(KX_ApplicationTemplate(), applicationTemplates);
+
+  for (const auto& [container, versionId] : usages) {
+    Templates& t = templates_.values[container];
+    const auto version = versions.find(versionId);
+    if (version == versions.end()) continue;
+    const int templateId = version->second.first;
+    const auto name = names.find(templateId);
+    if (name == names.end()) continue;
+    if (osTemplates.count(templateId) != 0)
+      t.os = KXG::KXGTemplate(name->second, version->second.second);
+    else if (applicationTemplates.count(templateId) != 0)
+      t.applications.emplace_back(name->second, version->second.second);
+  }
+}
+
+int ContainerParts::qoses(std::set<KXBQoS>& out, const KXBGUID& id) const {
+  const auto* read = qoses_.of(id);
+  if (read == nullptr) return -1;
+  out = *read;
+  return 0;
+}
+
+int ContainerParts::capabilities(std::set<KXG::KXGEnvCapability>& out, const KXBGUID& id) const {
+  const auto* read = capabilities_.of(id);
+  if (read == nullptr) return -1;
+  out = *read;
+  return 0;
+}
+
+int ContainerParts::netVEths(std::vector<KXG::KXGNetVEth>& out, const KXBGUID& id) const {
+  const auto* read = netVEths_.of(id);
+  if (read == nullptr) return -1;
+  out = *read;
+  return 0;
+}
+
+int ContainerParts::networkSettings(KXBOptionalProperty<std::set<std::string>>& searchDomains,
+                                    KXBOptionalProperty<std::vector<std::string>>& nameServers,
+                                    KXBOptionalProperty<std::vector<std::string>>& winsServers,
+                                    const KXBGUID& id) const {
+  const NetworkValues* read = networkSettings_.of(id);
+  if (read == nullptr) return -1;
+  if (!read->searchDomains.empty()) searchDomains = read->searchDomains;
+  if (!read->nameServers.empty()) nameServers = read->nameServers;
+  if (!read->winsServers.empty()) winsServers = read->winsServers;
+  return 0;
+}
+
+int ContainerParts::features(KXBOptionalProperty<std::map<std::string, std::string>>& out, const KXBGUID& id,
+                             int type) const {
+  const auto* read = features_.of(id);
+  if (read == nullptr) return -1;
+  const auto found = read->find(type);
+  out = found == read->end() ? std::map<std::string, std::string>() : found->second;
+  return 0;
+}
+
+int ContainerParts::templates(KXG::KXGTemplate& osTemplate, std::vector<KXG::KXGTemplate>& applications,
+                              const KXBGUID& id) const {
+  const Templates* read = templates_.of(id);
+  if (read == nullptr) return -1;
+  if (read->os) osTemplate = *read->os;
+  applications.insert(applications.end(), read->applications.begin(), read->applications.end());
+  return 0;
 }
 
 }  // namespace KXB::SampleLoaders

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,16 @@ int readInTransaction(Read read) {
   }
 }
 
+// Runs read(tran), which has no result of its own, in a transaction of the loader's own:
+// false when the database failed.
+template <class Read>
+bool readPart(Read read) {
+  return readInTransaction([&](const KXBRdbmsTran& tran) {
+           read(tran);
+           return 0;
+         }) == 0;
+}
+
 // Fetches the first row where holds into the record the projection names. 0 when a row came.
 inline int fetchOne(const ASComparison& where, const std::vector<ASAttribute>& projection) {
   return readInTransaction([&](const KXBRdbmsTran& tran) {
@@ -62,5 +73,8 @@ void forEachChunk(const std::vector<Key>& keys, Read read) {
     read(std::vector<Key>(keys.begin() + static_cast<std::ptrdiff_t>(at), end));
   }
 }
+
+// The keys of a set, in order: the keys of a read that follows from another.
+inline std::vector<int> distinct(const std::set<int>& keys) { return std::vector<int>(keys.begin(), keys.end()); }
 
 }  // namespace KXB::SampleLoaders

@@ -10,15 +10,17 @@ class KX_Container;
 
 namespace KXB::SampleLoaders {
 
+class ContainerParts;
 class SampleEnvironments;
 class SampleOfflineServices;
 class VmDeviceLists;
 
 // What the builders read beside a sample's own row, for every sample being built.
 struct SampleParts {
-  VmDeviceLists& devices;  // used by virtual machines only; each list is taken once
   const SampleEnvironments& environments;
   const SampleOfflineServices& services;
+  VmDeviceLists* devices = nullptr;               // for virtual machines; each list is taken once
+  const ContainerParts* containers = nullptr;     // for containers
 };
 
 // A virtual-machine sample: the settings of its row go into a new configuration, which

@@ -1,12 +1,12 @@
 // A list of stored templates read set-based: the BaseObject rows first, then, a chunk of
 // templates at a time, each table once for the chunk (the settings rows of both kinds, the
 // device and class rows, the environments with their types and OS rows, the offline
-// services), and every sample built from what was read by the same builders that load one
-// sample alone. A container's own settings beyond its row (QoS, network, features,
-// templates) are still read per container.
+// services, the containers' QoS, network, feature and template rows), and every sample
+// built from what was read by the same builders that load one sample alone.
 #include <algorithm>
 #include <unordered_map>
 
+#include "ContainerSettings.h"
 #include "RowReads.h"
 #include "SampleBuilders.h"
 #include "SampleLoaders.h"
@@ -97,12 +97,15 @@ void buildChunk(ListedTemplate* first, ListedTemplate* last) {
       }) != 0)
     containers.clear();
 
+  std::vector<Guid> containerIds;
+  for (const KX_Container& row : containers) containerIds.push_back(row.id.Get());
   std::vector<Guid> samples = vms;
-  for (const KX_Container& row : containers) samples.push_back(row.id.Get());
-  VmDeviceLists devices(vms);
+  samples.insert(samples.end(), containerIds.begin(), containerIds.end());
   const SampleEnvironments environments(samples);
   const SampleOfflineServices services(samples);
-  const SampleParts parts{devices, environments, services};
+  VmDeviceLists devices(vms);
+  const ContainerParts containerParts(containerIds);
+  const SampleParts parts{environments, services, &devices, &containerParts};
   for (ListedTemplate* t = first; t != last; ++t)
     if (t->kind == Kind::VirtualMachine) t->result = finishVmSample(t->sample, parts);
   for (const KX_Container& row : containers) {

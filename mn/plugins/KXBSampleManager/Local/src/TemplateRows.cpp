@@ -55,18 +55,8 @@ int loadContainerRow(KX_Container& row, const KXBGUID& id) {
   return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), columns(row, {{0, 3}, {7, 9}}));
 }
 
-namespace {
-
-// Keys in order, each once.
-std::vector<int> distinct(const std::set<int>& keys) { return std::vector<int>(keys.begin(), keys.end()); }
-
-}  // namespace
-
 SampleEnvironments::SampleEnvironments(const std::vector<Guid>& ids) {
-  readable_ = readInTransaction([&](const KXBRdbmsTran& tran) {
-                read(tran, ids);
-                return 0;
-              }) == 0;
+  readable_ = readPart([&](const KXBRdbmsTran& tran) { read(tran, ids); });
 }
 
 void SampleEnvironments::read(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
@@ -116,10 +106,7 @@ int SampleEnvironments::applyTo(KXBEnvConfig& config, const KXBGUID& id) const {
 }
 
 SampleOfflineServices::SampleOfflineServices(const std::vector<Guid>& ids) {
-  readable_ = readInTransaction([&](const KXBRdbmsTran& tran) {
-                read(tran, ids);
-                return 0;
-              }) == 0;
+  readable_ = readPart([&](const KXBRdbmsTran& tran) { read(tran, ids); });
 }
 
 void SampleOfflineServices::read(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {

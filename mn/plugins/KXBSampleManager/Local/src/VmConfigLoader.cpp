@@ -25,7 +25,7 @@ int finishVmSample(KXBEnvSample& sample, const SampleParts& parts) {
   const KXBGUID& id = sample.guid;
   KXN::KXNEnvConfig& config = static_cast<KXN::KXNEnvConfig&>(*sample.config);
   KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
-  if (parts.devices.take(devices, id) == 0)
+  if (parts.devices->take(devices, id) == 0)
     config.setDevices(devices);
   else
     KXB_LOG2(kComponent).put(Log2::Warning, "The devices of template %s cannot be read", id.toString().c_str());
@@ -49,7 +49,7 @@ int loadVmConfig(const HM_VirtualMachine& row, KXBEnvSample* sample) {
     VmDeviceLists devices(ids);
     const SampleEnvironments environments(ids);
     const SampleOfflineServices services(ids);
-    return finishVmSample(*sample, SampleParts{devices, environments, services});
+    return finishVmSample(*sample, SampleParts{environments, services, &devices});
   });
 }
 

@@ -44,10 +44,7 @@ void restoreSambaLocation(KXN::KXNVMDevice& d) {
 }  // namespace
 
 VmDeviceLists::VmDeviceLists(const std::vector<Guid>& vms) {
-  readable_ = readInTransaction([&](const KXBRdbmsTran& tran) {
-                read(tran, vms);
-                return 0;
-              }) == 0;
+  readable_ = readPart([&](const KXBRdbmsTran& tran) { read(tran, vms); });
 }
 
 void VmDeviceLists::read(const KXBRdbmsTran& tran, const std::vector<Guid>& vms) {

@@ -2,6 +2,7 @@
 // every template must come back from the list as it comes back alone, whatever its
 // neighbours are (machines with devices of every class, machines without devices,
 // containers, a device row of no class) and on either side of a chunk's edge.
+#include <map>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -71,6 +72,18 @@ class SampleListTest : public SampleStoreTest {
       c.setOS(os);
       c.setOfflineServices(services);
       c.setCapabilities(KXG::KXGEnvConfig::CapabilitySet(std::set<KXG::KXGEnvCapability>{{mark(i, "cap"), true}}));
+      KXBQoS qos("cpuunits");
+      qos.plain.set(1000 + i);
+      c.setQoSes(KXBVEnvConfig::QoSSet(std::set<KXBQoS>{qos}));
+      KXG::KXGNetVEth veth;
+      veth.name = mark(i, "eth");
+      veth.lastFlag = true;
+      veth.ipv4Addresses = {"10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256)};
+      veth.ipv6Addresses = {"2001:db8::" + std::to_string(i)};
+      c.setNetVEths(KXG::KXGEnvConfig::NetVEthList(std::vector<KXG::KXGNetVEth>{veth}));
+      c.setNameServers(KXBEnvConfig::StringList({"10.1.0." + std::to_string(i % 256)}));
+      c.setFeatures(KXG::KXGEnvConfig::StringMap(std::map<std::string, std::string>{{mark(i, "feature"), "on"}}));
+      c.setOsTemplate(KXBOptionalProperty<KXG::KXGTemplate>(KXG::KXGTemplate(mark(i, "os"), "1")));
       ASSERT_EQ(containers.insert(KXG::KXGEnv(id, root, KXBEnvStatus(1), c)), 0);
       return;
     }
@@ -116,7 +129,17 @@ TEST_F(SampleListTest, EveryTemplateOfAListComesBackAsItDoesAlone) {
     KXBEnvConfig::StringSet services;
     ASSERT_EQ(KXBVEnvConfig(*listed.config).getOfflineServices(services), 0);
     EXPECT_EQ(services.get(), std::set<std::string>{"svc" + std::to_string(i % 7)});
-    if (!container) {
+    if (container) {
+      // Each container has its own parts.
+      const KXG::KXGEnvConfig ct(KXBVEnvConfig(*listed.config));
+      KXG::KXGEnvConfig::NetVEthList veths;
+      ASSERT_EQ(ct.getNetVEths(veths), 0);
+      ASSERT_EQ(veths.get().size(), 1u);
+      EXPECT_EQ(veths.get()[0].name, mark(i, "eth"));
+      KXG::KXGEnvConfig::StringMap features;
+      ASSERT_EQ(ct.getFeatures(features), 0);
+      EXPECT_EQ(features.get().count(mark(i, "feature")), 1u);
+    } else {
       // Each machine has its own devices, every class once in the order written, and a
       // machine without devices a given, empty list.
       const KXNVMDeviceList devices = devicesOf(listed);
