@@ -5,7 +5,7 @@
 // their devices one statement per class table, Environment rows, then the VtType, OSInfo
 // and offline-service rows those name; raw prepared statements set up once, every column
 // fetched as text and nothing built from it.
-// Each sample has 10 devices of 5 classes. After a warm-up of both, six alternating rounds
+// Each sample has 10 devices of 5 classes. After a warm-up of both, twelve alternating rounds
 // (each printed: the server's round trips vary from round to round); the best of each is
 // compared. Prints store/bare (aim: at most 1.5, and the store under 0.3 s for 1,000).
 //
@@ -245,7 +245,7 @@ std::size_t devicesOf(const KXB::KXBEnvSampleList& samples) {
   return devices;
 }
 
-constexpr int kRounds = 6;
+constexpr int kRounds = 12;
 
 }  // namespace
 
@@ -266,6 +266,7 @@ int main(int argc, char** argv) {
     if (reader.readAll() != samples * 10) throw std::runtime_error("the bare read missed devices");
     double loaders = 1e30, bare = 1e30;
     for (int round = 0; round < kRounds; ++round) {
+      listed.clear();  // the last round's samples are freed outside the measure
       Clock::time_point start = Clock::now();
       listed = listAll(store);
       const double l = seconds(start);

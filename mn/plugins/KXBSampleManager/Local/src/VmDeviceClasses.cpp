@@ -1,5 +1,6 @@
 #include "VmDeviceClasses.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -90,11 +91,11 @@ std::shared_ptr<KXNVMDevice> loadUSBDevice(const HM_VMUSBDevice& r) {
   return d;
 }
 
-// Adds the class's devices of machines vms whose id no earlier class took; of a class
-// table that fails part-way, what came before the failure.
+// Appends the class's devices of machines vms, by id; of a class table that fails
+// part-way, what came before the failure.
 template <class Row>
 void readClass(const std::vector<Guid>& vms, std::shared_ptr<KXNVMDevice> (*make)(const Row&),
-               std::size_t lastColumn, std::unordered_map<int, KXNVMDeviceSP>& devices) {
+               std::size_t lastColumn, std::vector<std::pair<int, KXNVMDeviceSP>>& devices) {
   readInTransaction([&](const KXBRdbmsTran& tran) {
     forEachChunk(vms, [&](const std::vector<Guid>& chunk) {
       Row row;
@@ -103,10 +104,7 @@ void readClass(const std::vector<Guid>& vms, std::shared_ptr<KXNVMDevice> (*make
       cursor.Filter()
           .Project(columns(row, {{0, lastColumn}}))
           .Where(row.Attr(row.device) == device.Attr(device.id) && device.Attr(device.vm).In(chunk));
-      while (cursor.Fetch()) {
-        const auto [at, added] = devices.try_emplace(row.device.Get());
-        if (added) at->second = make(row);
-      }
+      while (cursor.Fetch()) devices.emplace_back(row.device.Get(), make(row));
     });
     return 0;
   });
@@ -126,14 +124,20 @@ VmDeviceClasses::VmDeviceClasses(const std::vector<Guid>& vms) {
   readClass<HM_VMSerialPortDevice>(vms, loadSerialPortDevice, 1, devices_);
   readClass<HM_VMSoundDevice>(vms, loadSoundDevice, 2, devices_);
   readClass<HM_VMUSBDevice>(vms, loadUSBDevice, 1, devices_);
+  // By id, and of an id in two class tables the class read first: the sort keeps the
+  // order of equal ids, which is the order of the classes.
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(devices_.begin(), devices_.end(), byId);
+  devices_.erase(std::unique(devices_.begin(), devices_.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+                 devices_.end());
 }
 
 KXNVMDeviceSP VmDeviceClasses::makeVmDevice(const HM_VMDevice& row) {
-  const auto found = devices_.find(row.id.Get());
-  if (found == devices_.end()) return nullptr;
-  KXNVMDeviceSP device = std::move(found->second);
-  devices_.erase(found);
-  return device;
+  const int id = row.id.Get();
+  const auto found = std::lower_bound(devices_.begin(), devices_.end(), id,
+                                      [](const auto& entry, int key) { return entry.first < key; });
+  if (found == devices_.end() || found->first != id) return nullptr;
+  return std::move(found->second);  // handed out once: the entry is left empty
 }
 
 }  // namespace KXB::SampleLoaders

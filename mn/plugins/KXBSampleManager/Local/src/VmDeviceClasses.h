@@ -10,7 +10,7 @@
 // the device's further text. Lives on the stack of one load; not thread-safe.
 #pragma once
 
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kxb/KXNVMDevice.h"
@@ -33,7 +33,7 @@ class VmDeviceClasses {
   KXN::KXNVMDeviceSP makeVmDevice(const HM_VMDevice& row);
 
  private:
-  std::unordered_map<int, KXN::KXNVMDeviceSP> devices_;  // device id to its device
+  std::vector<std::pair<int, KXN::KXNVMDeviceSP>> devices_;  // by device id, each id once
 };
 
 }  // namespace KXB::SampleLoaders

@@ -1,5 +1,7 @@
 #include "VmDeviceLists.h"
 
+#include <algorithm>
+
 #include "ColumnSetters.h"
 #include "RowReads.h"
 #include "TemplateStorageLayout.h"
@@ -65,9 +67,11 @@ void VmDeviceLists::read(const KXBRdbmsTran& tran, const std::vector<Guid>& vms)
         device->sharePassword.set(storage()->password);
       }
       restoreSambaLocation(*device);
-      lists_[rdbmsGuidToGuid(row.vm.Get())].push_back(device);
+      devices_.emplace_back(rdbmsGuidToGuid(row.vm.Get()), device);
     }
   });
+  // By machine, each machine's devices in the order they came.
+  std::stable_sort(devices_.begin(), devices_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 const std::optional<VmDeviceLists::StorageCredentials>& VmDeviceLists::storage() {
@@ -82,12 +86,13 @@ const std::optional<VmDeviceLists::StorageCredentials>& VmDeviceLists::storage()
 
 int VmDeviceLists::take(KXBOptionalProperty<KXN::KXNVMDeviceList>& devices, const KXBGUID& vm) {
   if (!readable_) return -1;
-  const auto found = lists_.find(vm);
-  if (found != lists_.end()) {
-    KXN::KXNVMDeviceList& list = devices.get();
-    list.insert(list.end(), found->second.begin(), found->second.end());
-    lists_.erase(found);
-  }
+  const auto byMachine = [](const auto& a, const auto& b) { return a.first < b.first; };
+  const auto [first, last] =
+      std::equal_range(devices_.begin(), devices_.end(), std::make_pair(vm, KXN::KXNVMDeviceSP()), byMachine);
+  KXN::KXNVMDeviceList& list = devices.get();
+  list.reserve(list.size() + static_cast<std::size_t>(last - first));
+  for (auto at = first; at != last; ++at)
+    if (at->second) list.push_back(std::move(at->second));  // handed out once
   devices.specify(true);
   return 0;
 }

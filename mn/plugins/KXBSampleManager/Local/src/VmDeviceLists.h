@@ -11,7 +11,7 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kxb/KXBGUID.h"
@@ -48,7 +48,7 @@ class VmDeviceLists {
   const std::optional<StorageCredentials>& storage();
 
   bool readable_ = false;
-  std::unordered_map<KXBGUID, KXN::KXNVMDeviceList, KXBGUIDHash> lists_;
+  std::vector<std::pair<KXBGUID, KXN::KXNVMDeviceSP>> devices_;  // by machine, in the order read
   bool storageLooked_ = false;
   std::optional<StorageCredentials> storage_;
 };
