@@ -1,10 +1,12 @@
 #include "kxb/KXBPerfMonHistoryCodec.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "kxb/ErrorMessage.h"
 #include "kxb/KXBGUIDReader.h"
 #include "kxb/KXBMessageIterator.h"
 
@@ -51,7 +53,16 @@ bool readSample(const KXBMessageIterator& it, KXBEID& eid, KXBPerfMonHistoricalV
     ++n;
   } while (ok && it.nextSibling(kValue) == 0);
   it.leaveElement();
-  return ok && n == KXBPerfMonHistoricalValue::kValues;
+  if (!ok || n != KXBPerfMonHistoricalValue::kValues) return false;
+  // strtod also takes "nan" and "inf" and overflows to infinity: values no database column
+  // holds, which would fail the write of the node's whole answer later.
+  for (const double v : sample.values) {
+    if (!std::isfinite(v)) {
+      setErrorMessageText("the sample of " + id + " holds a value that is not a finite number");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace

@@ -57,6 +57,11 @@ TEST(KXBPerfMonHistoryCodec, AnAnswerThatIsNotWholeFails) {
       {"thirteen values", "<answer><history>" + head + v13 + "</sample></history></answer>", -1, 0},
       {"fifteen values", "<answer><history>" + head + v13 + "<v>1</v><v>2</v></sample></history></answer>", -1, 0},
       {"a value that is no number", "<answer><history>" + head + v13 + "<v>1x</v></sample></history></answer>", -1, 0},
+      // A number no column can hold: the whole answer is refused, not one row write later.
+      {"nan", "<answer><history>" + head + v13 + "<v>nan</v></sample></history></answer>", -1, 0},
+      {"inf", "<answer><history>" + head + "<v>inf</v>" + v13 + "</sample></history></answer>", -1, 0},
+      {"-infinity", "<answer><history>" + head + v13 + "<v>-Infinity</v></sample></history></answer>", -1, 0},
+      {"a value beyond a double", "<answer><history>" + head + v13 + "<v>1e999</v></sample></history></answer>", -1, 0},
       {"an id that is no id",
        "<answer><history><sample><eid>node</eid><start>0</start><end>1</end>" + v13 +
            "<v>1</v></sample></history></answer>",

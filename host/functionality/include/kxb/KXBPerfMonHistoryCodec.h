@@ -14,7 +14,8 @@ class KXBMessageIterator;
 // element could not be written.
 int writePerfMonHistory(KXBMessageIterator& answer, const KXBPerfMonBase::HistoricalValues& values);
 // Reads the history element under answer into values (replacing what they held). 0; -1
-// when it is missing or a sample does not read (values are then left empty). A sample
+// when it is missing or a sample does not read or holds a value that is not finite (values
+// are then left empty; the thread's error message says which sample). A sample
 // repeated for one id keeps the first.
 int readPerfMonHistory(const KXBMessageIterator& answer, KXBPerfMonBase::HistoricalValues& values);
 
