@@ -1,6 +1,8 @@
 // The performance history at the size of a group of 100 nodes with 100 environments each:
 //   - one tick of the slave collector that asks every node (each a scripted node on a Unix
-//     socket answering 101 samples) and writes the 10,100 rows of the 2-minute level;
+//     socket answering 101 samples) and writes the 10,100 rows of the 2-minute level, on a
+//     worker as the operator runs it, beside a bare multi-row insert of the same rows (in
+//     one transaction, 1,024 rows per statement): the database's own cost of those rows;
 //   - one tick of the level tree in which every level aggregates its last period (the
 //     first tick of a new tree: the heaviest there is), over rings holding a full year.
 // Both run twice: over a history of one year, then over that history grown by nine more
@@ -15,6 +17,8 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,11 +40,13 @@
 #include "kxb/KXBPerfMonHistoryCodec.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
+#include "kxb/KXBSerialWorker.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBUnixNodeTransport.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/performance/HistoricalPerfData.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASExecuteList.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASTime.h"
 
@@ -170,15 +176,78 @@ struct Group {
   std::vector<std::unique_ptr<KXBScriptedNode>> slaves;
 };
 
-// One slave collector tick that asks every node, until every answer is stored.
+// One slave collector tick that asks every node, until every answer is stored. The tick
+// and the writes run on a worker, as the operator runs them; the loop here only delivers
+// the answers.
 double slaveTick() {
   const boost::intrusive_ptr<KXBOperatorAsyncPrototype> op(new KXBOperatorAsyncPrototype);
   const auto collector = boost::make_shared<SlaveCollector>(op.get(), 120, 3960, 32);
+  const auto worker = std::make_shared<KXBSerialWorker>("perf bench");
+  collector->setWorker(worker);
+  std::atomic<bool> done{false};
+  std::atomic<bool> checking{true};
   const Steady::time_point start = Steady::now();
-  collector->timer(kNow);
-  while (!collector->pendingNodes().empty()) {
+  worker->post([&] {
+    collector->timer(kNow);
+    checking = false;
+  });
+  while (!done) {
     if (hostEventLoop().runDue() == 0) usleep(200);
+    if (!checking.exchange(true)) {
+      worker->post([&] {
+        done = collector->pendingNodes().empty();
+        checking = false;
+      });
+    }
   }
+  const double elapsed = seconds(start);
+  worker->close();
+  return elapsed;
+}
+
+// The rows the tick wrote, taken out of the history and written again by bare multi-row
+// inserts: what the database needs for those rows alone.
+double bareInsert() {
+  const KXBPerfDataCollectorPrototypeT<HistoricalPerfData> level(nullptr, 120, 3960, 32);
+  std::vector<HistoricalPerfData> rows;
+  {
+    KXBRdbmsTran tran;
+    HistoricalPerfData row;
+    ASCursor cursor(*tran, row);
+    cursor.Filter().Where(row.Attr(row.timeId) == ASOperand(static_cast<long long>(level.timeID(kNow))) &&
+                          row.Attr(row.time) == ASOperand(ASTime(kNow)));
+    while (cursor.Fetch()) rows.push_back(row);
+    const ASInt64 slot(level.timeID(kNow));
+    const ASTime at(kNow);
+    tran->Execute("DELETE FROM HistoricalPerfData WHERE timeId = ? AND time = ?", {slot, at});
+    tran.commit();
+  }
+  const auto statement = [](std::size_t count) {
+    std::string columns = "guid, timeId, time";
+    std::string group = "(?, ?, ?";
+    for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) {
+      columns += ", D" + std::to_string(n);
+      group += ", ?";
+    }
+    group += ")";
+    std::string sql = "INSERT INTO HistoricalPerfData (" + columns + ") VALUES " + group;
+    for (std::size_t i = 1; i < count; ++i) sql += ", " + group;
+    return sql;
+  };
+  constexpr std::size_t kBatch = 1024;
+  const std::string full = statement(kBatch);
+  const std::string rest = statement(rows.size() % kBatch);
+  const Steady::time_point start = Steady::now();
+  KXBRdbmsTran tran;
+  std::vector<const ASValue*> params;
+  for (std::size_t first = 0; first < rows.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, rows.size() - first);
+    params.clear();
+    for (std::size_t i = first; i < first + count; ++i)
+      for (std::size_t c = 0; c < rows[i].Domain().Size(); ++c) params.push_back(&rows[i].Value(c));
+    ASExecuteList(*tran, count == kBatch ? full : rest, params);
+  }
+  tran.commit();
   return seconds(start);
 }
 
@@ -192,6 +261,12 @@ double treeTick() {
   const Steady::time_point start = Steady::now();
   root->timer(kNow);
   return seconds(start);
+}
+
+void printSlaveTick(double tick, double bare) {
+  std::printf("  slave collector tick: %8.3f s (aim: under 1 s)\n", tick);
+  std::printf("  bare multi-row insert of its rows: %8.3f s\n", bare);
+  std::printf("  tick / bare insert:   %8.2f (aim: at most 1.5)\n", tick / bare);
 }
 
 }  // namespace
@@ -220,8 +295,10 @@ int main(int argc, char** argv) {
     const long long smallRows = historyRows();
     std::printf("history of one year: %lld rows (filled in %.1f s)\n", smallRows, seconds(start));
     const double slaveSmall = slaveTick();
+    const double bareSmall = bareInsert();
     const double treeSmall = treeTick();
-    std::printf("  slave collector tick: %8.3f s\n  level tree tick:      %8.3f s\n", slaveSmall, treeSmall);
+    printSlaveTick(slaveSmall, bareSmall);
+    std::printf("  level tree tick:      %8.3f s\n", treeSmall);
 
     start = Steady::now();
     std::vector<KXBGUID> departed;
@@ -231,8 +308,10 @@ int main(int argc, char** argv) {
     const long long largeRows = historyRows();
     std::printf("history grown to:    %lld rows (filled in %.1f s)\n", largeRows, seconds(start));
     const double slaveLarge = slaveTick();
+    const double bareLarge = bareInsert();
     const double treeLarge = treeTick();
-    std::printf("  slave collector tick: %8.3f s\n  level tree tick:      %8.3f s\n", slaveLarge, treeLarge);
+    printSlaveTick(slaveLarge, bareLarge);
+    std::printf("  level tree tick:      %8.3f s\n", treeLarge);
     std::printf("history size ratio:              %.2f\n", static_cast<double>(largeRows) / smallRows);
     std::printf("slave tick ratio (grown/year):   %.2f (aim: about 1)\n", slaveLarge / slaveSmall);
     std::printf("level tree ratio (grown/year):   %.2f (aim: about 1)\n", treeLarge / treeSmall);

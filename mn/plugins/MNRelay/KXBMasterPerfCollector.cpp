@@ -37,12 +37,15 @@ constexpr std::time_t kLevelRates[] = {1051200, 86400, 20160, 2880};  // from th
 class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype {
  public:
   KXBMasterPerfDataSlaveOperator()
-      : collector_(boost::make_shared<SlaveCollector>(this, kLeafRate, kSlaveCleaningRate, kSlots)) {
+      : KXBMasterPerfDataOperatorPrototype("performance history's 2-minute"),
+        collector_(boost::make_shared<SlaveCollector>(this, kLeafRate, kSlaveCleaningRate, kSlots)) {
     KXB_LOG2("MNRelay").put(4, "Calling");
+    collector_->setWorker(worker());  // the answers' rows are written where the ticks run
   }
   ~KXBMasterPerfDataSlaveOperator() override = default;
 
-  void timeoutEvent(long, unsigned) override { collector_->timer(clockSeconds()); }
+ protected:
+  void tick() override { collector_->timer(clockSeconds()); }
 
  private:
   const boost::shared_ptr<SlaveCollector> collector_;
@@ -50,7 +53,7 @@ class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype
 
 class KXBMasterPerfDataDBOperator : public KXBMasterPerfDataOperatorPrototype {
  public:
-  KXBMasterPerfDataDBOperator() {
+  KXBMasterPerfDataDBOperator() : KXBMasterPerfDataOperatorPrototype("performance history's level tree") {
     KXB_LOG2("MNRelay").put(4, "%s", "KXBMasterPerfDataDBOperator");
     const DBCollector::Handle leaf(
         new DBCollector(this, kLeafRate, DBCollector::kNeverClean, kSlots));
@@ -61,7 +64,8 @@ class KXBMasterPerfDataDBOperator : public KXBMasterPerfDataOperatorPrototype {
   }
   ~KXBMasterPerfDataDBOperator() override = default;
 
-  void timeoutEvent(long, unsigned) override { root_->timer(clockSeconds()); }
+ protected:
+  void tick() override { root_->timer(clockSeconds()); }
 
  private:
   DBCollector::Handle root_;

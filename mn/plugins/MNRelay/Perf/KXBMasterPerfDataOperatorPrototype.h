@@ -1,39 +1,26 @@
 // KXBMasterPerfDataOperatorPrototype: base of the two history collector operators. It has
-// no commands; it is its own timer on the operator's event loop, every 30 seconds, or
-// every "tick_period" seconds of its configuration section (data/<id>/configuration),
-// which tests and short trial runs set.
-//
-// Lifetime: while the timer is added the loop holds the operator; disconnect removes it,
-// waiting for a tick in progress, so nothing ticks after the host let the operator go.
-// init, reconfigure and disconnect run on host threads, ticks on the event loop.
+// no commands; it ticks every 30 seconds, or every "tick_period" seconds of its
+// configuration section (data/<id>/configuration), which tests and short trial runs set.
+// The timer and the worker that runs the ticks off the host's event loop are the periodic
+// base's (KXBPeriodicOperatorPrototype): a tick's database work never holds up the loop.
 #pragma once
 
-#include <atomic>
-#include <mutex>
-
-#include "kxb/KXBOperatorAsyncPrototype.h"
-#include "kxb/KXBTimeoutHandlerPrototype.h"
+#include "kxb/KXBPeriodicOperatorPrototype.h"
 
 namespace KXB {
 
-class KXBMasterPerfDataOperatorPrototype : public KXBOperatorAsyncPrototype, public KXBTimeoutHandlerPrototype {
+class KXBMasterPerfDataOperatorPrototype : public KXBPeriodicOperatorPrototype {
  public:
   static constexpr int kTickSeconds = 30;
 
-  KXBMasterPerfDataOperatorPrototype() = default;
+  // passName: how the operator's ticks are named in the log (at level 6).
+  explicit KXBMasterPerfDataOperatorPrototype(const char* passName)
+      : KXBPeriodicOperatorPrototype(kTickSeconds, passName, 6) {}
   ~KXBMasterPerfDataOperatorPrototype() override = default;
 
   void init() override;
   void disconnect(AccesserHandle accesser) override;
   int reconfigure() override;
-
- private:
-  // (Re)starts the timer with the current period, the first tick one period from now.
-  void schedule();
-
-  std::mutex timerMutex_;
-  bool running_ = false;  // guarded by timerMutex_: between init and disconnect
-  int tickSeconds_ = kTickSeconds;  // guarded by timerMutex_
 };
 
 }  // namespace KXB

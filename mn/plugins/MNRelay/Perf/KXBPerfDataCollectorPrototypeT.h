@@ -56,6 +56,7 @@ class KXBPerfDataCollectorPrototypeT {
   std::int64_t minTimeID() const noexcept;
   std::int64_t maxTimeID() const noexcept;
   std::time_t id() const noexcept { return samplingRate_; }
+  std::time_t cleaningRate() const noexcept { return cleaningRate_; }
   std::size_t samplingNumber() const noexcept { return samplingNumber_; }
 
   // The access for the level's requests to other nodes. REQUIRES: an operator.

@@ -1,5 +1,6 @@
 #include "KXBPerfDataDBCollector.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
@@ -95,11 +96,30 @@ void KXBPerfDataDBCollector<Record>::removeChild(const Handle& child) {
 }
 
 template <class Record>
+std::time_t KXBPerfDataDBCollector<Record>::readyAt(std::time_t t) const {
+  if (children_.empty()) return t + kAnswerWait;
+  std::time_t ready = t;
+  for (const auto& [rate, child] : children_) {
+    const std::time_t childEnd = (t + rate - 1) / rate * rate;  // of the child slot holding t - 1
+    ready = std::max(ready, child->readyAt(childEnd));
+  }
+  return ready;
+}
+
+template <class Record>
+bool KXBPerfDataDBCollector<Record>::storeDue(std::time_t now) {
+  const std::time_t to = now / this->samplingRate_ * this->samplingRate_;
+  if (to <= storedTo_ || now < readyAt(to)) return false;
+  storedTo_ = to;
+  return true;
+}
+
+template <class Record>
 void KXBPerfDataDBCollector<Record>::timer(std::time_t now) {
   KXB_LOG2(KXB_COMPONENT).put(6, "%s: id=%ld", "timer", static_cast<long>(this->id()));
   if (!this->touchCheck(now)) return;
   for (const auto& entry : children_) entry.second->timer(now);
-  if (this->storeCheck()) collect(now);
+  if (storeDue(now)) collect(now);
   if (this->cleanCheck()) this->clean();
 }
 

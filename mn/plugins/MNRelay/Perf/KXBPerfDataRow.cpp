@@ -1,11 +1,16 @@
 #include "KXBPerfDataRow.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "Mirror/KXBUpdateOrInsert.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "schema/mirror/Environment.h"
 #include "schema/performance/HistoricalPerfData.h"
+#include "sqbind/ASExecuteList.h"
 #include "sqbind/ASUpdater.h"
 
 namespace KXB {
@@ -16,6 +21,73 @@ constexpr std::time_t kUsageRate = 120;
 constexpr std::size_t kFirstUsageColumn = 20;  // Environment's 21st column
 constexpr std::size_t kUsageValues[] = {0, 11, 4, 2, 9, 3, 10};
 
+// Rows per statement: at most kMaxBatch, and always a power of two, the rest of a batch
+// filled with its last row again (harmless: the same values written twice), so that a
+// session prepares a handful of statement texts, not one per row count. 1024 rows of 33
+// values stay below the server's 65,535 bound values per statement.
+constexpr std::size_t kMaxBatch = 1024;
+
+std::size_t batchSize(std::size_t rows) {
+  std::size_t size = 1;
+  while (size < rows) size <<= 1;
+  return size;
+}
+
+// "(?, ?, ?), (?, ?, ?)": rows groups of columns placeholders.
+std::string placeholders(std::size_t rows, std::size_t columns) {
+  std::string group = "(?";
+  for (std::size_t c = 1; c < columns; ++c) group += ", ?";
+  group += ")";
+  std::string text = group;
+  for (std::size_t r = 1; r < rows; ++r) text += ", " + group;
+  return text;
+}
+
+const std::string& upsertStatement(std::size_t rows) {
+  static const std::map<std::size_t, std::string> texts = [] {
+    std::map<std::size_t, std::string> all;
+    const ASDomain& d = HistoricalPerfData::domain();
+    std::string columns = d.QuotedColumn(0);
+    std::string updates;
+    for (std::size_t c = 1; c < d.Size(); ++c) {
+      columns += ", " + d.QuotedColumn(c);
+      if (c == 1) continue;  // the object (column 0) and the time id identify the row
+      if (!updates.empty()) updates += ", ";
+      updates += d.QuotedColumn(c) + " = VALUES(" + d.QuotedColumn(c) + ")";
+    }
+    for (std::size_t n = 1; n <= kMaxBatch; n <<= 1)
+      all[n] = "INSERT INTO " + d.QuotedTable() + " (" + columns + ") VALUES " + placeholders(n, d.Size()) +
+               " ON DUPLICATE KEY UPDATE " + updates;
+    return all;
+  }();
+  return texts.at(rows);
+}
+
+// Copies the usage values of the history rows of one time id and time, of the objects
+// listed, into their Environment rows.
+const std::string& usageStatement(std::size_t objects) {
+  static const std::map<std::size_t, std::string> texts = [] {
+    std::map<std::size_t, std::string> all;
+    const ASDomain& env = Environment::domain();
+    const ASDomain& h = HistoricalPerfData::domain();
+    std::string sets;
+    std::size_t column = kFirstUsageColumn;
+    for (const std::size_t value : kUsageValues) {
+      if (!sets.empty()) sets += ", ";
+      sets += "e." + env.QuotedColumn(column++) + " = h." + h.QuotedColumn(HistoricalPerfData::kFirstValue + value);
+    }
+    for (std::size_t n = 1; n <= kMaxBatch; n <<= 1) {
+      std::string list = "?";
+      for (std::size_t i = 1; i < n; ++i) list += ", ?";
+      all[n] = "UPDATE " + env.QuotedTable() + " e JOIN " + h.QuotedTable() + " h ON h." + h.QuotedColumn(0) +
+               " = e." + env.QuotedColumn(0) + " SET " + sets + " WHERE h." + h.QuotedColumn(1) + " = ? AND h." +
+               h.QuotedColumn(2) + " = ? AND h." + h.QuotedColumn(0) + " IN (" + list + ")";
+    }
+    return all;
+  }();
+  return texts.at(objects);
+}
+
 }  // namespace
 
 double usagePercent(double a, double b) noexcept {
@@ -24,6 +96,37 @@ double usagePercent(double a, double b) noexcept {
 }
 
 void writePerfDataRow(const KXBRdbmsTran& tran, HistoricalPerfData& row) { updateOrInsert(tran, row); }
+
+void writePerfDataRows(const KXBRdbmsTran& tran, const std::vector<HistoricalPerfData>& rows) {
+  std::vector<const ASValue*> params;
+  for (std::size_t first = 0; first < rows.size(); first += kMaxBatch) {
+    const std::size_t count = std::min(kMaxBatch, rows.size() - first);
+    const std::size_t size = batchSize(count);
+    params.clear();
+    for (std::size_t i = 0; i < size; ++i) {
+      const HistoricalPerfData& row = rows[first + std::min(i, count - 1)];
+      for (std::size_t c = 0; c < row.Domain().Size(); ++c) params.push_back(&row.Value(c));
+    }
+    ASExecuteList(*tran, upsertStatement(size), params);
+  }
+}
+
+void updateEnvironmentUsages(std::time_t rate, const KXBRdbmsTran& tran, const std::vector<HistoricalPerfData>& rows) {
+  if (rate != kUsageRate) return;
+  // By time, then time id: the later rows of an object are copied last.
+  std::map<std::pair<std::time_t, long long>, std::vector<const HistoricalPerfData*>> slots;
+  for (const HistoricalPerfData& row : rows) slots[{row.time.Get(), row.timeId.Get()}].push_back(&row);
+  std::vector<const ASValue*> params;
+  for (const auto& [slot, slotRows] : slots) {
+    for (std::size_t first = 0; first < slotRows.size(); first += kMaxBatch) {
+      const std::size_t count = std::min(kMaxBatch, slotRows.size() - first);
+      const std::size_t size = batchSize(count);
+      params = {&slotRows[first]->timeId, &slotRows[first]->time};
+      for (std::size_t i = 0; i < size; ++i) params.push_back(&slotRows[first + std::min(i, count - 1)]->guid);
+      ASExecuteList(*tran, usageStatement(size), params);
+    }
+  }
+}
 
 void updateEnvironmentUsage(std::time_t rate, const KXBRdbmsTran& tran, const HistoricalPerfData& row) {
   if (rate != kUsageRate) return;

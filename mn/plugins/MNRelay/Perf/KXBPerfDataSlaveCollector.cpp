@@ -1,6 +1,8 @@
 #include "KXBPerfDataSlaveCollector.h"
 
+#include <functional>
 #include <set>
+#include <string>
 
 #include "KXBPerfDataRow.h"
 #include "kxb/KXBConfiguration.h"
@@ -9,6 +11,7 @@
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBRequestHandlerAgentPrototype.h"
+#include "kxb/KXBSerialWorker.h"
 #include "kxb/KXBTimeoutHandlerPrototype.h"
 #include "kxb/KXBToken.h"
 #include "kxb/Log2.h"
@@ -68,7 +71,8 @@ void fillRow(HistoricalPerfData& row, const KXBPerfMonHistoricalValue& sample, c
 
 }  // namespace
 
-// One request to one node's performance monitor; its outcome writes the node's rows.
+// One request to one node's performance monitor. Its outcome is handed to the collector,
+// which writes the rows of its answer (appendRows).
 template <class Record, class Sample>
 class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBRequestHandlerAgentPrototype {
  public:
@@ -79,77 +83,70 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
     KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", static_cast<long>(collector_->id()), static_cast<long>(start_));
   }
 
-  void run(const boost::intrusive_ptr<PerfDataHandler>& self) {
+  void run(const HandlerSP& self) {
     KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", static_cast<long>(collector_->id()), static_cast<long>(start_));
     KXBTokenHolder asAgent(KXBToken::getAgentToken());
     KXBPerfMonAgent agent(node_, collector_->access());
-    // The transport's own bound; the collector also gives up on a request after a slot.
+    // The transport waits for as long as the start is worth asking for: a slow node gets
+    // one request, never a second for the same start.
+    const std::time_t left = start_ + collector_->cleaningRate() - clockSeconds();
     agent.async(self, "")
-        .timeout(static_cast<int>(collector_->id()), true)
+        .timeout(static_cast<int>(left > 1 ? left : 1), true)
         .getHistoricalValues(collector_->interval(start_), clockSeconds(), &answer_);
   }
 
   std::time_t start() const noexcept { return start_; }
+  const KXBEID& node() const noexcept { return node_; }
 
   void handleOk() override {
-    store();
-    collector_->finished(node_, this, false, start_);
+    collector_->handOver([collector = collector_, self = HandlerSP(this)] { collector->answered(self); });
   }
 
   void handleError(const KXBRequestErrorData& error) override {
-    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s, error_code=%d, error_message=%s",
-                                static_cast<long>(collector_->id()), static_cast<long>(start_),
-                                node_.toString().c_str(), error.code, error.message.c_str());
-    collector_->finished(node_, this, true, start_);
+    collector_->handOver([collector = collector_, self = HandlerSP(this), code = error.code,
+                          message = error.message] { collector->failed(self, code, message); });
   }
 
- private:
-  void store() {
+  // The rows of the answer: the node's own (referring to itself) and one per environment
+  // of the node, each against the node's row. None when the answer lacks the node's entry.
+  void appendRows(std::vector<Record>& rows) const {
     const long id = static_cast<long>(collector_->id());
+    KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", id, static_cast<long>(start_));
     const auto own = answer_.find(node_);
     if (own == answer_.end()) {
       KXB_LOG2(KXB_COMPONENT).put(1, "id=%ld, start=%ld, error=%s", id, static_cast<long>(start_), "No data from perf_mon");
       return;
     }
-    try {
-      KXBRdbmsTran tran;
-      row_.guid = guidToRDBMSGuid(node_);
-      write(tran, own->second, nullptr);
-      nodeRow_ = row_;
-      KXBEnvCache* cache = envCache();
-      for (const auto& [eid, sample] : answer_) {
-        if (eid == node_) continue;
-        // A node speaks for what runs on it, never for another node's environments.
-        const KXBEnvCache::EnvSP env = cache ? cache->getEnv(eid) : nullptr;
-        if (!env || env->getParentEID() != node_) {
-          KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s is not an environment of %s", id,
-                                      static_cast<long>(start_), eid.toString().c_str(), node_.toString().c_str());
-          continue;
-        }
-        row_.guid = guidToRDBMSGuid(eid);
-        write(tran, sample, &nodeRow_);
+    Record nodeRow;
+    fill(nodeRow, node_, own->second, nullptr);
+    rows.push_back(nodeRow);
+    KXBEnvCache* cache = envCache();
+    for (const auto& [eid, sample] : answer_) {
+      if (eid == node_) continue;
+      // A node speaks for what runs on it, never for another node's environments.
+      const KXBEnvCache::EnvSP env = cache ? cache->getEnv(eid) : nullptr;
+      if (!env || env->getParentEID() != node_) {
+        KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s is not an environment of %s", id,
+                                    static_cast<long>(start_), eid.toString().c_str(), node_.toString().c_str());
+        continue;
       }
-      tran.commit();
-      KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", id, static_cast<long>(start_));
-    } catch (const AException& e) {
-      KXB_LOG2(KXB_COMPONENT).put(1, "id=%ld, start=%ld, error=%s", id, static_cast<long>(start_), e.what());
-      onRdbmsError(e);
+      rows.emplace_back();
+      fill(rows.back(), eid, sample, &nodeRow);
     }
   }
 
-  void write(const KXBRdbmsTran& tran, const Sample& sample, const Record* ref) {
-    row_.timeId = static_cast<long long>(collector_->timeID(start_));
-    row_.time = start_;
-    fillRow(row_, sample, ref);
-    writePerfDataRow(tran, row_);
-    updateEnvironmentUsage(collector_->id(), tran, row_);
+ private:
+  // The row lies in the slot of start and describes the slot before it (see the header).
+  void fill(Record& row, const KXBEID& object, const Sample& sample, const Record* ref) const {
+    row.guid = guidToRDBMSGuid(object);
+    row.timeId = static_cast<long long>(collector_->timeID(start_));
+    row.time = start_;
+    fillRow(row, sample, ref);
   }
 
   const boost::shared_ptr<Collector> collector_;
   KXBPerfMonBase::HistoricalValues answer_;  // filled by the monitor's answer
   const std::time_t start_;                   // the tick the request is for
-  Record row_;                                // the row being written
-  Record nodeRow_;                            // the node's own row, the environments' reference
   const KXBEID node_;
 };
 
@@ -176,25 +173,24 @@ template <class Record, class Sample>
 void KXBPerfDataSlaveCollector<Record, Sample>::repeat() {
   KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld", static_cast<long>(this->id()));
   for (auto it = pending_.begin(); it != pending_.end();) {
-    if (this->last_ - it->second.sentAt < this->samplingRate_) {
+    if (it->second->start() > this->expire()) {
       ++it;
       continue;
     }
-    // Its outcome may still come: finished() then finds the node no longer its own.
-    const boost::intrusive_ptr<PerfDataHandler> handler = it->second.handler;
-    const KXBEID node = it->first;
+    // Its outcome may still come: the node is no longer pending for it then.
+    const HandlerSP handler = it->second;
     it = pending_.erase(it);
-    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, eid=%s no answer for a whole slot", static_cast<long>(this->id()),
-                                node.toString().c_str());
+    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s no answer before the start expired",
+                                static_cast<long>(this->id()), static_cast<long>(handler->start()),
+                                handler->node().toString().c_str());
     handler->cancel();
-    defer(node, handler->start());
   }
   const KXBEIDList slaves = groupSlaves();
   const KXBEID own = KXBConfiguration::getLocalEID();
   std::map<KXBEID, std::time_t, KXBEnvIDComparator> deferred;
   deferred.swap(deferred_);
   for (const auto& [node, start] : deferred)
-    if (node == own || slaves.count(node)) get(node, start);
+    if (start > this->expire() && (node == own || slaves.count(node))) get(node, start);
 }
 
 template <class Record, class Sample>
@@ -211,11 +207,12 @@ void KXBPerfDataSlaveCollector<Record, Sample>::get(const KXBEID& node, std::tim
   if (pending_.count(node)) {
     KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, eid=%s update is still in progress", static_cast<long>(this->id()),
                                 node.toString().c_str());
-    deferred_[node] = start;
+    defer(node, start);
     return;
   }
-  boost::intrusive_ptr<PerfDataHandler> handler(new PerfDataHandler(this->shared_from_this(), node, start));
-  pending_.emplace(node, Pending{handler, this->last_});
+  if (start <= this->expire()) return;  // nobody is asked for a slot the ring has dropped
+  const HandlerSP handler(new PerfDataHandler(this->shared_from_this(), node, start));
+  pending_.emplace(node, handler);
   handler->run(handler);
 }
 
@@ -227,12 +224,90 @@ std::vector<KXBEID> KXBPerfDataSlaveCollector<Record, Sample>::pendingNodes() co
 }
 
 template <class Record, class Sample>
-void KXBPerfDataSlaveCollector<Record, Sample>::finished(const KXBEID& node, const PerfDataHandler* handler,
-                                                          bool failed, std::time_t start) {
-  const auto found = pending_.find(node);
-  if (found == pending_.end() || found->second.handler.get() != handler) return;  // timed out meanwhile
+void KXBPerfDataSlaveCollector<Record, Sample>::handOver(std::function<void()> job) {
+  if (!worker_) {
+    job();
+    return;
+  }
+  if (!worker_->post(std::move(job)))
+    KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld: an outcome after the operator stopped is dropped", static_cast<long>(this->id()));
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::answered(const HandlerSP& handler) {
+  const auto found = pending_.find(handler->node());
+  if (found == pending_.end() || found->second != handler) {
+    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s answered after it was given up",
+                                static_cast<long>(this->id()), static_cast<long>(handler->start()),
+                                handler->node().toString().c_str());
+    return;
+  }
+  answers_.push_back(handler);
+  if (!worker_) {
+    writeAnswers();
+    return;
+  }
+  // Outcomes queued meanwhile are handled before the write: it takes them all at once.
+  if (writeQueued_) return;
+  writeQueued_ = worker_->post([self = this->shared_from_this()] { self->writeAnswers(); });
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::failed(const HandlerSP& handler, int code, const std::string& message) {
+  // The management node may have no performance monitor: that is worth one line per start.
+  int level = 4;
+  if (handler->node() == KXBConfiguration::getLocalEID()) {
+    if (ownFailureLogged_) level = 6;
+    ownFailureLogged_ = true;
+  }
+  KXB_LOG2(KXB_COMPONENT).put(level, "id=%ld, start=%ld, eid=%s, error_code=%d, error_message=%s",
+                              static_cast<long>(this->id()), static_cast<long>(handler->start()),
+                              handler->node().toString().c_str(), code, message.c_str());
+  const auto found = pending_.find(handler->node());
+  if (found == pending_.end() || found->second != handler) return;  // given up meanwhile
   pending_.erase(found);
-  if (failed) defer(node, start);
+  defer(handler->node(), handler->start());
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::writeAnswers() {
+  writeQueued_ = false;
+  std::vector<HandlerSP> batch;
+  batch.swap(answers_);
+  const long id = static_cast<long>(this->id());
+  // Each answer all or nothing: a batch that fails is written again answer by answer, so
+  // one answer the database refuses costs only its own rows.
+  const auto write = [&](auto first, auto last) {
+    std::vector<Record> rows;
+    for (auto it = first; it != last; ++it) (*it)->appendRows(rows);
+    if (rows.empty()) return true;
+    try {
+      KXBRdbmsTran tran;
+      writePerfDataRows(tran, rows);
+      updateEnvironmentUsages(this->id(), tran, rows);
+      tran.commit();
+      return true;
+    } catch (const AException& e) {
+      if (last - first == 1) {
+        KXB_LOG2(KXB_COMPONENT).put(1, "id=%ld, start=%ld, error=%s", id, static_cast<long>((*first)->start()), e.what());
+        onRdbmsError(e);
+      }
+      return false;
+    }
+  };
+  if (!write(batch.begin(), batch.end()) && batch.size() > 1)
+    for (auto it = batch.begin(); it != batch.end(); ++it) write(it, it + 1);
+  for (const HandlerSP& handler : batch) {
+    KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", id, static_cast<long>(handler->start()));
+    finished(handler->node(), handler.get());
+  }
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::finished(const KXBEID& node, const PerfDataHandler* handler) {
+  const auto found = pending_.find(node);
+  if (found == pending_.end() || found->second.get() != handler) return;  // given up meanwhile
+  pending_.erase(found);
 }
 
 template <class Record, class Sample>

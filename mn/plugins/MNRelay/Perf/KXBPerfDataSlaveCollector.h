@@ -3,20 +3,31 @@
 // one; once per slot it asks every group slave and the management node itself for the
 // slot before, and writes one row for the node and one per environment of that node.
 //
-// Requests are async, at most one per node in flight: a node asked again while its
-// request runs gets a deferred entry (the newest start wins) that the next tick sends. A
-// failed request is deferred too, until its start expires or the node leaves the group.
-// A request without an outcome for one slot is cancelled and deferred, so a node that
-// never answers cannot stay pending.
+// Which slot a row describes: a request made at tick t asks for interval(t), the 2-minute
+// slot before the one holding t, and its rows are written under timeID(t) with time t.
+// So a row lies in the slot after the one its data describes; a retried request keeps
+// its t, and its rows land where the first try's would have.
 //
-// Lifetime and threads: made and held by its operator through boost::shared_ptr; each
-// request's handler holds it too, so an outcome arriving after the operator went finds it
-// alive. Ticks and outcomes run on the host's event loop, one at a time; nothing is locked.
+// One request per node and start: a node asked again while its request runs gets a
+// deferred entry instead (the newest start wins) that a tick sends once the node is free.
+// A request runs until its outcome or until its start expires (cleaning rate, 3960 s);
+// only then is it given up, and no request is sent, nor retried, for an expired start.
+// A failed request is deferred until its start expires or the node leaves the group. The
+// management node's own failures (it may have no performance monitor at all) are logged
+// at level 4 once per collector, then at level 6.
+//
+// Threads: with a worker (setWorker; the operator's), ticks run on it and every outcome
+// is handed to it, so the maps need no lock; answers that arrive together are written in
+// one transaction, many rows per statement. Without one (tests), outcomes are handled
+// where they arrive. Lifetime: made and held by its operator through boost::shared_ptr;
+// each request's handler holds it too, so an outcome arriving after the operator went
+// finds it alive (its worker, closed, then refuses the work).
 // Instantiated for <HistoricalPerfData, KXBPerfMonHistoricalValue> only.
 #pragma once
 
 #include <ctime>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <boost/enable_shared_from_this.hpp>
@@ -26,6 +37,8 @@
 #include "kxb/KXBEIDList.h"
 
 namespace KXB {
+
+class KXBSerialWorker;
 
 template <class Record, class Sample>
 class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
@@ -37,10 +50,13 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
                             std::size_t samplingNumber);
   ~KXBPerfDataSlaveCollector();
 
+  // Where outcomes are handled: the worker the ticks run on. Set before the first tick.
+  void setWorker(std::shared_ptr<KXBSerialWorker> worker) { worker_ = std::move(worker); }
+
   // One tick: retries, then the slot's requests when a slot has begun, then the cleaning.
   void timer(std::time_t now);
-  // Sends every deferred entry of a current group slave or of the own node; drops the
-  // rest. Cancels first the requests that have run for a whole slot.
+  // Gives up the requests whose start expired, then sends every deferred entry of a
+  // current group slave or of the own node whose start has not expired; drops the rest.
   void repeat();
   // Asks every group slave and the own node for the slot before now.
   void collect(std::time_t now);
@@ -53,18 +69,26 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
 
  private:
   class PerfDataHandler;
-  struct Pending {
-    boost::intrusive_ptr<PerfDataHandler> handler;
-    std::time_t sentAt;  // the tick that sent it
-  };
+  using HandlerSP = boost::intrusive_ptr<PerfDataHandler>;
 
-  // The outcome of handler's request: the node leaves pending, unless a newer request has
-  // replaced it there; a failed one is deferred while its start has not expired.
-  void finished(const KXBEID& node, const PerfDataHandler* handler, bool failed, std::time_t start);
+  // Runs job where outcomes are handled (see setWorker).
+  void handOver(std::function<void()> job);
+  // A handler's answer: kept for the next write of answers.
+  void answered(const HandlerSP& handler);
+  // A handler's failure: logged, and deferred while its start has not expired.
+  void failed(const HandlerSP& handler, int code, const std::string& message);
+  // Writes every kept answer, then lets their nodes go.
+  void writeAnswers();
+  // The node leaves pending, unless a newer request has replaced handler there.
+  void finished(const KXBEID& node, const PerfDataHandler* handler);
   void defer(const KXBEID& node, std::time_t start);
 
-  std::map<KXBEID, Pending, KXBEnvIDComparator> pending_;
+  std::map<KXBEID, HandlerSP, KXBEnvIDComparator> pending_;
   std::map<KXBEID, std::time_t, KXBEnvIDComparator> deferred_;
+  std::vector<HandlerSP> answers_;  // answered, not yet written
+  bool writeQueued_ = false;        // a writeAnswers is queued on the worker
+  bool ownFailureLogged_ = false;   // the management node's failure was logged at level 4
+  std::shared_ptr<KXBSerialWorker> worker_;
 };
 
 }  // namespace KXB

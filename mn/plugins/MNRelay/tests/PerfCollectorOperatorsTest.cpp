@@ -1,8 +1,7 @@
 // The two history operators as the host runs them: the real MNRelay.so, the host's event
-// loop stepped on a set clock. The database collector's tree, ticked 30 seconds after the
-// start (its first tick: every level stores), carries a 2-minute row up the levels whose
-// period has just ended, each level after its child; the tick period comes from the
-// configuration.
+// loop stepped on a set clock. The database collector's tree carries a 2-minute row up the
+// levels whose period has just ended, each level after its child, once the period's last
+// answers can have arrived; the tick period comes from the configuration.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBSerialWorker.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestPlugIn.h"
 
@@ -53,8 +53,10 @@ class PerfCollectorOperators : public ::testing::Test {
   static void advance(std::chrono::seconds step) {
     Clock::advance(step);
     hostEventLoop().runDue();
+    KXBSerialWorker::waitAllIdle();  // the ticks run on the operators' workers
     drainRequests();
     hostEventLoop().runDue();
+    KXBSerialWorker::waitAllIdle();
   }
 
   KXBTestDatabase database_;
@@ -62,17 +64,17 @@ class PerfCollectorOperators : public ::testing::Test {
 };
 KXBTestPlugIn* PerfCollectorOperators::plugIn_ = nullptr;
 
-TEST_F(PerfCollectorOperators, TheFirstTickCarriesARowUpEveryLevelWhosePeriodEnded) {
+TEST_F(PerfCollectorOperators, ARowIsCarriedUpEveryLevelWhosePeriodEndedOnceItsAnswersCanHaveArrived) {
   putRow(kObject, minTimeID(120) + (kT / 120) % 32, kT, valuesFrom(1));  // describes [kT-120, kT)
   start("<kxbagent/>");
-  advance(29s);
-  EXPECT_TRUE(rowsOfLevel(2880).empty());  // the first tick comes after 30 seconds
-  advance(1s);
+  for (int tick = 1; tick < 20; ++tick) advance(30s);
+  EXPECT_TRUE(rowsOfLevel(2880).empty());  // 570 s: the last slot's answers may still come
+  advance(30s);
   for (const long long rate : {2880LL, 20160LL, 86400LL}) {
     const Rows rows = rowsOfLevel(rate);
     ASSERT_EQ(rows.size(), 1u) << rate;
     EXPECT_EQ(rows.begin()->first.first, kObject.toGUID());
-    EXPECT_EQ(rows.begin()->second.time, kT + 30);
+    EXPECT_EQ(rows.begin()->second.time, kT + 600);
     EXPECT_EQ(rows.begin()->second.d, valuesFrom(1)) << rate;
   }
   // Their periods began before the row's slot ended: nothing to carry.
@@ -85,7 +87,9 @@ TEST_F(PerfCollectorOperators, TheTickPeriodComesFromTheConfiguration) {
   start("<kxbagent><data><kxbmasterhistoryperfdbcollector><configuration><tick_period>5</tick_period>"
         "</configuration></kxbmasterhistoryperfdbcollector></data></kxbagent>");
   putRow(kObject, minTimeID(120) + (kT / 120) % 32, kT, valuesFrom(1));
-  advance(5s);
+  advance(595s);
+  EXPECT_TRUE(rowsOfLevel(2880).empty());
+  advance(5s);  // a tick at 600 s, which one every 30 s from a tick at 595 s would not have
   EXPECT_EQ(rowsOfLevel(2880).size(), 1u);
 }
 

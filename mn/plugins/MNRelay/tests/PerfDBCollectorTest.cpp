@@ -82,17 +82,45 @@ TEST_F(PerfDBCollector, APeriodAggregatesTheChildRowsDescribingItPerObjectAndCol
   }
 }
 
-TEST_F(PerfDBCollector, TwoTicksInOneSlotAggregateOnce) {
-  putLeafRow(kObject, kT0, valuesFrom(1));
-  parent_->timer(kT0 + 10);  // the first tick stores at once
-  putLeafRow(kObject, kT0 - 120, valuesFrom(101));
-  parent_->timer(kT0 + 40);
+TEST_F(PerfDBCollector, APeriodIsAggregatedOnceWhenItsLastSlotsRowsCanHaveArrived) {
+  putLeafRow(kObject, kT0 - 2760, valuesFrom(1));  // the period's first slot
+  parent_->timer(kT0 + 10);                        // the last slot's answers are still on their way
+  EXPECT_TRUE(rowsOfLevel(2880).empty());
+  putLeafRow(kObject, kT0 + 15, valuesFrom(3));  // describes the last slot, [kT0 - 120, kT0)
+  parent_->timer(kT0 + Level::kAnswerWait - 1);
+  EXPECT_TRUE(rowsOfLevel(2880).empty());
+  parent_->timer(kT0 + Level::kAnswerWait);
   const Rows once = rowsOfLevel(2880);
   ASSERT_EQ(once.size(), 1u);
-  EXPECT_EQ(once.begin()->second.d, valuesFrom(1));
-  putLeafRow(kObject, kT0 + 2880, valuesFrom(201));
-  parent_->timer(kT0 + 2880 + 10);  // the next slot aggregates its own period
+  const Row& row = once.begin()->second;
+  EXPECT_EQ(row.time, kT0 + Level::kAnswerWait);
+  // Both slots, each once: amounts add up, D29 keeps the peak, the rest is averaged.
+  for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) {
+    const bool sum = n == 17 || n == 18 || n == 21 || n == 22 || n == 25 || n == 26;
+    const double expected = sum ? 2 * valuesFrom(2)[n] : n == 29 ? valuesFrom(3)[n] : valuesFrom(2)[n];
+    EXPECT_DOUBLE_EQ(row.d[n], expected) << "D" << n;
+  }
+  putLeafRow(kObject, kT0 + 700, valuesFrom(101));  // the next period's
+  parent_->timer(kT0 + Level::kAnswerWait + 30);
+  EXPECT_EQ(rowsOfLevel(2880), once) << "two ticks in one slot aggregate once";
+  parent_->timer(kT0 + 2880 + Level::kAnswerWait);  // the next slot aggregates its own period
   EXPECT_EQ(rowsOfLevel(2880).size(), 2u);
+}
+
+TEST_F(PerfDBCollector, ACoarserLevelWaitsForTheChildSlotThatRunsPastItsPeriod) {
+  // 86400 is no multiple of 20160: the day ending at kDay takes the 20160 slot that began
+  // in it, whose row is written only after that slot and its own last 2-minute answers.
+  const Level::Handle day(new Level(nullptr, 86400, 33 * 86400, 32));
+  const Level::Handle shift = day->addChild(nullptr, 20160, 32);
+  const Level::Handle period = shift->addChild(nullptr, 2880, 32);
+  period->addChild(leaf_);
+  const std::time_t kDay = 86400 * 20838;  // 20838 days: the 20160 slot holding it begins before it
+  const std::time_t shiftEnd = (kDay + 20160 - 1) / 20160 * 20160;
+  ASSERT_GT(shiftEnd, kDay);
+  EXPECT_EQ(day->readyAt(kDay), shiftEnd + Level::kAnswerWait);
+  EXPECT_LT(day->readyAt(kDay), kDay + 86400) << "inside the slot after the period";
+  EXPECT_EQ(shift->readyAt(shiftEnd), shiftEnd + Level::kAnswerWait);
+  EXPECT_EQ(leaf_->readyAt(kDay), kDay + Level::kAnswerWait);
 }
 
 TEST_F(PerfDBCollector, ARowOfTheSameSlotOneTurnAgoIsOverwrittenOnlyForObjectsThatReported) {

@@ -6,6 +6,7 @@
 #include <boost/make_shared.hpp>
 
 #include <chrono>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBUnixNodeTransport.h"
+#include "kxb/LogSink.h"
 
 namespace KXB {
 namespace {
@@ -244,25 +246,91 @@ TEST_F(PerfSlaveCollector, AnAnswerWritesOnlyWhenItHasTheNodesOwnEntry) {
   }
 }
 
-TEST_F(PerfSlaveCollector, OverlappingTicksSendOneRequestAndTheNextAfterASlotWithoutAnswer) {
+TEST_F(PerfSlaveCollector, ASlowNodeGetsOneRequestPerStartUntilTheStartExpires) {
   slave_.script("kxbperfmon", "get_history", {B::Silent, "", {}});
   silent_ = true;
   tick(100);
   ASSERT_TRUE(slave_.waitForCalls(1));
-  tick(130);  // a new slot while the request runs: deferred, with the newer start
-  tick(160);  // retried while still running: deferred again, nothing sent
+  // Minutes of ticks, new slots among them, while the node holds its answer: deferred, the
+  // newest start kept, nothing sent.
+  for (const std::time_t offset : {130, 160, 250, 370}) tick(offset);
   EXPECT_EQ(callsOf(slave_), 1u);
   EXPECT_EQ(collector_->pendingNodes(), (std::vector<KXBEID>{kSlave}));
   ASSERT_EQ(collector_->deferredNodes().count(kSlave), 1u);
-  EXPECT_EQ(collector_->deferredNodes().at(kSlave), kT0 + 130);
+  EXPECT_EQ(collector_->deferredNodes().at(kSlave), kT0 + 370);
 
-  // A whole slot without an answer: given up, and the deferred start is asked for.
-  tick(220);
+  tick(4030);  // 3930 s after the start: still asked for
+  EXPECT_EQ(callsOf(slave_), 1u);
+  EXPECT_EQ(collector_->deferredNodes().at(kSlave), kT0 + 4030);
+  // 3960 s after it the start has expired: given up, and the deferred start is asked for.
+  tick(4060);
   ASSERT_TRUE(slave_.waitForCalls(2));
   EXPECT_EQ(callsOf(slave_), 2u);
-  EXPECT_NE(slave_.calls().back().find("<start>" + std::to_string(kT0) + "</start>"), std::string::npos);
+  EXPECT_NE(slave_.calls().back().find("<start>" + std::to_string(kT0 + 3840) + "</start>"), std::string::npos)
+      << slave_.calls().back();
   EXPECT_EQ(collector_->pendingNodes(), (std::vector<KXBEID>{kSlave}));
   EXPECT_EQ(collector_->deferredNodes().count(kSlave), 0u);
+}
+
+TEST_F(PerfSlaveCollector, AnAnswerWithAValueThatIsNotFiniteIsRefusedAndAskedForAgain) {
+  std::vector<std::string> refusals;  // what was logged of the refused answers
+  std::mutex logMutex;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    const std::string text(record.message);
+    std::lock_guard lock(logMutex);
+    if (text.find("not a finite number") != std::string::npos) refusals.push_back(text);
+  });
+  const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity()};
+  std::time_t offset = 10;
+  for (const double bad : cases) {
+    SCOPED_TRACE(bad);
+    std::array<double, 14> values = kEnvValues;
+    values[3] = bad;
+    scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)}, {kContainer, sample(kT0, values)}}));
+    tick(offset);
+    EXPECT_EQ(collector_->deferredNodes().count(kSlave), 1u) << "asked again for the same slot";
+    for (const auto& [key, row] : rowsOfLevel(120)) EXPECT_NE(key.first, kSlave.toGUID());
+    offset += 120;
+  }
+  LogSink::setCaptureHook(nullptr);
+  ASSERT_EQ(refusals.size(), 3u);
+  for (const std::string& line : refusals) {
+    EXPECT_NE(line.find("eid=" + kSlave.toString()), std::string::npos) << line;
+    EXPECT_NE(line.find(kContainer.toString()), std::string::npos) << line;  // the sample that holds it
+  }
+
+  // The node answers properly again: the slot it was asked for last is written.
+  scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)}, {kContainer, sample(kT0, kEnvValues)}}));
+  tick(offset - 90);
+  const Rows rows = rowsOfLevel(120);
+  EXPECT_EQ(rows.count({kSlave.toGUID(), collector_->timeID(kT0 + offset - 120)}), 1u);
+  EXPECT_EQ(rows.count({kContainer.toGUID(), collector_->timeID(kT0 + offset - 120)}), 1u);
+}
+
+TEST_F(PerfSlaveCollector, TheManagementNodesFailureIsLoggedOnceThenAtDebugLevel) {
+  {
+    std::lock_guard lock(ownMonitor().mutex);
+    ownMonitor().error = 424;
+  }
+  scriptSlave(slave_, errorAnswer(424));
+  std::vector<int> ownLevels, slaveLevels;
+  std::mutex logMutex;
+  const int threshold = LogSink::threshold();
+  LogSink::setThreshold(6);
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    const std::string text(record.message);
+    if (text.find("error_code=424") == std::string::npos) return;
+    std::lock_guard lock(logMutex);
+    if (text.find("eid=" + kManagementNode.toString()) != std::string::npos) ownLevels.push_back(record.level);
+    if (text.find("eid=" + kSlave.toString()) != std::string::npos) slaveLevels.push_back(record.level);
+  });
+  for (const std::time_t offset : {10, 40, 130, 250}) tick(offset);
+  LogSink::setCaptureHook(nullptr);
+  LogSink::setThreshold(threshold);
+  ASSERT_EQ(ownLevels.size(), 4u) << "one request per tick, retried";
+  EXPECT_EQ(ownLevels, (std::vector<int>{4, 6, 6, 6}));
+  EXPECT_EQ(slaveLevels, (std::vector<int>{4, 4, 4, 4})) << "a slave's failures stay notices";
 }
 
 TEST_F(PerfSlaveCollector, AFailedRequestIsRetriedUntilItsStartExpires) {
