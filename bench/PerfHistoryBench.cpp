@@ -176,10 +176,21 @@ struct Group {
   std::vector<std::unique_ptr<KXBScriptedNode>> slaves;
 };
 
+// The rows of the slot a tick at kNow writes: gone before each tick, so that the tick and
+// the bare insert both write the same rows into the same history.
+void clearTickSlot() {
+  const KXBPerfDataCollectorPrototypeT<HistoricalPerfData> level(nullptr, 120, 3960, 32);
+  KXBRdbmsTran tran;
+  const ASInt64 slot(level.timeID(kNow));
+  tran->Execute("DELETE FROM HistoricalPerfData WHERE timeId = ?", {slot});
+  tran.commit();
+}
+
 // One slave collector tick that asks every node, until every answer is stored. The tick
 // and the writes run on a worker, as the operator runs them; the loop here only delivers
 // the answers.
 double slaveTick() {
+  clearTickSlot();
   const boost::intrusive_ptr<KXBOperatorAsyncPrototype> op(new KXBOperatorAsyncPrototype);
   const auto collector = boost::make_shared<SlaveCollector>(op.get(), 120, 3960, 32);
   const auto worker = std::make_shared<KXBSerialWorker>("perf bench");

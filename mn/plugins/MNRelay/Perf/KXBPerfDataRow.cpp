@@ -1,6 +1,5 @@
 #include "KXBPerfDataRow.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -21,15 +20,15 @@ constexpr std::time_t kUsageRate = 120;
 constexpr std::size_t kFirstUsageColumn = 20;  // Environment's 21st column
 constexpr std::size_t kUsageValues[] = {0, 11, 4, 2, 9, 3, 10};
 
-// Rows per statement: at most kMaxBatch, and always a power of two, the rest of a batch
-// filled with its last row again (harmless: the same values written twice), so that a
-// session prepares a handful of statement texts, not one per row count. 1024 rows of 33
+// Rows per statement: a power of two, at most kMaxBatch: a run of rows is cut into the
+// largest such batches (101 rows: 64, 32, 4 and 1), so that a session prepares a handful
+// of statement texts, not one per row count, and no row is written twice. 1024 rows of 33
 // values stay below the server's 65,535 bound values per statement.
 constexpr std::size_t kMaxBatch = 1024;
 
 std::size_t batchSize(std::size_t rows) {
-  std::size_t size = 1;
-  while (size < rows) size <<= 1;
+  std::size_t size = kMaxBatch;
+  while (size > rows) size >>= 1;
   return size;
 }
 
@@ -99,14 +98,11 @@ void writePerfDataRow(const KXBRdbmsTran& tran, HistoricalPerfData& row) { updat
 
 void writePerfDataRows(const KXBRdbmsTran& tran, const std::vector<HistoricalPerfData>& rows) {
   std::vector<const ASValue*> params;
-  for (std::size_t first = 0; first < rows.size(); first += kMaxBatch) {
-    const std::size_t count = std::min(kMaxBatch, rows.size() - first);
-    const std::size_t size = batchSize(count);
+  for (std::size_t first = 0, size = 0; first < rows.size(); first += size) {
+    size = batchSize(rows.size() - first);
     params.clear();
-    for (std::size_t i = 0; i < size; ++i) {
-      const HistoricalPerfData& row = rows[first + std::min(i, count - 1)];
-      for (std::size_t c = 0; c < row.Domain().Size(); ++c) params.push_back(&row.Value(c));
-    }
+    for (std::size_t i = first; i < first + size; ++i)
+      for (std::size_t c = 0; c < rows[i].Domain().Size(); ++c) params.push_back(&rows[i].Value(c));
     ASExecuteList(*tran, upsertStatement(size), params);
   }
 }
@@ -118,11 +114,10 @@ void updateEnvironmentUsages(std::time_t rate, const KXBRdbmsTran& tran, const s
   for (const HistoricalPerfData& row : rows) slots[{row.time.Get(), row.timeId.Get()}].push_back(&row);
   std::vector<const ASValue*> params;
   for (const auto& [slot, slotRows] : slots) {
-    for (std::size_t first = 0; first < slotRows.size(); first += kMaxBatch) {
-      const std::size_t count = std::min(kMaxBatch, slotRows.size() - first);
-      const std::size_t size = batchSize(count);
+    for (std::size_t first = 0, size = 0; first < slotRows.size(); first += size) {
+      size = batchSize(slotRows.size() - first);
       params = {&slotRows[first]->timeId, &slotRows[first]->time};
-      for (std::size_t i = 0; i < size; ++i) params.push_back(&slotRows[first + std::min(i, count - 1)]->guid);
+      for (std::size_t i = first; i < first + size; ++i) params.push_back(&slotRows[i]->guid);
       ASExecuteList(*tran, usageStatement(size), params);
     }
   }
