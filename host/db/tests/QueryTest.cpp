@@ -11,6 +11,7 @@
 #include "kxb/KXBTestDatabase.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASInserter.h"
 #include "sqbind/ASSession.h"
 #include "sqbind/ASUpdater.h"
 
@@ -184,6 +185,43 @@ TEST_F(QueryTest, DeleteUpdaterAndDeleterCountRows) {
   EXPECT_EQ(tran->Delete(key), 1u);
   EXPECT_EQ(tran->Delete(key), 0u);
   EXPECT_THROW(tran->Delete(Probe()), AException);  // a NULL key names no row
+}
+
+TEST_F(QueryTest, AnInserterWritesEveryRowAddedWhateverTheStatementSizes) {
+  // Around a full statement and its halves: each row once, with its own values, NULLs too.
+  for (const int rows : {0, 1, 3, 255, 256, 257, 700}) {
+    SCOPED_TRACE(rows);
+    KXB::KXBRdbmsTran tran;
+    Probe row;
+    ASDeleter(*tran, row).Execute();
+    ASInserter inserter(*tran, {row.Attr(row.number), row.Attr(row.text), row.Attr(row.big)});
+    for (int n = 0; n < rows; ++n) {
+      row.number = n;
+      row.text = "t" + std::to_string(n);
+      if (n % 2) row.big = n * 1000LL;
+      else row.big.SetNull();
+      inserter.Add();
+    }
+    inserter.Flush();
+    ASCursor cursor(*tran, row);
+    cursor.Filter().OrderBy(row.Attr(row.number));
+    int next = 0;
+    while (cursor.Fetch()) {
+      EXPECT_EQ(row.number.Get(), next);
+      EXPECT_EQ(row.text.Get(), "t" + std::to_string(next));
+      EXPECT_EQ(row.big.IsNull(), next % 2 == 0);
+      if (next % 2) {
+        EXPECT_EQ(row.big.Get(), next * 1000LL);
+      }
+      ++next;
+    }
+    EXPECT_EQ(next, rows);
+  }
+  // Only plain columns can be written.
+  Probe a;
+  KXB::KXBRdbmsTran tran;
+  EXPECT_NO_THROW(ASInserter(*tran, {a.Attr(a.number), a.Attr(a.text)}));
+  EXPECT_THROW(ASInserter(*tran, {a.Attr(a.number), ASAttribute::Max(a.Attr(a.big))}), AException);
 }
 
 TEST_F(QueryTest, NestedCursorsOnOneSession) {

@@ -3,6 +3,8 @@
 // converting there and back gives the identifier unchanged.
 #pragma once
 
+#include <vector>
+
 #include "kxb/KXBGUID.h"
 #include "sqbind/Guid.h"
 
@@ -19,6 +21,15 @@ inline KXBGUID rdbmsGuidToGuid(const Guid& guid) noexcept {
   std::memcpy(&first, guid.Raw(), 8);
   std::memcpy(&second, guid.Raw() + 8, 8);
   return KXBGUID(first, second);
+}
+
+// A list of ids as column values, in the same order (for IN lists).
+template <class Ids>
+std::vector<Guid> guidsToRDBMSGuids(const Ids& ids) {
+  std::vector<Guid> guids;
+  guids.reserve(ids.size());
+  for (const auto& id : ids) guids.push_back(guidToRDBMSGuid(id));
+  return guids;
 }
 
 }  // namespace KXB
