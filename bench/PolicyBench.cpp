@@ -1,10 +1,14 @@
 // Effective policies for a tree of 10,000 objects (10 slave nodes under the global scope,
 // 999 containers below each) with 100 policies, computed and saved through
-// KXBPolicyMLocal beside the bare SQL that writes the same rows; then one push of the
+// KXBPolicyMLocal beside the set-based SQL that reads and writes the same rows (aim: within
+// 2, and under 2 s for the first computation): the first computation from the global
+// scope, the same once more with nothing changed, and a reassignment at one slave; per
+// object times show the cost is linear in the objects read (compare two sizes). Then one push of the
 // pending effective policies (every container's) to the 10 nodes as scripted slaves
 // answering ok, beside the bare SQL that reads the same rows and marks them synchronised.
 // Prints both ratios and rules per second. Its own private database.
 // Usage: policy_bench [containers per slave, default 999]
+#include <mysql.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,9 +33,11 @@
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBUnixNodeTransport.h"
 #include "kxb/RdbmsGuid.h"
+#include "schema/objects/BaseObject.h"
 #include "schema/objects/vParents.h"
 #include "schema/policies/EffectivePolicyAssignment.h"
 #include "schema/policies/EffectivePolicyRule.h"
+#include "sqbind/ASChunks.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
@@ -102,19 +108,17 @@ long long barePush(const std::vector<KXBGUID>& slaves) {
       while (cursor.Fetch()) ids.push_back(row.id.Get());
     }
     EffectivePolicyRule rule;
-    for (std::size_t at = 0; at < ids.size(); at += kChunk) {
-      const std::vector<Guid> chunk(ids.begin() + at, ids.begin() + std::min(ids.size(), at + kChunk));
+    forEachChunk(ids, kChunk, [&](std::span<const Guid> chunk) {
       ASCursor rulesCursor(*tran);
       rulesCursor.Filter()
           .Project({rule.Attr(rule.effectivePolicy), rule.Attr(rule.name), rule.Attr(rule.value)})
           .Where(rule.Attr(rule.effectivePolicy).In(chunk));
       while (rulesCursor.Fetch()) ++rules;
-    }
-    for (std::size_t at = 0; at < ids.size(); at += kChunk) {
-      const std::vector<Guid> chunk(ids.begin() + at, ids.begin() + std::min(ids.size(), at + kChunk));
+    });
+    forEachChunk(ids, kChunk, [&](std::span<const Guid> chunk) {
       EffectivePolicyAssignment row;
       ASUpdater(*tran, row).Set(row.Attr(row.syncCount), -1).Where(row.Attr(row.id).In(chunk)).Execute();
-    }
+    });
   }
   tran.commit();
   return rules;
@@ -125,6 +129,119 @@ void markPending() {
   tran->Execute("UPDATE EffectivePolicyAssignment SET syncCount = 0");
   tran.commit();
 }
+
+// Objects with their computed effective policies, as the library stored them.
+struct Computed {
+  KXBGUID object;
+  KXB::KXBPolicyCommon::EffectiveRuleMap rules;
+};
+
+std::vector<Computed> loadComputed(const std::vector<KXBGUID>& objects) {
+  KXB::KXBPolicyCommon::EffectivePolicies stored;
+  {
+    KXB::KXBRdbmsTran tran;
+    KXB::KXBPolicyCommon::loadEffectivePolicies(tran, objects, stored);
+  }
+  std::vector<Computed> computed;
+  for (auto& [object, rules] : stored) computed.push_back({object, std::move(rules)});
+  return computed;
+}
+
+void deleteComputed() {
+  KXB::KXBRdbmsTran tran;
+  tran->Execute("DELETE FROM EffectivePolicyAssignment");
+  tran.commit();
+}
+
+// The object and those whose parent it is (the bench's tree has two levels below it).
+std::vector<KXBGUID> objectsBelow(const KXBGUID& top) {
+  std::vector<KXBGUID> below{top};
+  KXB::KXBRdbmsTran tran;
+  BaseObject row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.id)}).Where(row.Attr(row.parent) == KXB::guidToRDBMSGuid(top));
+  while (cursor.Fetch()) below.push_back(KXB::rdbmsGuidToGuid(row.id.Get()));
+  return below;
+}
+
+// A computation by set-based SQL on a connection of its own, in the client library's text
+// protocol: one statement each for the subtree, its assignments, their policies' rules and
+// the stored effective policies (all below the top by the ancestors table), then the
+// replaced rows deleted by one statement and the new ones inserted 1,000 rows a statement,
+// in one transaction. The rows written are the ones given (computed by the library).
+class BareSql {
+ public:
+  explicit BareSql(const KXB::KXBRdbmsSettings& settings) : mysql_(mysql_init(nullptr)) {
+    if (!mysql_real_connect(mysql_, nullptr, settings.user.c_str(), nullptr, settings.database.c_str(), 0,
+                            settings.socket.c_str(), 0))
+      throw std::runtime_error(mysql_error(mysql_));
+  }
+  ~BareSql() { mysql_close(mysql_); }
+  BareSql(const BareSql&) = delete;
+  BareSql& operator=(const BareSql&) = delete;
+
+  void compute(const KXBGUID& top, const std::vector<Computed>& written) {
+    const std::string x = literal(top);
+    const std::string subtree = "(SELECT " + x + " UNION ALL SELECT object FROM ObjectAncestor WHERE ancestor = " + x + ")";
+    run("START TRANSACTION");
+    run("SELECT b.id, b.parent FROM BaseObject b WHERE b.id IN " + subtree);
+    run("SELECT p.object, p.policy, p.flag FROM PolicyAssignment p WHERE p.object IN " + subtree +
+        " ORDER BY p.object, p.ordinal, p.seq");
+    run("SELECT r.policy, r.name, r.value FROM PolicyRule r WHERE r.policy IN (SELECT p.policy FROM PolicyAssignment p "
+        "WHERE p.object IN " + subtree + ")");
+    run("SELECT e.object, r.name, r.value, r.flag FROM EffectivePolicyAssignment e LEFT JOIN EffectivePolicyRule r "
+        "ON r.effectivePolicy = e.id WHERE e.object IN " + subtree);
+    std::vector<std::string> ids;
+    for (std::size_t at = 0; at < written.size(); at += kRows) {
+      std::string del = "DELETE FROM EffectivePolicyAssignment WHERE object IN (";
+      std::string rows = "INSERT INTO EffectivePolicyAssignment (id, object, syncCount) VALUES ";
+      std::string rules = "INSERT INTO EffectivePolicyRule (name, effectivePolicy, value, flag) VALUES ";
+      bool anyRule = false;
+      for (std::size_t i = at; i < std::min(written.size(), at + kRows); ++i) {
+        KXBGUID id;
+        id.generate();
+        const std::string object = literal(written[i].object), idText = literal(id);
+        del += (i > at ? ", " : "") + object;
+        rows += (i > at ? ", (" : "(") + idText + ", " + object + ", 0)";
+        for (const auto& [name, value] : written[i].rules) {
+          rules += (anyRule ? ", ('" : "('") + name + "', " + idText + ", '" + value.value + "', " +
+                   std::to_string(value.flag) + ")";
+          anyRule = true;
+        }
+      }
+      run(del + ")");
+      run(rows);
+      if (anyRule) run(rules);
+    }
+    run("COMMIT");
+  }
+
+ private:
+  static constexpr std::size_t kRows = 1000;
+
+  // The bench's own ids and texts only: no quoting needed beyond this.
+  static std::string literal(const KXBGUID& id) {
+    const Guid guid = KXB::guidToRDBMSGuid(id);
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string text = "x'";
+    for (std::size_t i = 0; i < 16; ++i) {
+      text += kHex[guid.Raw()[i] >> 4];
+      text += kHex[guid.Raw()[i] & 15];
+    }
+    return text + "'";
+  }
+
+  void run(const std::string& sql) {
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0) throw std::runtime_error(mysql_error(mysql_));
+    if (MYSQL_RES* result = mysql_store_result(mysql_)) {
+      while (mysql_fetch_row(result)) {
+      }
+      mysql_free_result(result);
+    }
+  }
+
+  MYSQL* mysql_;
+};
 
 }  // namespace
 
@@ -167,47 +284,64 @@ int main(int argc, char** argv) {
     }
 
     // ---- compute and save ----------------------------------------------------------------
-    Clock::time_point start = Clock::now();
-    if (setup.generateEffectivePolicy(KXB::getGlobalScope()) != 0) throw std::runtime_error("can't compute");
-    const double library = seconds(start);
+    BareSql bare(database.settings());
+    const auto reportPhase = [](const char* what, std::size_t written, std::size_t read, double library,
+                                double bareSeconds) {
+      std::printf("%s: %zu objects read, %zu effective policies written\n", what, read, written);
+      std::printf("  %-32s %8.3f s %10.1f us/object\n", "through the policy manager", library, library * 1e6 / read);
+      std::printf("  %-32s %8.3f s %10.1f us/object\n", "set-based SQL of the same rows", bareSeconds,
+                  bareSeconds * 1e6 / read);
+      std::printf("  ratio policy manager / set-based SQL: %.2f\n", library / bareSeconds);
+    };
 
-    std::vector<KXB::KXBPolicyCommon::EffectiveRuleMap> computed;
-    long long ruleRows = 0;
-    {
-      KXB::KXBRdbmsTran tran;
-      for (const KXBGUID& object : objects) {
-        KXB::KXBPolicyCommon::EffectiveRuleMap rules;
-        KXB::KXBPolicyCommon::loadEffectivePolicy(tran, object, rules);
-        ruleRows += static_cast<long long>(rules.size());
-        computed.push_back(std::move(rules));
-      }
+    // Each phase three times, the best of each side: the server's background work after a
+    // phase's writes (purging replaced rows) would otherwise weigh on whichever runs next.
+    constexpr int kRounds = 3;
+    const auto best = [](double& kept, double now) { kept = kept == 0 ? now : std::min(kept, now); };
+
+    // The first computation: every object's effective policy is new.
+    double library = 0, bareSeconds = 0;
+    std::vector<Computed> computed;
+    for (int round = 0; round < kRounds; ++round) {
+      deleteComputed();
+      Clock::time_point start = Clock::now();
+      if (setup.generateEffectivePolicy(KXB::getGlobalScope()) != 0) throw std::runtime_error("can't compute");
+      best(library, seconds(start));
+      computed = loadComputed(objects);
+      deleteComputed();  // the library found none to replace; neither shall the bare SQL
+      start = Clock::now();
+      bare.compute(KXB::getGlobalScope(), computed);
+      best(bareSeconds, seconds(start));
     }
-    start = Clock::now();
-    {
-      KXB::KXBRdbmsTran tran;
-      for (std::size_t i = 0; i < objects.size(); ++i) {
-        const ASGuid objectValue(KXB::guidToRDBMSGuid(objects[i]));
-        tran->Execute("DELETE FROM EffectivePolicyAssignment WHERE object = ?", {objectValue});
-        KXBGUID id;
-        id.generate();
-        const ASGuid idValue(KXB::guidToRDBMSGuid(id));
-        const ASInt zero(0);
-        tran->Execute("INSERT INTO EffectivePolicyAssignment (id, object, syncCount) VALUES (?, ?, ?)",
-                      {idValue, objectValue, zero});
-        for (const auto& [name, value] : computed[i]) {
-          const ASVStr nameValue(name), valueValue(value.value);
-          const ASInt flag(value.flag);
-          tran->Execute("INSERT INTO EffectivePolicyRule (name, effectivePolicy, value, flag) VALUES (?, ?, ?, ?)",
-                        {nameValue, idValue, valueValue, flag});
-        }
-      }
-      tran.commit();
+    reportPhase("first computation from the global scope", computed.size(), objects.size(), library, bareSeconds);
+
+    // Nothing changed: everything is read again, and only the global scope's own policy
+    // (asked for anew) is written.
+    library = bareSeconds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      Clock::time_point start = Clock::now();
+      if (setup.generateEffectivePolicy(KXB::getGlobalScope()) != 0) throw std::runtime_error("can't compute");
+      best(library, seconds(start));
+      start = Clock::now();
+      bare.compute(KXB::getGlobalScope(), {computed.front()});
+      best(bareSeconds, seconds(start));
     }
-    const double bare = seconds(start);
-    std::printf("compute and save: %zu objects, %lld rules\n", objects.size(), ruleRows);
-    std::printf("  %-32s %8.3f s %10.0f rules/s\n", "through the policy manager", library, ruleRows / library);
-    std::printf("  %-32s %8.3f s %10.0f rules/s\n", "bare SQL of the same rows", bare, ruleRows / bare);
-    std::printf("  ratio policy manager / bare SQL: %.2f\n", library / bare);
+    reportPhase("unchanged computation from the global scope", 1, objects.size(), library, bareSeconds);
+
+    // A reassignment at one slave changes the slave and the containers below it.
+    const std::vector<KXBGUID> below = objectsBelow(slaves.front());
+    library = bareSeconds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      Clock::time_point start = Clock::now();
+      const KXB::KXBObjectToPolicyAssignment other{policies[policies.size() - 1 - static_cast<std::size_t>(round)], 1};
+      if (setup.setPolicyAssignment(slaves.front(), {other}) != 0) throw std::runtime_error("can't reassign");
+      best(library, seconds(start));
+      computed = loadComputed(below);
+      start = Clock::now();
+      bare.compute(slaves.front(), computed);
+      best(bareSeconds, seconds(start));
+    }
+    reportPhase("reassignment at one slave", computed.size(), below.size(), library, bareSeconds);
 
     // ---- push -------------------------------------------------------------------------------
     KXB::KXBTempFolder folder{"kxbpolicybench"};
@@ -225,7 +359,7 @@ int main(int argc, char** argv) {
     boost::intrusive_ptr<KXB::KXBLocalAccess> access(new KXB::KXBLocalAccess(loop));
     loop.start();
     BenchPolicyMLocal pusher{access};
-    start = Clock::now();
+    Clock::time_point start = Clock::now();
     if (pusher.updateSlaves() != 0) throw std::runtime_error("can't push");
     // Every answer delivered; a request that never ends in ok would keep its rows pending.
     for (long long left = pendingCount() - others; left > 0; left = pendingCount() - others) {

@@ -11,8 +11,10 @@
 // transactions are.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "kxb/KXBGUID.h"
 
@@ -27,6 +29,8 @@ class KXBPolicyCommon {
   static constexpr int kNoPolicy = 10401;  // type 9 asked; text: the id
   static constexpr int kNoObject = 10403;  // any other type; text: the id
   static constexpr int kPolicyType = 9;
+  // Bounds the ids of one IN list.
+  static constexpr std::size_t kIdsPerStatement = 500;
 
   // One rule of an effective policy with the override flag it carries down the tree.
   struct IntrEPRValue {
@@ -35,6 +39,8 @@ class KXBPolicyCommon {
     friend bool operator==(const IntrEPRValue&, const IntrEPRValue&) = default;
   };
   using EffectiveRuleMap = std::map<std::string, IntrEPRValue>;
+  // Effective policies by object.
+  using EffectivePolicies = std::map<KXBGUID, EffectiveRuleMap>;
 
   virtual ~KXBPolicyCommon() = default;
 
@@ -49,6 +55,12 @@ class KXBPolicyCommon {
   static void loadEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object, EffectiveRuleMap& rules);
   // Replaces the object's stored effective policy (see the brief); returns its new id.
   static KXBGUID saveEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object, const EffectiveRuleMap& rules);
+  // The many-object forms, a few statements for any number of objects. The load adds an
+  // entry for each object that has a stored effective policy (rules with their flags);
+  // the save replaces each entry's object's stored one, as saveEffectivePolicy does.
+  static void loadEffectivePolicies(KXBRdbmsTran& tran, const std::vector<KXBGUID>& objects,
+                                    EffectivePolicies& policies);
+  static void saveEffectivePolicies(KXBRdbmsTran& tran, const EffectivePolicies& policies);
 };
 
 }  // namespace KXB

@@ -101,7 +101,7 @@ int KXBPolicyMLocal::getEffectivePolicy(std::map<std::string, std::string>* rule
 int KXBPolicyMLocal::generateEffectivePolicy(const KXBGUID& object) {
   return runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
     checkBaseObjectExists(tran, object, 0);
-    generateEffectivePolicy(tran, object);
+    renewEffectivePolicy(tran, object);
   });
 }
 

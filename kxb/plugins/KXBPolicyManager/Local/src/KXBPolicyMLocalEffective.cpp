@@ -1,9 +1,22 @@
 // KXBPolicyMLocal: effective policies: an object's assigned policies merged in their
 // order, then its parent's effective policy merged over them, stored, and passed on to the
-// children. One walk computes an object at most once: an object reached twice (through
-// the objects tree and its parent link, or through a cycle in broken data) is not
-// computed again, so the walk always ends.
+// children.
+//
+// A computation reads what it needs up front, a few statements per level of the tree
+// whatever the number of objects: the children of a whole level at once, then the
+// assignments and rules of every object reached, then their stored effective policies.
+// The walk itself runs in memory and writes, in multi-row statements, only the objects
+// whose effective policy changed: a computation high in the tree that changes little
+// costs reads, not rewrites (and re-sends to the slaves).
+//
+// The walk is the one a per-object computation makes: for each starting object in turn,
+// depth first from its parent's effective policy (as computed earlier in this
+// computation, else as stored), each child's whole subtree before the next child. One
+// walk computes an object at most once: an object reached twice (through the objects tree
+// and its parent link, or through a cycle in broken data) is not computed again, so the
+// walk always ends.
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "PolicyRows.h"
@@ -17,6 +30,7 @@
 #include "schema/policies/ObjectsTreeLink.h"
 #include "schema/policies/PolicyAssignment.h"
 #include "schema/policies/PolicyRule.h"
+#include "sqbind/ASChunks.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {
@@ -24,115 +38,224 @@ namespace KXB {
 namespace {
 
 constexpr int kTreeOnlyType = 6;  // objects of this type are not reached through the objects tree
+constexpr std::size_t kIdsPerStatement = PolicyCode::kIdsPerStatement;
 
+using EffectiveRuleMap = KXBPolicyCommon::EffectiveRuleMap;
+using EffectivePolicies = KXBPolicyCommon::EffectivePolicies;
 using Visited = std::unordered_set<KXBGUID, KXBGUIDHash>;
 
-void generateEffectivePolicyForChildObjects(KXBRdbmsTran& tran, const KXBGUID& object,
-                                            const KXBPolicyCommon::EffectiveRuleMap& own, Visited& visited);
-
-void computeObject(KXBRdbmsTran& tran, const KXBGUID& object, const KXBPolicyCommon::EffectiveRuleMap& parent,
-                   Visited& visited) {
-  if (!visited.insert(object).second) return;
-  KXBPolicyMLocal::RuleMapList assigned;
-  KXBPolicyMLocal::loadAssignedPolicyList(tran, object, assigned);
-  KXBPolicyCommon::EffectiveRuleMap own;
-  KXBPolicyMLocal::mergePolicies(assigned, own);
-  KXBPolicyMLocal::mergePolicies(parent, own);
-  KXBPolicyCommon::saveEffectivePolicy(tran, object, own);
-  generateEffectivePolicyForChildObjects(tran, object, own, visited);
+// The parent of each starting object but the global scope: the global scope for a NULL
+// parent column. Throws for an object without a BaseObject row.
+std::unordered_map<KXBGUID, KXBGUID, KXBGUIDHash> loadParents(KXBRdbmsTran& tran, const std::vector<KXBGUID>& starts) {
+  std::unordered_map<KXBGUID, KXBGUID, KXBGUIDHash> parents;
+  forEachChunk(guidsToRDBMSGuids(starts), kIdsPerStatement, [&](std::span<const Guid> chunk) {
+    BaseObject row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id), row.Attr(row.parent)}).Where(row.Attr(row.id).In(chunk));
+    while (cursor.Fetch())
+      parents[rdbmsGuidToGuid(row.id.Get())] = row.parent.IsNull() ? getGlobalScope() : rdbmsGuidToGuid(row.parent.Get());
+  });
+  for (const KXBGUID& start : starts)
+    if (start != getGlobalScope() && !parents.count(start))
+      KXB_THROW_ERROR(PolicyCode::kInternal, "can't get parent object of:" + start.toString());
+  return parents;
 }
 
-// Depth first: a child's whole subtree is done before the next child.
-void generateEffectivePolicyForChildObjects(KXBRdbmsTran& tran, const KXBGUID& object,
-                                            const KXBPolicyCommon::EffectiveRuleMap& own, Visited& visited) {
-  for (const KXBGUID& child : KXBPolicyMLocal::loadChildObjects(tran, object)) computeObject(tran, child, own, visited);
+// What one computation reads: the subtrees below its starting objects.
+struct Subtree {
+  std::vector<KXBGUID> objects;  // every object reached, each once
+  KXBPolicyMLocal::ChildObjects children;
+  KXBPolicyMLocal::AssignedPolicies assigned;
+  EffectivePolicies stored;  // of the objects and of the starts' parents
+};
+
+Subtree loadSubtree(KXBRdbmsTran& tran, const std::vector<KXBGUID>& starts,
+                    const std::unordered_map<KXBGUID, KXBGUID, KXBGUIDHash>& parents) {
+  Subtree tree;
+  Visited reached;
+  std::vector<KXBGUID> level;
+  for (const KXBGUID& start : starts)
+    if (reached.insert(start).second) level.push_back(start);
+  while (!level.empty()) {
+    tree.objects.insert(tree.objects.end(), level.begin(), level.end());
+    KXBPolicyMLocal::ChildObjects children = KXBPolicyMLocal::loadChildObjects(tran, level);
+    level.clear();
+    for (auto& [object, below] : children) {
+      for (const KXBGUID& child : below)
+        if (reached.insert(child).second) level.push_back(child);
+      tree.children.emplace(object, std::move(below));
+    }
+  }
+  tree.assigned = KXBPolicyMLocal::loadAssignedPolicyLists(tran, tree.objects);
+  std::vector<KXBGUID> withParents = tree.objects;
+  for (const auto& [start, parent] : parents) withParents.push_back(parent);
+  KXBPolicyCommon::loadEffectivePolicies(tran, withParents, tree.stored);
+  return tree;
 }
 
-// The parent's stored effective policy with its flags (none for the global scope).
-KXBPolicyCommon::EffectiveRuleMap parentPolicy(KXBRdbmsTran& tran, const KXBGUID& object) {
-  KXBPolicyCommon::EffectiveRuleMap parent;
-  if (object == getGlobalScope()) return parent;
-  BaseObject row;
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.parent)}).Where(row.Attr(row.id) == guidToRDBMSGuid(object));
-  if (!cursor.Fetch()) KXB_THROW_ERROR(PolicyCode::kInternal, "can't get parent object of:" + object.toString());
-  const KXBGUID above = row.parent.IsNull() ? getGlobalScope() : rdbmsGuidToGuid(row.parent.Get());
-  cursor.Close();
-  KXBPolicyCommon::loadEffectivePolicy(tran, above, parent);
-  return parent;
+class Walk {
+ public:
+  explicit Walk(const Subtree& tree) : tree_(tree) {}
+
+  // Computes object and everything below it from parent's effective policy.
+  void run(const KXBGUID& object, const EffectiveRuleMap& parent) {
+    Visited visited;
+    compute(object, parent, visited);
+  }
+
+  // The object's effective policy as computed so far, else as stored; empty when neither.
+  EffectiveRuleMap current(const KXBGUID& object) const {
+    if (const auto found = computed_.find(object); found != computed_.end()) return found->second;
+    if (const auto found = tree_.stored.find(object); found != tree_.stored.end()) return found->second;
+    return {};
+  }
+
+  EffectivePolicies& computed() noexcept { return computed_; }
+
+ private:
+  void compute(const KXBGUID& object, const EffectiveRuleMap& parent, Visited& visited) {
+    if (!visited.insert(object).second) return;
+    EffectiveRuleMap own;
+    if (const auto found = tree_.assigned.find(object); found != tree_.assigned.end())
+      KXBPolicyMLocal::mergePolicies(found->second, own);
+    KXBPolicyMLocal::mergePolicies(parent, own);
+    // A std::map's elements stay in place while others are added: the children may read
+    // the parent's entry through this reference.
+    EffectiveRuleMap& stored = computed_[object];
+    stored = std::move(own);
+    const auto children = tree_.children.find(object);
+    if (children == tree_.children.end()) return;
+    for (const KXBGUID& child : children->second) compute(child, stored, visited);
+  }
+
+  const Subtree& tree_;
+  EffectivePolicies computed_;
+};
+
+// Computes each start (in the given order) and everything below it. Writes the objects
+// whose effective policy changed; with renewStarts, the starts themselves are written
+// anew even when unchanged.
+void regenerate(KXBRdbmsTran& tran, const std::vector<KXBGUID>& starts, const EffectiveRuleMap* givenParent,
+                bool renewStarts) {
+  if (starts.empty()) return;
+  const auto parents = givenParent ? std::unordered_map<KXBGUID, KXBGUID, KXBGUIDHash>() : loadParents(tran, starts);
+  const Subtree tree = loadSubtree(tran, starts, parents);
+  Walk walk(tree);
+  for (const KXBGUID& start : starts) {
+    if (givenParent) walk.run(start, *givenParent);
+    else if (start == getGlobalScope()) walk.run(start, {});
+    else walk.run(start, walk.current(parents.at(start)));
+  }
+  const Visited renewed = renewStarts ? Visited(starts.begin(), starts.end()) : Visited();
+  EffectivePolicies& computed = walk.computed();
+  for (auto it = computed.begin(); it != computed.end();) {
+    const auto stored = tree.stored.find(it->first);
+    const bool same = stored != tree.stored.end() && stored->second == it->second && !renewed.count(it->first);
+    it = same ? computed.erase(it) : std::next(it);
+  }
+  KXBPolicyCommon::saveEffectivePolicies(tran, computed);
 }
 
 }  // namespace
 
 void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object) {
-  Visited visited;
-  computeObject(tran, object, parentPolicy(tran, object), visited);
+  regenerate(tran, {object}, nullptr, false);
 }
 
 void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object,
                                               const EffectiveRuleMap& parent) {
-  Visited visited;
-  computeObject(tran, object, parent, visited);
+  regenerate(tran, {object}, &parent, false);
 }
 
 void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran,
                                               const KXBOptionalProperty<KXBPolicyAssignmentMap>& objects) {
   if (!objects.isSpecified()) return;
-  for (const auto& [object, flag] : objects.get()) generateEffectivePolicy(tran, object);
+  std::vector<KXBGUID> starts;
+  for (const auto& [object, flag] : objects.get()) starts.push_back(object);
+  regenerate(tran, starts, nullptr, false);
 }
 
 void KXBPolicyMLocal::generateEffectivePolicy(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects) {
-  for (const KXBGUID& object : objects) generateEffectivePolicy(tran, object);
+  regenerate(tran, std::vector<KXBGUID>(objects.begin(), objects.end()), nullptr, false);
 }
 
-std::vector<KXBGUID> KXBPolicyMLocal::loadChildObjects(KXBRdbmsTran& tran, const KXBGUID& object) {
-  std::vector<KXBGUID> children;
-  Visited seen;
-  const auto add = [&](const Guid& id) {
-    const KXBGUID child = rdbmsGuidToGuid(id);
-    if (seen.insert(child).second) children.push_back(child);
+void KXBPolicyMLocal::renewEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object) {
+  regenerate(tran, {object}, nullptr, true);
+}
+
+KXBPolicyMLocal::ChildObjects KXBPolicyMLocal::loadChildObjects(KXBRdbmsTran& tran,
+                                                                const std::vector<KXBGUID>& objects) {
+  ChildObjects children;
+  std::unordered_map<KXBGUID, Visited, KXBGUIDHash> seen;
+  const auto add = [&](const Guid& parent, const Guid& id) {
+    const KXBGUID object = rdbmsGuidToGuid(parent), child = rdbmsGuidToGuid(id);
+    if (seen[object].insert(child).second) children[object].push_back(child);
   };
-  {
+  const std::vector<Guid> ids = guidsToRDBMSGuids(objects);
+  // Tree children first, each list in the order the rows come.
+  forEachChunk(ids, kIdsPerStatement, [&](std::span<const Guid> chunk) {
     BaseObject child;
     ObjectsTreeLink childLink, ownLink;
     ObjectsTree tree;
     ASCursor cursor(*tran);
     cursor.Filter()
-        .Project({child.Attr(child.id)})
-        .Where(ownLink.Attr(ownLink.object) == guidToRDBMSGuid(object) &&
-               tree.Attr(tree.ancestor) == ownLink.Attr(ownLink.node) && tree.Attr(tree.depth) == 1 &&
-               childLink.Attr(childLink.node) == tree.Attr(tree.descendant) &&
+        .Project({ownLink.Attr(ownLink.object), child.Attr(child.id)})
+        .Where(ownLink.Attr(ownLink.object).In(chunk) && tree.Attr(tree.ancestor) == ownLink.Attr(ownLink.node) &&
+               tree.Attr(tree.depth) == 1 && childLink.Attr(childLink.node) == tree.Attr(tree.descendant) &&
                child.Attr(child.id) == childLink.Attr(childLink.object) && child.Attr(child.type) != kTreeOnlyType);
-    while (cursor.Fetch()) add(child.id.Get());
-  }
-  BaseObject child;
-  ASCursor cursor(*tran);
-  cursor.Filter().Project({child.Attr(child.id)}).Where(child.Attr(child.parent) == guidToRDBMSGuid(object));
-  while (cursor.Fetch()) add(child.id.Get());
+    while (cursor.Fetch()) add(ownLink.object.Get(), child.id.Get());
+  });
+  forEachChunk(ids, kIdsPerStatement, [&](std::span<const Guid> chunk) {
+    BaseObject child;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({child.Attr(child.parent), child.Attr(child.id)}).Where(child.Attr(child.parent).In(chunk));
+    while (cursor.Fetch()) add(child.parent.Get(), child.id.Get());
+  });
   return children;
 }
 
-// One join for all of the object's assignments and their rules; the rows of one
-// assignment come together (seq is unique, the last order key), so a change of seq starts
-// the next map. A policy without rules has no rows and adds no map.
-void KXBPolicyMLocal::loadAssignedPolicyList(KXBRdbmsTran& tran, const KXBGUID& object, RuleMapList& policies) {
-  PolicyAssignment assignment;
-  PolicyRule rule;
-  ASCursor cursor(*tran);
-  cursor.Filter()
-      .Project({assignment.Attr(assignment.ordinal), assignment.Attr(assignment.seq), assignment.Attr(assignment.flag),
-                rule.Attr(rule.name), rule.Attr(rule.value)})
-      .Where(assignment.Attr(assignment.object) == guidToRDBMSGuid(object) &&
-             rule.Attr(rule.policy) == assignment.Attr(assignment.policy));
-  orderAssignments(cursor, assignment);
-  std::optional<long long> current;
-  while (cursor.Fetch()) {
-    if (current != assignment.seq.Get()) {
-      current = assignment.seq.Get();
-      policies.emplace_back();
+// The objects' assignments in their order, then the rules of the policies they name: a
+// policy shared by many objects is read once. A policy without rules adds no map.
+KXBPolicyMLocal::AssignedPolicies KXBPolicyMLocal::loadAssignedPolicyLists(KXBRdbmsTran& tran,
+                                                                           const std::vector<KXBGUID>& objects) {
+  struct Assignment {
+    KXBGUID object;
+    KXBGUID policy;
+    int flag;
+  };
+  std::vector<Assignment> assignments;
+  std::vector<KXBGUID> policies;
+  Visited named;
+  forEachChunk(guidsToRDBMSGuids(objects), kIdsPerStatement, [&](std::span<const Guid> chunk) {
+    PolicyAssignment row;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({row.Attr(row.object), row.Attr(row.policy), row.Attr(row.flag)})
+        .Where(row.Attr(row.object).In(chunk))
+        .OrderBy(row.Attr(row.object));
+    orderAssignments(cursor, row);
+    while (cursor.Fetch()) {
+      assignments.push_back({rdbmsGuidToGuid(row.object.Get()), rdbmsGuidToGuid(row.policy.Get()), row.flag.Get()});
+      if (named.insert(assignments.back().policy).second) policies.push_back(assignments.back().policy);
     }
-    policies.back().emplace(rule.name.Get(), IntrEPRValue{textOf(rule.value), assignment.flag.Get()});
+  });
+  std::unordered_map<KXBGUID, std::vector<std::pair<std::string, std::string>>, KXBGUIDHash> rules;
+  forEachChunk(guidsToRDBMSGuids(policies), kIdsPerStatement, [&](std::span<const Guid> chunk) {
+    PolicyRule rule;
+    ASCursor cursor(*tran);
+    cursor.Filter()
+        .Project({rule.Attr(rule.policy), rule.Attr(rule.name), rule.Attr(rule.value)})
+        .Where(rule.Attr(rule.policy).In(chunk));
+    while (cursor.Fetch()) rules[rdbmsGuidToGuid(rule.policy.Get())].emplace_back(rule.name.Get(), textOf(rule.value));
+  });
+  AssignedPolicies assigned;
+  for (const Assignment& assignment : assignments) {
+    const auto found = rules.find(assignment.policy);
+    if (found == rules.end()) continue;
+    EffectiveRuleMap& map = assigned[assignment.object].emplace_back();
+    for (const auto& [name, value] : found->second) map.emplace(name, IntrEPRValue{value, assignment.flag});
   }
+  return assigned;
 }
 
 void KXBPolicyMLocal::mergePolicies(const EffectiveRuleMap& incoming, EffectiveRuleMap& target) {

@@ -23,6 +23,7 @@
 #include "schema/objects/vParents.h"
 #include "schema/policies/EffectivePolicyAssignment.h"
 #include "schema/policies/EffectivePolicyRule.h"
+#include "sqbind/ASChunks.h"
 #include "sqbind/ASCursor.h"
 
 namespace KXB {
@@ -82,16 +83,14 @@ void KXBPolicyMLocal::updateSlave(KXBRdbmsTran& tran, const KXBGUID& slave) cons
   for (std::size_t i = 0; i < ids.size(); ++i) position.emplace(rdbmsGuidToGuid(ids[i]), i);
   std::vector<KXBPolicyRuleMap> rules(ids.size());
   EffectivePolicyRule rule;
-  for (std::size_t at = 0; at < ids.size(); at += PolicyCode::kIdsPerStatement) {
-    const std::vector<Guid> chunk(ids.begin() + at,
-                                  ids.begin() + std::min(ids.size(), at + PolicyCode::kIdsPerStatement));
+  forEachChunk(ids, PolicyCode::kIdsPerStatement, [&](std::span<const Guid> chunk) {
     ASCursor cursor(*tran);
     cursor.Filter()
         .Project({rule.Attr(rule.effectivePolicy), rule.Attr(rule.name), rule.Attr(rule.value)})
         .Where(rule.Attr(rule.effectivePolicy).In(chunk));
     while (cursor.Fetch())
       rules[position.at(rdbmsGuidToGuid(rule.effectivePolicy.Get()))].emplace(rule.name.Get(), rule.value.Get());
-  }
+  });
 
   Batch batch;
   for (std::size_t i = 0; i < ids.size(); ++i) {

@@ -24,6 +24,6 @@ inline constexpr int kRightReadAssignments = 125; // getPolicyAssignment
 // A batch to a slave closes once it carries more rules than this.
 inline constexpr int kBatchRuleLimit = 300;
 // Bounds the bound parameters of one IN list.
-inline constexpr std::size_t kIdsPerStatement = 500;
+inline constexpr std::size_t kIdsPerStatement = KXBPolicyCommon::kIdsPerStatement;
 
 }  // namespace KXB::PolicyCode

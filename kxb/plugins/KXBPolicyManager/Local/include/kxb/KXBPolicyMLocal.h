@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kxb/KXBPolicyCommon.h"
@@ -34,6 +35,9 @@ class KXBRdbmsTran;
 class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KXBPolicyCommon, public virtual KXBPolicyM {
  public:
   using RuleMapList = std::vector<EffectiveRuleMap>;
+  // By object: its direct children; its assigned policies' rule maps.
+  using ChildObjects = std::unordered_map<KXBGUID, std::vector<KXBGUID>, KXBGUIDHash>;
+  using AssignedPolicies = std::unordered_map<KXBGUID, RuleMapList, KXBGUIDHash>;
 
   explicit KXBPolicyMLocal(const KXBAccessProviderSP& accessProvider);
   ~KXBPolicyMLocal() override;
@@ -56,8 +60,10 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
   // The object's stored effective policy (empty when none).
   int getEffectivePolicy(std::map<std::string, std::string>* rules, const KXBGUID& object) override;
 
-  // Computes and stores the effective policy of object and of everything below it. No
-  // right is tested (the plug-in calls it for new environments).
+  // Computes and stores the effective policy of object and of everything below it; the
+  // object's own is stored as a new pending version even when unchanged (a new
+  // environment's slave must get it). No right is tested (the plug-in calls it for new
+  // environments).
   int generateEffectivePolicy(const KXBGUID& object);
   // Sends every pending effective policy below each slave node to that node, in batches;
   // the answers set the sync counters later. One slave's failure does not keep the others
@@ -87,16 +93,21 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
   static void checkAssignable(KXBRdbmsTran& tran, const KXBGUID& object);
 
   // ---- effective policies (inside the caller's transaction; throw) ---------------------
-  // Each form computes the object(s) and everything below; one walk computes an object
-  // at most once, so a cycle in the tree ends it.
+  // Each form computes the object(s) and everything below, and stores the effective
+  // policies that changed; one walk computes an object at most once, so a cycle in the
+  // tree ends it.
   static void generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object);
   static void generateEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object, const EffectiveRuleMap& parent);
   static void generateEffectivePolicy(KXBRdbmsTran& tran, const KXBOptionalProperty<KXBPolicyAssignmentMap>& objects);
   static void generateEffectivePolicy(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects);
-  // The direct children of object: tree children (not of type 6) and the objects whose
-  // parent it is, each once, tree children first.
-  static std::vector<KXBGUID> loadChildObjects(KXBRdbmsTran& tran, const KXBGUID& object);
-  static void loadAssignedPolicyList(KXBRdbmsTran& tran, const KXBGUID& object, RuleMapList& policies);
+  // The first form, storing the object's own effective policy anew even when unchanged.
+  static void renewEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object);
+  // The direct children of each object that has any: tree children (not of type 6) and
+  // the objects whose parent it is, each once, tree children first.
+  static ChildObjects loadChildObjects(KXBRdbmsTran& tran, const std::vector<KXBGUID>& objects);
+  // Per object with any, one rule map per assigned policy that has rules, in the
+  // assignments' order, each rule with its assignment's flag.
+  static AssignedPolicies loadAssignedPolicyLists(KXBRdbmsTran& tran, const std::vector<KXBGUID>& objects);
   // Merges incoming into target: an incoming value replaces one of the same name only
   // when its flag is non-zero; names new to target are added with their flags.
   static void mergePolicies(const EffectiveRuleMap& incoming, EffectiveRuleMap& target);
