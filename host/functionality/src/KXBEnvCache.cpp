@@ -19,12 +19,31 @@ bool sameConfig(const KXBEnvConfig& a, const KXBEnvConfig& b) {
 }
 
 bool sameEnv(const KXBEnv& a, const KXBEnv& b) {
+  if (&a == &b) return true;
   return a.getType() == b.getType() && a.getEID() == b.getEID() && a.getParentEID() == b.getParentEID() &&
          a.getEnvStatus() == b.getEnvStatus() && a.getMaxAlertType() == b.getMaxAlertType() &&
          sameConfig(a.getConfig(), b.getConfig());
 }
 
+// An environment as the cache holds it: with its facts parsed once.
+struct CachedEnv : KXBEnv {
+  explicit CachedEnv(const KXBEnv& env) : KXBEnv(env), facts(KXBEnvParsedFacts::parse(env)) {}
+  const KXBEnvParsedFacts facts;
+};
+
+// The environment to hold for env: the one held before when nothing changed (its facts
+// need no new parse), else a new one.
+KXBEnvCache::EnvSP cachedVersion(const KXBEnv& env, const KXBEnvCache::EnvSP& previous) {
+  if (previous && sameEnv(*previous, env)) return previous;
+  return std::make_shared<const CachedEnv>(env);
+}
+
 }  // namespace
+
+const KXBEnvParsedFacts* KXBEnvCache::cachedFacts(const KXBEnv& env) noexcept {
+  const auto* cached = dynamic_cast<const CachedEnv*>(&env);
+  return cached ? &cached->facts : nullptr;
+}
 
 KXBEnvCache::EnvSP KXBEnvCache::EnvValuesList::getEnv(const KXBEID& eid) const {
   const auto found = m_envs.find(eid);
@@ -98,7 +117,7 @@ int KXBEnvCache::putEnv(const KXBEnv& env) {
   const EnvValuesListPtr current = getEnvList();
   std::map<KXBEID, EnvSP> envs = current ? current->getEnvs() : std::map<KXBEID, EnvSP>();
   const EnvSP previous = current ? current->getEnv(env.getEID()) : nullptr;
-  const EnvSP next = std::make_shared<const KXBEnv>(env);
+  const EnvSP next = cachedVersion(env, previous);
   envs[env.getEID()] = next;
   publish(std::move(envs));
   return offer(next, previous, previous && sameEnv(*previous, *next));
@@ -128,7 +147,7 @@ int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported, std::vector<Cha
   for (const KXBEnv& env : reported) {
     EnvSP& slot = envs[env.getEID()];
     if (slot) continue;
-    slot = std::make_shared<const KXBEnv>(env);
+    slot = cachedVersion(env, current ? current->getEnv(env.getEID()) : nullptr);
     order.push_back(slot);
   }
   // Parents before what sits below them: an environment is linked below its parent.

@@ -9,6 +9,7 @@
 
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBEnvReport.h"
 #include "kxb/KXGEnv.h"
 #include "kxb/KXNEnv.h"
 
@@ -93,6 +94,47 @@ TEST_F(KXBEnvCacheTest, PutInsertsNewUpdatesChangedAndPassesOnNothingUnchanged) 
   EXPECT_EQ(-1, cache.removeEnv(KXBEID(0, 1)));
   EXPECT_EQ((std::vector<std::string>{"hw:remove 1"}), takeLog());
   EXPECT_FALSE(cache.getEnv(KXBEID(0, 1)));
+}
+
+TEST_F(KXBEnvCacheTest, AnEnvironmentsParsedFactsFollowItsChangesAndStayWhileItDoesNot) {
+  const auto report = [](const std::string& platform, const std::string& limit) {
+    std::vector<KXBEnv> envs;
+    std::string error;
+    EXPECT_EQ(0, KXB::KXBEnvReport::parse(
+                     "<environments><environment><type>taluvenco</type><eid>00000000-0000-0000-0000-000000000002"
+                     "</eid><status>6</status><configuration><OS><Platform>" + platform +
+                         "</Platform></OS><SLMMode>slm</SLMMode><QoSes><Item><Name>slmmemorylimit</Name><Plain>" +
+                         limit + "</Plain></Item></QoSes></configuration></environment></environments>",
+                     envs, error))
+        << error;
+    return envs;
+  };
+  ASSERT_EQ(0, cache.replaceAll(report("Linux", "100")));
+  const KXBEnvCache::EnvSP first = cache.getEnv(KXBEID(0, 2));
+  const KXB::KXBEnvParsedFacts* facts = KXBEnvCache::cachedFacts(*first);
+  ASSERT_TRUE(facts);
+  EXPECT_EQ("linux", facts->platform);
+  ASSERT_EQ(1u, facts->qos.size());
+  EXPECT_EQ(100, facts->qos.front().plain.get());
+  EXPECT_EQ(0, facts->slmMode.rc);
+  EXPECT_EQ("slm", facts->slmMode.value.get());
+
+  // The same report again: the same environment, parsed no more.
+  ASSERT_EQ(0, cache.replaceAll(report("Linux", "100")));
+  EXPECT_EQ(facts, KXBEnvCache::cachedFacts(*cache.getEnv(KXBEID(0, 2))));
+  EXPECT_EQ(0, cache.putEnv(report("Linux", "100").front()));
+  EXPECT_EQ(facts, KXBEnvCache::cachedFacts(*cache.getEnv(KXBEID(0, 2))));
+
+  // Changed, by a report or by one environment: the facts of the change.
+  ASSERT_EQ(0, cache.replaceAll(report("Windows", "100")));
+  EXPECT_EQ("windows", KXBEnvCache::cachedFacts(*cache.getEnv(KXBEID(0, 2)))->platform);
+  ASSERT_EQ(0, cache.putEnv(report("Windows", "200").front()));
+  EXPECT_EQ(200, KXBEnvCache::cachedFacts(*cache.getEnv(KXBEID(0, 2)))->qos.front().plain.get());
+  // A handle taken before keeps its own.
+  EXPECT_EQ("linux", facts->platform);
+
+  // An environment the cache never held has none.
+  EXPECT_FALSE(KXBEnvCache::cachedFacts(report("Solaris", "1").front()));
 }
 
 TEST_F(KXBEnvCacheTest, RefusedEnvironmentsAreKeptButNotMirrored) {

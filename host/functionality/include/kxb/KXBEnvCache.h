@@ -6,7 +6,9 @@
 //
 // Reading: getEnvList gives an immutable snapshot (an intrusive handle); getEnv a shared
 // handle to one environment; getEnvCopy an own copy. Snapshots and the environments in
-// them never change: a change makes a new snapshot.
+// them never change: a change makes a new snapshot. Each environment in the cache carries
+// its parsed facts (cachedFacts), made when it entered or changed; an unchanged one fed
+// again stays the same object, facts and all.
 //
 // Feeding (the reports of the nodes; until nodes send events, a report file read by the
 // agent, and in tests the calls themselves): putEnv, removeEnv, replaceAll. Feeds are
@@ -28,6 +30,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "kxb/KXBEnv.h"
+#include "kxb/KXBEnvParsedFacts.h"
 #include "kxb/KXBRefCounter.h"
 
 namespace KXB {
@@ -87,6 +90,10 @@ class KXBEnvCache {
   // Environments with a repeated id after the first are ignored. When changes is given,
   // it receives what the report added or changed, in that order, then what it removed.
   int replaceAll(const std::vector<KXBEnv>& envs, std::vector<Change>* changes = nullptr);
+
+  // The parsed facts made when env was fed, for an environment this cache handed out
+  // (they live as long as it); null for any other.
+  static const KXBEnvParsedFacts* cachedFacts(const KXBEnv& env) noexcept;
 
   // How many updater calls failed since the cache was made (for tests and diagnostics).
   std::size_t failedUpdates() const;

@@ -25,7 +25,7 @@ class KXBDiskCounter : public KXBSummaryCounter {
   const char* getCounterType() const override { return "ve_disk_type"; }
 
  private:
-  void addVirtualMachine(const KXBEnv& env);
+  void addVirtualMachine(KXBEnvFacts& env);
   void addContainer(KXBEnvFacts& env);
   void addAt(const KXBEnv& env, const std::string& path, std::int64_t amount);
 

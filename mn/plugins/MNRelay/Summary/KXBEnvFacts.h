@@ -1,15 +1,13 @@
-// KXBEnvFacts: one environment as the counters of a summary read it. What more than one
-// counter needs from its configuration (the platform, the QoS entries) is read once, on
-// first use, and kept for the other counters: reading a configuration is most of what
-// counting costs. A QoS read that fails, or gives no set, is not remembered (the next
-// lookup reads again).
-// Made by KXBSummary::add for one environment and dropped after it: no lock.
+// KXBEnvFacts: one environment as the counters of a summary read it: the environment and
+// what its configuration says, as the host's cache parsed it when the environment came or
+// changed (KXBEnvParsedFacts): a summary reads no configuration message.
+// Made by KXBSummary::add for one environment and dropped after it (it refers to the
+// caller's handle): no lock.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBQoS.h"
@@ -18,25 +16,25 @@ namespace KXB {
 
 class KXBEnvFacts {
  public:
-  explicit KXBEnvFacts(KXBEnvCache::EnvSP env) : env_(std::move(env)) {}
+  explicit KXBEnvFacts(const KXBEnvCache::EnvSP& env);
 
   const KXBEnv& env() const noexcept { return *env_; }
+  const KXBEnvParsedFacts& parsed() const noexcept { return *facts_; }
   // Whether the environment is of that type.
   bool isEnvType(const KXBEnvTypeName& type) const noexcept;
 
-  // The OS platform in lower case (a node's own configuration, else the environment's
-  // virtual one); empty when the OS cannot be read or names none.
-  const std::string& envPlatform();
+  // The OS platform in lower case; empty when the OS cannot be read or names none.
+  const std::string& envPlatform() const noexcept { return facts_->platform; }
   // The QoS entry named name (searched by lower bound in the sorted entries), or null.
-  const KXBQoS* findQoS(const std::string& name);
+  const KXBQoS* findQoS(const std::string& name) const;
   // -1 without that entry; else 0 with its first (optional, read as stored) and second
   // values put where asked (either may be null).
-  int getQoSValue(const std::string& name, std::int64_t* first, std::int64_t* second);
+  int getQoSValue(const std::string& name, std::int64_t* first, std::int64_t* second) const;
 
  private:
-  KXBEnvCache::EnvSP env_;
-  std::optional<std::string> platform_;
-  std::vector<KXBQoS> qos_;  // sorted by name; empty until read
+  const KXBEnvCache::EnvSP& env_;  // the caller's handle keeps it alive
+  std::optional<KXBEnvParsedFacts> own_;  // for an environment the cache does not hold
+  const KXBEnvParsedFacts* facts_;
 };
 
 }  // namespace KXB

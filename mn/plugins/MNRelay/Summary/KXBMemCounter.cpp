@@ -5,9 +5,7 @@
 #include "KXBSaturatedSum.h"
 #include "KXBSummaryKeys.h"
 #include "kxb/KXBEnv.h"
-#include "kxb/KXGEnvConfig.h"
 #include "kxb/KXNEnv.h"
-#include "kxb/KXNEnvConfig.h"
 
 namespace KXB {
 
@@ -22,13 +20,18 @@ int second(KXBEnvFacts& env, const char* name, std::int64_t& value) {
   return env.getQoSValue(name, nullptr, &value);
 }
 
+// The key as a string made once: a text this long made per environment costs an allocation.
+const std::string& sumKey() {
+  static const std::string key(KXBMemCounter::kKey);
+  return key;
+}
+
 }  // namespace
 
 void KXBMemCounter::add(KXBEnvFacts& env) {
   if (env.isEnvType(KXN::KXNEnv::type)) {
-    int size = 0;
-    if (KXN::KXNEnvConfig(env.env().getVirtualConfig()).getMemorySize(size) == 0)
-      addSaturated(counts[kKey], productSaturated(size, kMegabyte));
+    const auto& size = env.parsed().memorySize;
+    if (size.rc == 0) addSaturated(counts[sumKey()], productSaturated(size.value, kMegabyte));
     return;
   }
   if (std::string(env.env().getType().c_str()) != containerTypeName()) return;
@@ -37,7 +40,7 @@ void KXBMemCounter::add(KXBEnvFacts& env) {
   std::int64_t amount = -1;
   if (platform == "windows" && windowsMemory(env, amount) != 0) return;
   if (platform == "linux" && linuxMemory(env, amount) != 0) return;
-  addSaturated(counts[kKey], amount < 0 ? kUnlimited : amount);
+  addSaturated(counts[sumKey()], amount < 0 ? kUnlimited : amount);
 }
 
 int KXBMemCounter::windowsMemory(KXBEnvFacts& env, std::int64_t& amount) {
@@ -47,8 +50,8 @@ int KXBMemCounter::windowsMemory(KXBEnvFacts& env, std::int64_t& amount) {
 }
 
 int KXBMemCounter::linuxMemory(KXBEnvFacts& env, std::int64_t& amount) {
-  KXG::KXGEnvConfig::OptString mode;
-  if (KXG::KXGEnvConfig(env.env().getVirtualConfig()).getSLMMode(mode) != 0) return -1;
+  if (env.parsed().slmMode.rc != 0) return -1;
+  const KXBOptionalProperty<std::string>& mode = env.parsed().slmMode.value;
   if (!mode.isSpecified() || mode.get() == "ubc") return ubcMemory(env, amount);
   if (mode.get() == "slm") return slmMemory(env, amount);
   if (mode.get() != "all") return -1;

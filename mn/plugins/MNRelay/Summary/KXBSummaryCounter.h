@@ -30,7 +30,10 @@ class KXBSummaryCounter {
   // The type name of the counter's entries in the answer.
   virtual const char* getCounterType() const = 0;
 
-  void clear() { counts.clear(); }
+  void clear() {
+    counts.clear();
+    last_ = counts.end();
+  }
   const Counts& getCounts() const noexcept { return counts; }
 
   // Writes one element 1029 per key, in key order, each typed with the counter's type
@@ -41,10 +44,17 @@ class KXBSummaryCounter {
 
  protected:
   KXBSummaryCounter() = default;
-  // One more under key.
-  void count(const std::string& key) { ++counts[key]; }
+  // One more under key. Most environments share their keys: the last key's entry is
+  // kept, so a repeat costs a comparison rather than a walk down the tree.
+  void count(const std::string& key) {
+    if (last_ == counts.end() || last_->first != key) last_ = counts.try_emplace(key).first;
+    ++last_->second;
+  }
 
   Counts counts;
+
+ private:
+  Counts::iterator last_ = counts.end();
 };
 
 }  // namespace KXB

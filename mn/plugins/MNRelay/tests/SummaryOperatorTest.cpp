@@ -204,6 +204,40 @@ TEST_F(SummaryOperatorTest, TheHostsUserCountsEverythingBelowTheFilterButTheOwnN
   EXPECT_EQ((Summary{0, {}}), out.others) << out.text;
 }
 
+TEST_F(SummaryOperatorTest, AChangedEnvironmentIsCountedByItsNewConfigurationAndAnUnchangedOneAsBefore) {
+  // The node's cache keeps each environment's parsed configuration: a report that
+  // changes one container's platform, mode and limits must show in the next summary,
+  // through putEnv and through a whole report alike.
+  feed();
+  const std::string linux = "<OS><Platform>Linux</Platform></OS>";
+  const auto container = [](int id, int status, const std::string& config, int alert = 0) {
+    return parseEnvs(envXml("taluvenco", id, 11, status, config, alert)).front();
+  };
+  ASSERT_EQ(0, envCache()->putEnv(container(102, 3,
+                                            "<OS><Platform>Windows</Platform></OS><Veid>102</Veid><QoSes>" +
+                                                qos("vprvmem", "", "4096") + "</QoSes>")));
+  Outcome out = summaryOf(eidOf(11));
+  ASSERT_EQ(Kind::Result, out.status.kind) << out.text;
+  EXPECT_EQ(1, out.others.entries.at("env_platform_type/windows")) << out.text;
+  EXPECT_EQ(1, out.others.entries.at("env_platform_type/linux")) << out.text;
+  EXPECT_EQ(1048576 + 4096, out.others.entries.at("ve_memory_type/mem_swap_commitment")) << out.text;
+
+  std::vector<KXBEnv> report;
+  for (const auto& [eid, env] : envCache()->getEnvList()->getEnvs()) report.push_back(*env);
+  for (KXBEnv& env : report)
+    if (env.getEID() == KXBEID(eidOf(101)))
+      env = container(101, 6,
+                      linux + "<Veid>101</Veid><SLMMode>slm</SLMMode><QoSes>" + qos("slmmemorylimit", "", "2048") +
+                          "</QoSes>",
+                      1);
+  ASSERT_EQ(0, envCache()->replaceAll(report));
+  out = summaryOf(eidOf(11));
+  ASSERT_EQ(Kind::Result, out.status.kind) << out.text;
+  EXPECT_EQ(1, out.others.entries.at("env_platform_type/windows")) << out.text;
+  EXPECT_EQ(1, out.others.entries.at("env_platform_type/linux")) << out.text;
+  EXPECT_EQ(1048576 + 4096 + 2048, out.others.entries.at("ve_memory_type/mem_swap_commitment")) << out.text;
+}
+
 TEST_F(SummaryOperatorTest, AnotherCallerCountsOnlyWhatTheRightsTableGrantsIt) {
   feed();
   const std::string stranger = "uid:" + std::to_string(kStranger);
