@@ -19,7 +19,6 @@ bool sameConfig(const KXBEnvConfig& a, const KXBEnvConfig& b) {
 }
 
 bool sameEnv(const KXBEnv& a, const KXBEnv& b) {
-  if (&a == &b) return true;
   return a.getType() == b.getType() && a.getEID() == b.getEID() && a.getParentEID() == b.getParentEID() &&
          a.getEnvStatus() == b.getEnvStatus() && a.getMaxAlertType() == b.getMaxAlertType() &&
          sameConfig(a.getConfig(), b.getConfig());
@@ -120,7 +119,8 @@ int KXBEnvCache::putEnv(const KXBEnv& env) {
   const EnvSP next = cachedVersion(env, previous);
   envs[env.getEID()] = next;
   publish(std::move(envs));
-  return offer(next, previous, previous && sameEnv(*previous, *next));
+  // An unchanged environment is held as the same object (cachedVersion): no second compare.
+  return offer(next, previous, previous && previous == next);
 }
 
 int KXBEnvCache::removeEnv(const KXBEID& eid) {
@@ -197,7 +197,7 @@ int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported, std::vector<Cha
 
   for (const EnvSP& env : order) {
     const EnvSP previous = current ? current->getEnv(env->getEID()) : nullptr;
-    const bool unchanged = previous && sameEnv(*previous, *env);
+    const bool unchanged = previous && previous == env;  // as in putEnv
     keep(offer(env, previous, unchanged));
     if (changes && !unchanged) changes->push_back({previous, env});
   }
