@@ -93,9 +93,13 @@ TEST_F(AgentEndToEndTest, ErrorAnswersCarryTheirCodesAndExitWithOne) {
     const char* text;
   };
   const Case cases[] = {
-      {"management_node", "get_hn_settings", "", 400, "eid is absent"},
-      {"management_node", "set_hn_settings", "<body>" + setting("a", "b") + "</body>", 400, "eid is absent"},
-      {"management_node", "get_hn_settings", nodeBody("", "not-an-eid"), 400, "eid is absent"},
+      {"management_node", "get_hn_settings", "", 400, "eid is absent (element _1866 is missing)"},
+      {"management_node", "set_hn_settings", "<body>" + setting("a", "b") + "</body>", 400,
+       "eid is absent (element _1866 is missing)"},
+      {"management_node", "get_hn_settings", nodeBody("", "not-an-eid"), 400,
+       "eid is absent (element _1866 holds 'not-an-eid')"},
+      {"management_node", "set_hn_settings", nodeBody(setting("a", "b") + "<_1017><_1010>c</_1010></_1017>"), 400,
+       "a setting lacks its name or value (element _1017/_1018 is missing)"},
       {"management_node", "hn_lookup", nodeBody(), 424, ""},
       {"no_such_operator", "get_hn_settings", nodeBody(), 424, "no_such_operator"},
       {"management_node", "no_such_command", nodeBody(), 0, "no_such_command"},

@@ -43,4 +43,23 @@ std::unique_ptr<KXBMessage> makeGenericErrorAnswer(int code, std::string_view ar
   return makeErrorAnswer(code, formatTableError(KXBErrors, code, args));
 }
 
+std::unique_ptr<KXBMessage> namingUnreadableElement(const KXBMessage& answer, const KXBMessage& request) {
+  const std::string& failure = request.readFailure();
+  if (failure.empty()) return nullptr;
+  std::unique_ptr<const KXBMessageIterator> error(answer.getIterator());
+  std::int32_t code = 0;
+  std::string text;
+  if (error->seek(std::string("error")) != 0 || error->getValueInt(code, std::string("code")) != 0 ||
+      code != kErrorBadRequest || error->getValue(text, std::string("text")) != 0) {
+    return nullptr;
+  }
+  if (text.find(request.readFailureElement()) != std::string::npos) return nullptr;
+  std::unique_ptr<KXBMessage> named(answer.copy());
+  std::unique_ptr<KXBMessageIterator> it(named->getIterator());
+  it->seek(std::string("error"));
+  it->seek(std::string("text"));
+  it->putValue(text + " (" + failure + ")");
+  return named;
+}
+
 }  // namespace KXB

@@ -45,7 +45,8 @@ void KXBPendingRequest::progress(const KXBMessage& report) {
 void KXBPendingRequest::answer(const KXBMessage& answer) {
   if (!sink_) return;
   try {
-    sink_->answer(answer);
+    const std::unique_ptr<KXBMessage> named = request_ ? namingUnreadableElement(answer, *request_) : nullptr;
+    sink_->answer(named ? *named : answer);
   } catch (...) {
     // The client is gone or the sink failed: the request still counts as answered.
   }

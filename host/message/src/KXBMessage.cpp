@@ -136,6 +136,8 @@ void KXBMessage::clear() {
   while (root.first_child()) root.remove_child(root.first_child());
   while (root.first_attribute()) root.remove_attribute(root.first_attribute());
   refusedWrite_.clear();
+  readFailure_.clear();
+  readFailureElement_.clear();
 }
 
 int KXBMessage::fromText(std::string_view text, int /*flags*/) {
@@ -162,6 +164,8 @@ int KXBMessage::fromText(std::string_view text, int /*flags*/) {
   if (!settleTree(parsed->document_element())) return -1;
   document_ = std::move(parsed);
   refusedWrite_.clear();
+  readFailure_.clear();
+  readFailureElement_.clear();
   return 0;
 }
 
@@ -177,6 +181,12 @@ int KXBMessage::toText(std::string& out, int flags) const {
 
 void KXBMessage::noteRefusedWrite(const std::string& why) {
   if (refusedWrite_.empty()) refusedWrite_ = why;
+}
+
+void KXBMessage::noteReadFailure(std::string element, std::string detail) {
+  readFailureElement_ = std::move(element);
+  readFailure_ = std::move(detail);
+  ++readFailureCount_;
 }
 
 std::string KXBMessage::toText(int flags) const {

@@ -405,18 +405,24 @@ int writeText(KXBMessageIterator& it, const std::string& text, const Key& key) {
 
 }  // namespace
 
-int KXBMessageIterator::getValue(std::string& value, int id) const { return readText(valueNode(cursor_, id), value); }
+int KXBMessageIterator::getValue(std::string& value, int id) const {
+  const pugi::xml_node node = valueNode(cursor_, id);
+  return notingFailure(readText(node, value), node.internal_object());
+}
 
 int KXBMessageIterator::getValue(std::string& value, const std::string& name) const {
-  return readText(valueNode(cursor_, message_->rootNode(), name), value);
+  const pugi::xml_node node = valueNode(cursor_, message_->rootNode(), name);
+  return notingFailure(readText(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::getValueBase64(std::string& value, int id) const {
-  return readBase64(valueNode(cursor_, id), value);
+  const pugi::xml_node node = valueNode(cursor_, id);
+  return notingFailure(readBase64(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::getValueBase64(std::string& value, const std::string& name) const {
-  return readBase64(valueNode(cursor_, message_->rootNode(), name), value);
+  const pugi::xml_node node = valueNode(cursor_, message_->rootNode(), name);
+  return notingFailure(readBase64(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::putValue(const std::string& value, int id) { return writeText(*this, value, id); }
@@ -433,18 +439,24 @@ int KXBMessageIterator::putValueBase64(const std::string& value, const std::stri
   return writeText(*this, Base64::encode(value), name);
 }
 
-int KXBMessageIterator::getValueInt(std::int32_t& value, int id) const { return readWhole(valueNode(cursor_, id), value); }
+int KXBMessageIterator::getValueInt(std::int32_t& value, int id) const {
+  const pugi::xml_node node = valueNode(cursor_, id);
+  return notingFailure(readWhole(node, value), node.internal_object());
+}
 
 int KXBMessageIterator::getValueInt(std::int32_t& value, const std::string& name) const {
-  return readWhole(valueNode(cursor_, message_->rootNode(), name), value);
+  const pugi::xml_node node = valueNode(cursor_, message_->rootNode(), name);
+  return notingFailure(readWhole(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::getValueInt64(std::int64_t& value, int id) const {
-  return readWhole(valueNode(cursor_, id), value);
+  const pugi::xml_node node = valueNode(cursor_, id);
+  return notingFailure(readWhole(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::getValueInt64(std::int64_t& value, const std::string& name) const {
-  return readWhole(valueNode(cursor_, message_->rootNode(), name), value);
+  const pugi::xml_node node = valueNode(cursor_, message_->rootNode(), name);
+  return notingFailure(readWhole(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::putValueInt(std::int32_t value, int id) { return writeText(*this, wholeText(value), id); }
@@ -459,10 +471,14 @@ int KXBMessageIterator::putValueInt64(std::int64_t value, const std::string& nam
   return writeText(*this, wholeText(value), name);
 }
 
-int KXBMessageIterator::getValueBool(bool& value, int id) const { return readBool(valueNode(cursor_, id), value); }
+int KXBMessageIterator::getValueBool(bool& value, int id) const {
+  const pugi::xml_node node = valueNode(cursor_, id);
+  return notingFailure(readBool(node, value), node.internal_object());
+}
 
 int KXBMessageIterator::getValueBool(bool& value, const std::string& name) const {
-  return readBool(valueNode(cursor_, message_->rootNode(), name), value);
+  const pugi::xml_node node = valueNode(cursor_, message_->rootNode(), name);
+  return notingFailure(readBool(node, value), node.internal_object());
 }
 
 int KXBMessageIterator::putValueBool(bool value, int id) {

@@ -42,4 +42,10 @@ std::unique_ptr<KXBMessage> makeErrorAnswer(int code, std::string_view text);
 // format and the one argument: the host's own refusals read like the operators' answers.
 std::unique_ptr<KXBMessage> makeGenericErrorAnswer(int code, std::string_view argument);
 
+// When answer is an error 400 and a reader of request noted which element it could not
+// read (KXBMessage::readFailure), a copy of answer whose error text ends with that, e.g.
+// "Invalid request: eid is absent (element _1866 holds 'zz')"; null otherwise, also when
+// the text already names the element.
+std::unique_ptr<KXBMessage> namingUnreadableElement(const KXBMessage& answer, const KXBMessage& request);
+
 }  // namespace KXB

@@ -85,6 +85,15 @@ class KXBMessage {
   int toText(std::string& out, int flags = TextCompact) const;
   std::string toText(int flags = TextCompact) const;
 
+  // The last required element that a reader of this message could not read, as a client
+  // may be told it: "element _1866 is missing", "element _2251/_2257 holds 'x'". Empty
+  // when no read failed. readFailureCount() grows with every failure noted, so a reader
+  // can tell whether a deeper reader already explained its own failure.
+  const std::string& readFailure() const { return readFailure_; }
+  // The path of that element ("_2251/_2257"); empty when no read failed.
+  const std::string& readFailureElement() const { return readFailureElement_; }
+  unsigned readFailureCount() const { return readFailureCount_; }
+
  protected:
   // The root element; for the iterator.
   pugi::xml_node_struct* rootNode() const;
@@ -93,9 +102,14 @@ class KXBMessage {
   friend class KXBMessageIterator;
   // Keeps the first refused value write (the iterator calls it); toText reports it.
   void noteRefusedWrite(const std::string& why);
+  // Keeps the latest read failure (the iterator calls it from const reads).
+  void noteReadFailure(std::string element, std::string detail);
 
   std::unique_ptr<pugi::xml_document> document_;  // never null
   std::string refusedWrite_;                      // empty unless a value write was refused
+  std::string readFailure_;                       // the latest, see readFailure()
+  std::string readFailureElement_;
+  unsigned readFailureCount_ = 0;
 };
 
 }  // namespace KXB

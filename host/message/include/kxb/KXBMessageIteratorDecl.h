@@ -147,6 +147,17 @@ class KXBMessageIterator {
   int getAttribute(const std::string& name, std::string& value) const;
   int setAttribute(const std::string& name, const std::string& value);
 
+  // ---- read failures (KXBMessage::readFailure) -------------------------------------
+  // Notes on the message that an element could not be read, so that a 400 answer can name
+  // it: the element under the cursor, or its child with this key (missing, or holding what
+  // its reader refused). The value readers note an element whose text they refuse; the
+  // required readers (KXBReaderIDT, KXBReaderListT) a missing element and one whose inner
+  // reader failed without a note of its own.
+  void noteUnreadable() const;
+  void noteUnreadableChild(int id) const;
+  void noteUnreadableChild(const std::string& name) const;
+  unsigned readFailureCount() const;
+
   // ---- objects (reader and writer templates; defined in KXBMessageObjects.h) --------
   // Reads value with its default reader (KXBValueTraits<T>::reader_type): with the empty
   // key from the current element itself, otherwise from the child with that key, which
@@ -180,6 +191,12 @@ class KXBMessageIterator {
  private:
   template <class IdT, class T, class Writer>
   int putObjectById(const T& value, const Writer& writer, const IdT& id);
+  void noteUnreadableNode(pugi::xml_node_struct* node) const;
+  // Notes node when a value read of it failed although it is there; returns result.
+  int notingFailure(int result, pugi::xml_node_struct* node) const {
+    if (result != 0 && node != nullptr) noteUnreadableNode(node);
+    return result;
+  }
   // Refuses a text write: sets the last-error text to why and marks the message. -1.
   int refuseWrite(const std::string& why);
 

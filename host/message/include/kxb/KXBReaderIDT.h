@@ -1,7 +1,8 @@
 // KXBReaderIDT: reads a value from the child element with a given key, through an inner
 // reader that works at the current element. A missing child gives 0 when the reader is
 // optional (the value untouched) and -1 when required; otherwise the inner reader's
-// result. The cursor ends where it started. KXBReaderID makes one.
+// result. The cursor ends where it started. A failure is noted on the message
+// (KXBMessage::readFailure) for the answer to name. KXBReaderID makes one.
 // Values: copyable, no state beyond their fields; one thread at a time per iterator.
 #pragma once
 
@@ -21,8 +22,15 @@ class KXBReaderIDT {
   template <class T>
   int operator()(const KXBMessageIterator& it, T& value) const {
     if (!KXB_CHECK(KXB_MESSAGE_COMPONENT, !isIdEmpty(id_))) return -1;
-    if (it.seek(id_) != 0) return optional ? 0 : -1;
+    if (it.seek(id_) != 0) {
+      if (optional) return 0;
+      it.noteUnreadableChild(id_);
+      return -1;
+    }
+    const unsigned failuresBefore = it.readFailureCount();
     const int result = reader_(it, value);
+    // A deeper reader that failed has named its own element, which says more.
+    if (result != 0 && it.readFailureCount() == failuresBefore) it.noteUnreadable();
     it.leaveElement();
     return result;
   }

@@ -32,11 +32,17 @@ class KXBReaderListT {
   template <class Container>
   int operator()(const KXBMessageIterator& it, Container& items) const {
     if (!KXB_CHECK(KXB_MESSAGE_COMPONENT, !isIdEmpty(itemId_))) return -1;
-    if (it.firstChild(itemId_) != 0) return optional ? 0 : -1;
+    if (it.firstChild(itemId_) != 0) {
+      if (optional) return 0;
+      it.noteUnreadableChild(itemId_);
+      return -1;
+    }
     int result = 0;
+    const unsigned failuresBefore = it.readFailureCount();
     do {
       result = itemDataReader_(it, items);
     } while (result == 0 && it.nextSibling(itemId_) == 0);
+    if (result != 0 && it.readFailureCount() == failuresBefore) it.noteUnreadable();  // the failing item
     it.leaveElement();
     return result;
   }
