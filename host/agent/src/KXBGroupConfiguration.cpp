@@ -55,7 +55,7 @@ KXBGroupConfiguration KXBGroupConfiguration::read(const KXBMessageIterator& root
 void KXBGroupConfiguration::enter() const {
   KXBNodeDirectory& directory = KXBNodeDirectory::instance();
   if (localEID) directory.setLocalEID(*localEID);
-  for (const Slave& slave : slaves) directory.addSlave(slave.eid, new KXBUnixNodeTransport(slave.socketPath, slave.peerUid));
+  for (const Slave& slave : slaves) directory.addSlave(slave.eid, new KXBUnixNodeTransport(slave.socketPath, slave.peerUid, slave.eid.toString()));
 }
 
 }  // namespace KXB

@@ -75,11 +75,37 @@ class KXBUnixNodeTransport::Call : public KXBNodeCall {
   std::atomic<bool> cancelled_{false};
 };
 
+// The state of the node's event stream as last logged: each change once, none at shutdown.
+class KXBUnixNodeTransport::Presence {
+ public:
+  explicit Presence(std::string node) : node_(std::move(node)) {}
+
+  void note(bool up, const char* why) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopped_ || up_ == up) return;
+      up_ = up;
+    }
+    KXB_LOG2("kxbagent").put(up ? 4 : 3, "node %s: %s", node_.c_str(), why);
+  }
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+  }
+
+ private:
+  const std::string node_;  // "<id> at <socket>"
+  std::mutex mutex_;
+  std::optional<bool> up_;  // guarded by mutex_
+  bool stopped_ = false;    // guarded by mutex_
+};
+
 // One event stream: reads event frames on its own thread and hands them to the connection.
 class KXBUnixNodeTransport::EventStream : public KXBEventConnection {
  public:
-  EventStream(KXBEventLoopPrototype& loop, std::unique_ptr<KXBFrameChannel> channel)
-      : KXBEventConnection(loop), channel_(std::move(channel)) {}
+  EventStream(KXBEventLoopPrototype& loop, std::unique_ptr<KXBFrameChannel> channel,
+              std::function<void()> onEnd)
+      : KXBEventConnection(loop), channel_(std::move(channel)), onEnd_(std::move(onEnd)) {}
   ~EventStream() override {
     channel_->shutdown();
     if (reader_.joinable()) reader_.join();
@@ -91,7 +117,10 @@ class KXBUnixNodeTransport::EventStream : public KXBEventConnection {
   }
 
  protected:
-  void onClose() override { channel_->shutdown(); }
+  void onClose() override {
+    closed_ = true;
+    channel_->shutdown();
+  }
 
  private:
   void read() {
@@ -107,16 +136,22 @@ class KXBUnixNodeTransport::EventStream : public KXBEventConnection {
       if (it->getAttribute(kSubscriptionAttribute, subscription) != 0) continue;
       deliver(subscription, event);
     }
+    if (!closed_) onEnd_();  // the node ended it, not this host
     breakAll(kNodeBroken);
   }
 
   std::unique_ptr<KXBFrameChannel> channel_;
+  std::function<void()> onEnd_;
   std::string request_;
   std::thread reader_;
+  std::atomic<bool> closed_{false};
 };
 
-KXBUnixNodeTransport::KXBUnixNodeTransport(std::string socketPath, std::optional<uid_t> peerUid)
-    : socketPath_(std::move(socketPath)), peerUid_(peerUid) {}
+KXBUnixNodeTransport::KXBUnixNodeTransport(std::string socketPath, std::optional<uid_t> peerUid,
+                                           std::string nodeName)
+    : socketPath_(std::move(socketPath)),
+      peerUid_(peerUid),
+      presence_(std::make_shared<Presence>(nodeName.empty() ? socketPath_ : nodeName + " at " + socketPath_)) {}
 
 KXBUnixNodeTransport::~KXBUnixNodeTransport() { shutdown(); }
 
@@ -200,8 +235,15 @@ boost::intrusive_ptr<KXBEventConnection> KXBUnixNodeTransport::connectEvents(KXB
     if (shutDown_) return {};
   }
   const int fd = connectNode(kConnectLimitMs);
-  if (fd < 0) return {};
-  boost::intrusive_ptr<EventStream> stream(new EventStream(loop, std::make_unique<KXBFrameChannel>(fd)));
+  if (fd < 0) {
+    presence_->note(false, "cannot follow its events: nobody serves the socket, or the peer is not trusted; "
+                        "tried again while the host runs");
+    return {};
+  }
+  presence_->note(true, "following its events");
+  boost::intrusive_ptr<EventStream> stream(new EventStream(
+      loop, std::make_unique<KXBFrameChannel>(fd),
+      [presence = presence_] { presence->note(false, "its event stream ended (the node stopped or dropped the host); tried again"); }));
   stream->start();
   return stream;
 }
@@ -212,6 +254,7 @@ bool KXBUnixNodeTransport::waitForIdle(std::chrono::milliseconds timeout) {
 }
 
 void KXBUnixNodeTransport::shutdown() {
+  presence_->stop();
   std::list<boost::intrusive_ptr<Call>> calls;
   std::list<Worker> workers;
   {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxb/KXBEventLoop.h"
@@ -247,11 +248,58 @@ TEST_F(NodeRequestTest, ANodeIsTrustedOnlyWhenItRunsAsTheExpectedUser) {
       continue;
     }
     EXPECT_EQ(node_.calls().size(), before);  // nothing was sent to it
-    ASSERT_EQ(logged.size(), 2u);  // the request and the event stream
+    // The request and the event stream are refused, and the node is noted as not followed.
+    ASSERT_EQ(logged.size(), 3u);
     EXPECT_NE(logged[0].find("runs as uid " + std::to_string(own) + ", not " + std::to_string(own + 1)),
               std::string::npos)
         << logged[0];
   }
+  LogSink::setCaptureHook(nullptr);
+}
+
+// A slave's coming and going is told once per change, naming the node and its socket: a
+// node that is down is retried every few seconds and must not fill the log.
+TEST_F(NodeRequestTest, ASlavesEventStreamIsLoggedOncePerChangeWithItsNameAndSocket) {
+  std::mutex mutex;
+  std::vector<std::pair<int, std::string>> logged;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    std::lock_guard lock(mutex);
+    if (std::string(record.message).find("node-late") != std::string::npos)
+      logged.emplace_back(record.level, std::string(record.message));
+  });
+  const auto lines = [&] {
+    std::lock_guard lock(mutex);
+    return logged;
+  };
+  const std::string path = folder_.file("late.sock");
+  boost::intrusive_ptr<KXBUnixNodeTransport> transport(new KXBUnixNodeTransport(path, std::nullopt, "node-late"));
+
+  EXPECT_EQ(transport->connectEvents(loop_), nullptr);
+  EXPECT_EQ(transport->connectEvents(loop_), nullptr);
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_EQ(lines()[0].first, 3);
+  EXPECT_NE(lines()[0].second.find("node-late at " + path), std::string::npos) << lines()[0].second;
+
+  KXBScriptedNode late(path);
+  const boost::intrusive_ptr<KXBEventConnection> first = transport->connectEvents(loop_);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[1].first, 4);
+  EXPECT_NE(lines()[1].second.find("following its events"), std::string::npos) << lines()[1].second;
+
+  ASSERT_TRUE(late.waitForEventStreams(1));
+  late.endEventStreams();
+  // The stream's reader thread notes the end; wait for it, bounded.
+  for (int i = 0; i < 1000 && lines().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(lines().size(), 3u);
+  EXPECT_EQ(lines()[2].first, 3);
+  EXPECT_NE(lines()[2].second.find("event stream ended"), std::string::npos) << lines()[2].second;
+
+  const boost::intrusive_ptr<KXBEventConnection> again = transport->connectEvents(loop_);
+  ASSERT_NE(again, nullptr);
+  again->close();  // this host's own close is no drop
+  transport->shutdown();
+  EXPECT_EQ(lines().size(), 4u);
   LogSink::setCaptureHook(nullptr);
 }
 

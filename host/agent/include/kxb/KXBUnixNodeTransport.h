@@ -15,6 +15,10 @@
 // subscription in the attribute "subscription"; the end of the stream breaks every
 // subscription with kNodeBroken. (This host itself serves no such stream.)
 //
+// Presence: the event stream is the host's lasting link to a slave, so its state changes are
+// logged once each, with the node's name and socket: "following its events" when a stream
+// opens, and when it cannot open or ends, at level 3, until it opens again.
+//
 // Each request and stream runs on a thread of its own; shutdown joins them all. Only Unix
 // socket paths are supported; a network form would be another transport.
 // Thread-safety: all members are thread-safe.
@@ -22,6 +26,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -38,7 +43,9 @@ namespace KXB {
 class KXBUnixNodeTransport : public KXBNodeTransport {
  public:
   // peerUid: the user the node's host must run as (none: the same as this process's).
-  explicit KXBUnixNodeTransport(std::string socketPath, std::optional<uid_t> peerUid = std::nullopt);
+  // nodeName: how the log names the node (its id).
+  explicit KXBUnixNodeTransport(std::string socketPath, std::optional<uid_t> peerUid = std::nullopt,
+                                std::string nodeName = {});
   ~KXBUnixNodeTransport() override;
 
   int send(const std::string& requestText, int timeoutSeconds, const KXBNodeReplySP& reply,
@@ -62,9 +69,11 @@ class KXBUnixNodeTransport : public KXBNodeTransport {
   void reapFinished();
   // A descriptor connected to the node whose peer is the expected user, or -1.
   int connectNode(int timeoutMs) const;
+  class Presence;
 
   const std::string socketPath_;
   const std::optional<uid_t> peerUid_;
+  const std::shared_ptr<Presence> presence_;  // shared with the event streams, which may outlive it
   std::mutex mutex_;
   bool shutDown_ = false;                                   // guarded by mutex_
   std::list<boost::intrusive_ptr<Call>> calls_;             // in flight; guarded by mutex_
