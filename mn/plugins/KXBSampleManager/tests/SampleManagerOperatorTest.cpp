@@ -24,21 +24,21 @@ TEST_F(SampleManagerOperator, AMissingOrUnreadableArgumentAnswers400BeforeAnyRep
     std::string body;
     const char* text;
   } cases[] = {
-      {"add", "", "sample is absent"},
-      {"add", "<_2291><_1010>x</_1010></_2291>", "sample is absent"},
-      {"del", "", "id is absent"},
-      {"del", id + element(1010, "x"), "id is absent"},
-      {"set", sampleXml(kept), "id is absent"},
-      {"set", id, "sample is absent"},
-      {"get", id + element(1010, "x"), "id is absent"},
-      {"clone", "", "id is absent"},
-      {"get_compat", "", "eid is absent"},
-      {"get_compat", element(1866, "x"), "eid is absent"},
-      {"reinstall", "", "vm eid is absent"},
-      {"clone_sample", id, "host is absent"},
-      {"move_sample", element(1068, KXBEID(1, 2).toString()), "sample id is absent"},
-      {"clone_vm", element(1152, ""), "vm eid is absent"},
-      {"convert_vm", element(1866, "x"), "vm eid is absent"},
+      {"add", "", "sample is absent (element _2291 is missing)"},
+      {"add", "<_2291><_1010>x</_1010></_2291>", "sample is absent (element _2291/_1010 holds 'x')"},
+      {"del", "", "id is absent (element _1010 is missing)"},
+      {"del", id + element(1010, "x"), "id is absent (element _1010 holds 'x')"},
+      {"set", sampleXml(kept), "id is absent (element _1010 is missing)"},
+      {"set", id, "sample is absent (element _2291 is missing)"},
+      {"get", id + element(1010, "x"), "id is absent (element _1010 holds 'x')"},
+      {"clone", "", "id is absent (element _1010 is missing)"},
+      {"get_compat", "", "eid is absent (element _1866 is missing)"},
+      {"get_compat", element(1866, "x"), "eid is absent (element _1866 holds 'x')"},
+      {"reinstall", "", "vm eid is absent (element _1866 is missing)"},
+      {"clone_sample", id, "host is absent (element _1068 is missing)"},
+      {"move_sample", element(1068, KXBEID(1, 2).toString()), "sample id is absent (element _1010 is missing)"},
+      {"clone_vm", element(1152, ""), "vm eid is absent (element _1866 is missing)"},
+      {"convert_vm", element(1866, "x"), "vm eid is absent (element _1866 holds 'x')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body);
