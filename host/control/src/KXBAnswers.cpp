@@ -1,5 +1,6 @@
 #include "kxb/KXBAnswers.h"
 
+#include <cctype>
 #include <string>
 
 #include "kxb/KXBMessage.h"
@@ -43,6 +44,21 @@ std::unique_ptr<KXBMessage> makeGenericErrorAnswer(int code, std::string_view ar
   return makeErrorAnswer(code, formatTableError(KXBErrors, code, args));
 }
 
+namespace {
+
+// True when text already names the element at path by its own name ("_1032" of
+// "_1322/_1624/_1032"), as a reader's own last-error text does.
+bool namesElement(const std::string& text, const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    const auto after = at + name.size();
+    if (after == text.size() || !std::isdigit(static_cast<unsigned char>(text[after]))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<KXBMessage> namingUnreadableElement(const KXBMessage& answer, const KXBMessage& request) {
   const std::string& failure = request.readFailure();
   if (failure.empty()) return nullptr;
@@ -53,7 +69,7 @@ std::unique_ptr<KXBMessage> namingUnreadableElement(const KXBMessage& answer, co
       code != kErrorBadRequest || error->getValue(text, std::string("text")) != 0) {
     return nullptr;
   }
-  if (text.find(request.readFailureElement()) != std::string::npos) return nullptr;
+  if (namesElement(text, request.readFailureElement())) return nullptr;
   std::unique_ptr<KXBMessage> named(answer.copy());
   std::unique_ptr<KXBMessageIterator> it(named->getIterator());
   it->seek(std::string("error"));

@@ -106,9 +106,10 @@ TEST_F(ManagementNodeOperator, ClearErrorsForBadRequests) {
     const char* text;
   };
   const Case cases[] = {
-      {"get_hn_settings", "", 400, "Invalid request: eid is absent"},
-      {"set_hn_settings", setting("a", "b"), 400, "Invalid request: eid is absent"},
-      {"get_hn_settings", "<_1866>not-an-id</_1866>", 400, "Invalid request: eid is absent"},
+      {"get_hn_settings", "", 400, "Invalid request: eid is absent (element _1866 is missing)"},
+      {"set_hn_settings", setting("a", "b"), 400, "Invalid request: eid is absent (element _1866 is missing)"},
+      {"get_hn_settings", "<_1866>not-an-id</_1866>", 400,
+       "Invalid request: eid is absent (element _1866 holds 'not-an-id')"},
       {"hn_lookup", "", 424, "The operation is not supported"},
       {"hn_lookup", node(first_) + setting("a", "b"), 424, "The operation is not supported"},
   };
