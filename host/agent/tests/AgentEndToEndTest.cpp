@@ -337,6 +337,10 @@ TEST(AgentPrivateDatabaseTest, HostRunsItsOwnDatabaseAndKeepsItsDataBetweenRuns)
         << host.diagnostics();
     EXPECT_EQ(host.stop(), 0) << host.diagnostics();
   }
+  // A normal run of the shipped configuration has nothing to report as an error.
+  std::ifstream log(state + "/kxbagent.log");
+  ASSERT_TRUE(log.good());
+  for (std::string line; std::getline(log, line);) EXPECT_EQ(line.find(" [1] "), std::string::npos) << line;
   EXPECT_FALSE(KXBPrivateMariaDb(state + "/mariadb").isRunning()) << "the private database outlived its host";
   KXBAgentProcess again(KXB_AGENT_BINARY, KXB_EXAMPLE_CONFIG, state);
   EXPECT_THAT(KXBHostClient(again.socketPath()).call(get), HasSubstr("pool.ntp.org"));

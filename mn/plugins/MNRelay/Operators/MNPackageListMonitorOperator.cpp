@@ -67,7 +67,9 @@ bool hasTaluvenco(const KXBEID& eid) {
   }
   const std::unique_ptr<KXBEnv> env = cache->getEnvCopy(eid);
   if (!env) {
-    KXB_LOG2("MNRelay").put(1, "[%s] failed to fetch the host info by EID %s", signature, eid.toString().c_str());
+    // Not an error of the host: a node the environment list does not (yet) hold, such as
+    // the management node of a host whose environment report does not name it.
+    KXB_LOG2("MNRelay").put(3, "[%s] failed to fetch the host info by EID %s", signature, eid.toString().c_str());
     return false;
   }
   KXBEnvConfig::StringSet types;
