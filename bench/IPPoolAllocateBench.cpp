@@ -1,8 +1,12 @@
-// allocate_ip of one address at a time through KXBIPPoolMLocal, with 1 and 8 threads, in a
-// /24 pool, and in a /8 and a /64 pool that already hold 100,000 leases each, beside the
-// minimal SQL of one lease (delete expired + insert) in the same run; then 8 threads each
-// in a /24 of its own (allocations from different pools need not wait for each other).
-// Its own private database. Usage: ippool_allocate_bench [allocations per case, default 200]
+// allocate_ip of one address at a time through KXBIPPoolMLocal from a named pool, beside the
+// minimal SQL of one lease (delete the ended leases, insert one) in the same run: in an empty
+// /24, /8 and /64, in a /8 that is 95 % leased and a /64 with as many leases as
+// that /8, and in a /8 holding 1,000,000 configured addresses; the first allocations after a
+// release low in the full /8; and 8 clients on 8 pools against one client on one. Counts only
+// successful allocations; each case runs several rounds and keeps the best. Its own private
+// database; the fills are bulk SQL. Usage: ippool_allocate_bench [allocations per round, 2000]
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +19,8 @@
 #include "kxb/IPv6Format.h"
 #include "kxb/KXBIPPoolMLocal.h"
 #include "kxb/KXBRdbmsTran.h"
+#include "kxb/RdbmsGuid.h"
+#include "sqbind/ASGuid.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASTime.h"
 #include "sqbind/ASVStr.h"
@@ -22,11 +28,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kPrefilled = 100000;
+constexpr int kRounds = 5;
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-KXB::KXBGUID makePool(const char* name, const char* start, const char* end) {
+KXB::KXBGUID makePool(const std::string& name, const std::string& start, const std::string& end) {
   KXB::KXBIPPool pool;
   pool.name = name;
   KXB::KXBIPRange r;
@@ -39,92 +45,147 @@ KXB::KXBGUID makePool(const char* name, const char* start, const char* end) {
   return id;
 }
 
-// Leases the first kPrefilled addresses from start up, as allocations would have.
-void prefill(const char* start) {
+// Leases `count` addresses from start up (low half only), as allocations would have left
+// them, and moves the pool's free range above them.
+void fillLeases(const KXB::KXBGUID& pool, const std::string& start, long long count) {
   const KXB::IPv6Format::Numeric base{KXB::KXBIPv6(start)};
-  const ASTime until(std::time(nullptr) + 36000);
-  for (int batch = 0; batch < kPrefilled; batch += 1000) {
-    KXB::KXBRdbmsTran tran;
-    for (int i = batch; i < batch + 1000; ++i) {
-      const ASInt64 low(static_cast<long long>(base.low() + i));
-      const ASInt64 high(static_cast<long long>(base.high()));
-      tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh) VALUES (?, ?, ?)", {low, until, high});
-    }
-    tran.commit();
-  }
+  KXB::KXBRdbmsTran tran;
+  const ASInt64 low(static_cast<long long>(base.low())), high(static_cast<long long>(base.high()));
+  const ASInt64 last(count - 1);
+  const ASTime until(std::time(nullptr) + 360000);
+  tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh) SELECT ? + seq, ?, ? FROM seq_0_to_" +
+                    std::to_string(count - 1),
+                {low, until, high});
+  const ASGuid id(KXB::guidToRDBMSGuid(pool));
+  const ASInt64 newLow(static_cast<long long>(base.low() + static_cast<std::uint64_t>(count)));
+  tran->Execute("UPDATE IPPoolFree SET startLow = ?, startKey = UNHEX(CONCAT(LPAD(HEX(startHigh), 16, '0'), "
+                "LPAD(HEX(?), 16, '0'))) WHERE pool = ?",
+                {newLow, newLow, id});
+  tran.commit();
 }
 
-// Allocations per second with one client per pool of `pools` (taken in turn), each
-// taking one address at a time.
+// count addresses from start configured on one device, before the pool that holds them.
+void fillConfigured(const std::string& start, long long count) {
+  const KXB::IPv6Format::Numeric base{KXB::KXBIPv6(start)};
+  KXB::KXBRdbmsTran tran;
+  tran->Execute("INSERT INTO BaseObject (id, type, name) VALUES (UNHEX('00000000000000000000000000000B01'), 2, 'b')");
+  tran->Execute("INSERT INTO NetDevice (owner, name) VALUES (UNHEX('00000000000000000000000000000B01'), 'eth0')");
+  const ASInt64 low(static_cast<long long>(base.low()));
+  tran->Execute("INSERT INTO IPAddress (low, high, netDevice) SELECT ? + seq, 0, (SELECT MAX(id) FROM NetDevice) "
+                "FROM seq_0_to_" + std::to_string(count - 1),
+                {low});
+  tran.commit();
+}
+
+// Successful allocations per second, `threads` clients each on its pool of `pools` (taken
+// in turn), one address at a time; the best of kRounds rounds.
 double allocate(const std::vector<KXB::KXBGUID>& pools, int total, int threads) {
-  std::vector<std::thread> workers;
-  const Clock::time_point start = Clock::now();
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([&, t] {
-      KXB::KXBAllocateIPParams params;
-      params.poolId = pools[static_cast<std::size_t>(t) % pools.size()];
-      params.count = 1;
-      for (int i = t; i < total; i += threads) {
-        KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
-        KXB::KXBIPPoolAllocationList out;
-        if (const int rc = local.allocateIP(&out, params); rc != 0) std::fprintf(stderr, "allocation failed: %d\n", rc);
-      }
-    });
+  double best = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    std::atomic<int> done{0};
+    std::vector<std::thread> workers;
+    const Clock::time_point start = Clock::now();
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        KXB::KXBAllocateIPParams params;
+        params.poolId = pools[static_cast<std::size_t>(t) % pools.size()];
+        params.count = 1;
+        for (int i = t; i < total; i += threads) {
+          KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+          KXB::KXBIPPoolAllocationList out;
+          if (local.allocateIP(&out, params) == 0) done += static_cast<int>(out.size());
+        }
+      });
+    }
+    for (auto& w : workers) w.join();
+    if (done != total) std::fprintf(stderr, "only %d of %d allocations succeeded\n", done.load(), total);
+    best = std::max(best, done / seconds(start));
   }
-  for (auto& w : workers) w.join();
-  return total / seconds(start);
+  return best;
 }
 
 double minimalSql(int total) {
-  const Clock::time_point start = Clock::now();
-  for (int i = 0; i < total; ++i) {
-    KXB::KXBRdbmsTran tran;
-    const ASTime now(std::time(nullptr));
-    tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
-    const ASInt64 low(0x0b000000LL + i), high(0);
-    const ASTime until(std::time(nullptr) + 3600);
-    const ASVStr text("11.0.0.0");
-    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
-                  {low, until, high, text});
-    tran.commit();
+  double best = 0;
+  static long long next = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < total; ++i) {
+      KXB::KXBRdbmsTran tran;
+      const ASTime now(std::time(nullptr));
+      tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+      const ASInt64 low(0x0b000000LL + next++), high(0);
+      const ASTime until(std::time(nullptr) + 3600);
+      const ASVStr text("11.0.0.0");
+      tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
+                    {low, until, high, text});
+      tran.commit();
+    }
+    best = std::max(best, total / seconds(start));
   }
-  return total / seconds(start);
+  return best;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int total = argc > 1 ? std::atoi(argv[1]) : 200;
+  const int total = argc > 1 ? std::atoi(argv[1]) : 2000;
   try {
     const KXB::BenchDatabase database("kxbippoolbench");
-    const KXB::KXBGUID p24 = makePool("/24", "10.0.0.1", "10.0.0.254");
-    const KXB::KXBGUID p8 = makePool("/8", "20.0.0.1", "20.255.255.254");
-    const KXB::KXBGUID p64 = makePool("/64", "2001:db8::", "2001:db8::ffff:ffff:ffff:ffff");
-    prefill("20.0.0.1");
-    prefill("2001:db8::");
-
-    std::printf("allocations per case: %d (one address each)\n", total / 2);
-    const double minimal = minimalSql(total);
-    std::printf("%-34s %10.0f /s\n", "minimal SQL (delete expired+insert)", minimal);
+    const Clock::time_point setup = Clock::now();
+    const long long full8 = 16777214LL * 95 / 100;
     struct Case {
-      const char* name;
+      std::string name;
       KXB::KXBGUID pool;
-      double one = 0, eight = 0;
-    } cases[] = {{"/24", p24}, {"/8 with 100,000 leases", p8}, {"/64 with 100,000 leases", p64}};
+      double rate = 0;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"/24 empty", makePool("e24", "10.0.0.1", "10.0.0.254")});
+    cases.push_back({"/8 empty", makePool("e8", "20.0.0.1", "20.255.255.254")});
+    cases.push_back({"/64 empty", makePool("e64", "2001:db8::", "2001:db8::ffff:ffff:ffff:ffff")});
+    // (A /24 95 % full holds 12 free addresses, too few for a round.)
+    cases.push_back({"/8 95 % full", makePool("f8", "21.0.0.1", "21.255.255.254")});
+    fillLeases(cases.back().pool, "21.0.0.1", full8);
+    cases.push_back({"/64 with as many leases", makePool("f64", "2001:db8:1::", "2001:db8:1::ffff:ffff:ffff:ffff")});
+    fillLeases(cases.back().pool, "2001:db8:1::", full8);
+    fillConfigured("22.0.0.1", 1000000);
+    cases.push_back({"/8 with 1,000,000 configured", makePool("c8", "22.0.0.1", "22.255.255.254")});
+    std::vector<KXB::KXBGUID> eight;
+    for (int i = 0; i < 8; ++i)
+      eight.push_back(makePool("m" + std::to_string(i), std::to_string(40 + i) + ".0.0.1", std::to_string(40 + i) + ".255.255.254"));
+    std::printf("setup (bulk fills): %.1f s\n", seconds(setup));
+
+    std::printf("allocations per round: %d, best of %d rounds\n", total, kRounds);
+    const double minimal = minimalSql(total);
+    std::printf("%-34s %10.0f /s\n", "minimal SQL of one lease", minimal);
+    double lowest = 1e300, highest = 0;
     for (Case& c : cases) {
-      c.one = allocate({c.pool}, total / 2, 1);
-      c.eight = allocate({c.pool}, total / 2, 8);
-      std::printf("%-34s %10.0f /s with 1 client, %10.0f /s with 8\n", c.name, c.one, c.eight);
+      c.rate = allocate({c.pool}, total, 1);
+      lowest = std::min(lowest, c.rate);
+      highest = std::max(highest, c.rate);
+      std::printf("%-34s %10.0f /s   minimal SQL / this: %.2f (aim: at most 2)\n", c.name.c_str(), c.rate,
+                  minimal / c.rate);
     }
-    std::vector<KXB::KXBGUID> own;
-    for (int i = 0; i < 8; ++i) {
-      const std::string prefix = "30.0." + std::to_string(i) + ".";
-      own.push_back(makePool(prefix.c_str(), (prefix + "1").c_str(), (prefix + "254").c_str()));
+    std::printf("highest / lowest across the cases: %.2f (aim: at most 1.5)\n", highest / lowest);
+
+    // A release low in the full /8, then the freed address and the one after it.
+    {
+      KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+      if (local.releaseIP({"21.0.0.5"}) != 0) throw std::runtime_error("can't release");
+      KXB::KXBAllocateIPParams params;
+      params.poolId = cases[3].pool;
+      for (int i = 0; i < 2; ++i) {
+        KXB::KXBIPPoolAllocationList out;
+        const Clock::time_point start = Clock::now();
+        const int rc = local.allocateIP(&out, params);
+        std::printf("allocation %d after a release low in the full /8: %s in %.2f ms (aim: under 20 ms)\n", i + 1,
+                    rc == 0 && !out.empty() ? out[0].address.c_str() : "failed", seconds(start) * 1000);
+      }
     }
-    std::printf("%-34s %10s    %14s %10.0f /s with 8\n", "8 /24 pools, one client each", "", "", allocate(own, total, 8));
-    std::printf("ratio minimal SQL / allocation in the /24, 1 client: %.2f\n", minimal / cases[0].one);
-    std::printf("ratio /24 / /8, 1 client: %.2f; /24 / /64: %.2f (aim: at most 1.5)\n", cases[0].one / cases[1].one,
-                cases[0].one / cases[2].one);
+
+    const double one = allocate({eight[0]}, total, 1);
+    const double many = allocate(eight, 4 * total, 8);
+    std::printf("1 client on 1 pool %10.0f /s, 8 clients on 8 pools %10.0f /s: %.2f times (aim: at least 4)\n", one,
+                many, many / one);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

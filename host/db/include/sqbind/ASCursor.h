@@ -8,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "sqbind/ASFilter.h"
 
@@ -19,6 +21,11 @@ class ASCursor {
   explicit ASCursor(ASSession& session);
   // A cursor whose projection is, until the filter sets another, every column of record.
   ASCursor(ASSession& session, ASRecord& record);
+  // A cursor over a SELECT written by hand, for what a filter cannot say (LIMIT, FOR
+  // UPDATE, sub-selects): each '?' is bound to the next of params, each result column
+  // is fetched into the next of targets. The text must be a constant of the code, and
+  // params and targets must outlive the cursor.
+  ASCursor(ASSession& session, std::string sql, std::vector<const ASValue*> params, std::vector<ASValue*> targets);
   ~ASCursor();
   ASCursor(const ASCursor&) = delete;
   ASCursor& operator=(const ASCursor&) = delete;
@@ -38,5 +45,8 @@ class ASCursor {
   ASSession& session_;
   ASRecord* record_ = nullptr;  // default projection
   ASFilter filter_;
+  std::string sql_;  // set for a cursor written by hand
+  std::vector<const ASValue*> params_;
+  std::vector<ASValue*> targets_;
   std::unique_ptr<State> state_;  // set while a result is open
 };

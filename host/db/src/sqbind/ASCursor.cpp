@@ -19,6 +19,10 @@ ASCursor::ASCursor(ASSession& session) : session_(session) {}
 
 ASCursor::ASCursor(ASSession& session, ASRecord& record) : session_(session), record_(&record) {}
 
+ASCursor::ASCursor(ASSession& session, std::string sql, std::vector<const ASValue*> params,
+                   std::vector<ASValue*> targets)
+    : session_(session), sql_(std::move(sql)), params_(std::move(params)), targets_(std::move(targets)) {}
+
 ASCursor::~ASCursor() { Close(); }
 
 void ASCursor::Close() noexcept {
@@ -31,11 +35,11 @@ void ASCursor::Close() noexcept {
 bool ASCursor::Fetch() {
   if (!state_) {
     sqbind_detail::SqlWriter writer;
-    writer.Select(filter_, record_);
+    if (sql_.empty()) writer.Select(filter_, record_);
     auto state = std::make_unique<State>();
-    Prepared& st = session_.Acquire(writer.sql, state->owned);
+    Prepared& st = session_.Acquire(sql_.empty() ? writer.sql : sql_, state->owned);
     state->statement = &st;
-    session_.Run(st, writer.params, /*readOnly=*/true);
+    session_.Run(st, sql_.empty() ? writer.params : params_, /*readOnly=*/true);
     if (mysql_stmt_store_result(st.stmt) != 0) session_.FailStatement(st);
     // From here the result is held: release it on every exit.
     st.busy = true;
@@ -43,8 +47,12 @@ bool ASCursor::Fetch() {
 
     const std::vector<ASAttribute>& projection = filter_.Projection();
     std::size_t columns = st.results.size();
+    if (!sql_.empty() && targets_.size() != columns)
+      throw AException("sqbind: " + std::to_string(targets_.size()) + " targets for " + std::to_string(columns) +
+                       " columns");
     state_->targets.reserve(columns);
-    for (std::size_t i = 0; i < columns; ++i) {
+    for (std::size_t i = 0; i < columns && !sql_.empty(); ++i) state_->targets.push_back(targets_[i]);
+    for (std::size_t i = 0; i < columns && sql_.empty(); ++i) {
       // Records are fetched into; the attribute only holds them as const for conditions.
       const ASAttribute& a = projection.empty() ? record_->Attr(i) : projection[i];
       state_->targets.push_back(&const_cast<ASRecord&>(a.Record()).Value(a.Column()));

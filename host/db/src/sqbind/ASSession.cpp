@@ -171,7 +171,20 @@ std::uint64_t ASSession::RunKeyed(const std::string& sql, const std::vector<cons
   std::unique_ptr<Prepared> owned;
   Prepared& statement = Acquire(sql, owned);
   Run(statement, params, readOnly);
-  if (!statement.results.empty()) mysql_stmt_free_result(statement.stmt);  // rows nobody asked for
+  if (!statement.results.empty()) {
+    // Rows nobody asked for, read to their end all the same: an error can come after the
+    // first rows (a locking read that deadlocks on a later row, after which the server
+    // has rolled the transaction back), and freeing them unread would lose it.
+    if (mysql_stmt_store_result(statement.stmt) != 0) {
+      try {
+        FailStatement(statement);
+      } catch (...) {
+        mysql_stmt_free_result(statement.stmt);
+        throw;
+      }
+    }
+    mysql_stmt_free_result(statement.stmt);
+  }
   return rowsAffected_;
 }
 

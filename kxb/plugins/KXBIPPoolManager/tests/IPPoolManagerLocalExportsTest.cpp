@@ -15,7 +15,7 @@ namespace {
 // The library stays loaded for the whole test program, so its init flag carries over
 // from one test to the next: one test walks the whole sequence.
 TEST(IPPoolManagerLocalExports, InitOnceFiniAndNoSecondRegistration) {
-  EXPECT_EQ(objectTypesBinding, (std::map<KXBDBObjTypeID, int>{{1, 1}, {5, 2}, {6, 3}, {1000, 0}}));
+  EXPECT_EQ(objectTypesBinding(), (std::map<KXBDBObjTypeID, int>{{1, 1}, {5, 2}, {6, 3}, {1000, 0}}));
   auto& multiplexer = KXBFunctionality<KXBLibFunctionality>::kit().getIPPoolMMultiplexer();
   EXPECT_EQ(finiKXBIPPoolManagerLocal(), 0);
   EXPECT_EQ(multiplexer.localFactoryCount(), 0u);

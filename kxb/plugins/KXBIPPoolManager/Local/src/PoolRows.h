@@ -13,6 +13,7 @@
 #include "kxb/KXBTransactional.h"
 #include "sqbind/ASAttribute.h"
 #include "sqbind/ASInt64.h"
+#include "sqbind/Guid.h"
 
 class IPAddress;
 class IPPool;
@@ -33,6 +34,27 @@ inline KXBIPv6 ipFromNumericPair(const ASInt64& low, const ASInt64& high) {
   return IPv6Format::Numeric(static_cast<std::uint64_t>(low.Get()), static_cast<std::uint64_t>(high.Get())).ip();
 }
 
+// The 16 big-endian bytes of an address (the key columns of IPPoolFree, IPPoolRange and
+// IPPoolAddressChange): byte order is number order, which the signed halves' is not.
+inline Guid addressKey(const KXBIPv6Math& address) {
+  const IPv6Format::Numeric n(*address);
+  Guid key;
+  for (int i = 0; i < 8; ++i) {
+    key.Raw()[i] = static_cast<unsigned char>(n.high() >> (56 - 8 * i));
+    key.Raw()[8 + i] = static_cast<unsigned char>(n.low() >> (56 - 8 * i));
+  }
+  return key;
+}
+
+inline KXBIPv6Math addressFromKey(const Guid& key) {
+  std::uint64_t high = 0, low = 0;
+  for (int i = 0; i < 8; ++i) {
+    high = (high << 8) | key.Raw()[i];
+    low = (low << 8) | key.Raw()[8 + i];
+  }
+  return KXBIPv6Math(IPv6Format::Numeric(low, high).ip());
+}
+
 // Rows whose (high, low) columns hold an address of r, compared as one unsigned 128-bit
 // number. The columns are signed, so a half of 2^63 or more is negative there: a per-half
 // signed test would miss such addresses, and testing each half on its own would take
@@ -50,10 +72,34 @@ void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row);
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
 
 // The edge of every public operation: body(tran) in a transaction that commits; a
-// KXBException gives its code (text as the last error), a database failure 10300.
+// KXBException gives its code (text as the last error), a database failure 10300. A
+// transaction of its own that the server chose as a deadlock's victim runs again from the
+// start, after a rollback (the server may have undone only the failed statement) and
+// after restart() undid what the body gave its caller.
+template <class Body, class Restart>
+int runPublicOperation(Body&& body, Restart&& restart) {
+  constexpr unsigned int kDeadlock = 1213;
+  constexpr int kAttempts = 5;
+  struct Again {};
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return runTransactional(IPPoolCode::kInternal, [&](KXBRdbmsTran& tran) {
+        try {
+          body(tran);
+        } catch (const AException& e) {
+          if (e.code() != kDeadlock || !tran.isOutermost() || attempt == kAttempts) throw;
+          throw Again{};  // passes runTransactional by: the transaction rolls back unwinding
+        }
+      });
+    } catch (const Again&) {
+      restart();
+    }
+  }
+}
+
 template <class Body>
 int runPublicOperation(Body&& body) {
-  return runTransactional(IPPoolCode::kInternal, std::forward<Body>(body));
+  return runPublicOperation(std::forward<Body>(body), [] {});
 }
 
 }  // namespace KXB

@@ -15,7 +15,8 @@
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBReturnsWithin.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/ippools/IPPoolAllocationHint.h"
+#include "kxb/ippool/PoolLeases.h"
+#include "kxb/ippool/PoolStore.h"
 #include "sqbind/ASDeleter.h"
 
 namespace KXB {
@@ -50,16 +51,10 @@ class LeasesTest : public testing::IPPoolTestFixture {
     }
     tran.commit();
   }
-  // The pool's allocation hint, if it has one.
+  // Where the pool's next allocation starts: its lowest free address, if it has one.
   std::optional<KXBIPv6Math> hintOf(const KXBGUID& pool) {
     KXBRdbmsTran tran;
-    IPPoolAllocationHint row;
-    ASCursor cursor(*tran, row);
-    cursor.Filter().Where(row.Attr(row.pool) == guidToRDBMSGuid(pool));
-    if (!cursor.Fetch()) return std::nullopt;
-    return KXBIPv6Math(IPv6Format::Numeric(static_cast<std::uint64_t>(row.hintLow.Get()),
-                                           static_cast<std::uint64_t>(row.hintHigh.Get()))
-                           .ip());
+    return ippool::lowestFreeAddressLocked(tran, pool);
   }
   KXBIPPoolUsage usageOf(const KXBGUID& pool, bool details) {
     KXBIPPoolUsageList list;
@@ -474,9 +469,10 @@ TEST_F(LeasesTest, ARangeDeletionWaitsForAnAllocationThatReadTheOldRanges) {
   KXBIPPoolAllocationList list;
   {
     KXBRdbmsTran allocation;  // rolled back, so the deleter can end, should the test fail
-    KXBIPPoolMLocal::lockPoolLeases(allocation, pool);
+    const std::optional<ippool::LockedPool> locked = ippool::lockPool(allocation, pool);
+    ASSERT_TRUE(locked.has_value());
     KXBIPRangeList before;
-    KXBIPPoolMLocal::loadRanges(allocation, before, pool);  // the snapshot holds both ranges
+    ippool::loadRanges(allocation, before, pool);  // the snapshot holds both ranges
     ASSERT_EQ(before.size(), 2u);
     allocation->Execute("CREATE TEMPORARY TABLE LockWaitProbe (n INT)");
     deleter = std::thread([&] {
@@ -495,7 +491,7 @@ TEST_F(LeasesTest, ARangeDeletionWaitsForAnAllocationThatReadTheOldRanges) {
     if (std::chrono::steady_clock::now() < deadline) {
       int remaining = 3;
       try {
-        KXBIPPoolMLocal::allocateLowest(allocation, pool, remaining, 60, list);
+        ippool::allocateLowestLocked(allocation, *locked, remaining, 60, list);
         allocation->Execute("DROP TEMPORARY TABLE LockWaitProbe");
         allocation.commit();
       } catch (const std::exception& e) {
@@ -512,6 +508,86 @@ TEST_F(LeasesTest, ARangeDeletionWaitsForAnAllocationThatReadTheOldRanges) {
   EXPECT_EQ(list.back().address, "10.0.1.1") << "the allocation ran on the ranges it had read";
   EXPECT_EQ(hintOf(pool), std::nullopt) << "a hint of ranges the pool no longer holds";
   EXPECT_EQ(allocate(fromPool(pool), Code::kNoFreeAddresses), Strings{});
+}
+
+}  // namespace
+}  // namespace KXB
+
+namespace KXB {
+namespace {
+
+// The free ranges are split and joined again at the ends of a pool's ranges and where the
+// low half of an address crosses 2^63 (the sign of the stored half) and 2^64 (a carry
+// into the high half): releases there make the same addresses the lowest free again.
+TEST_F(LeasesTest, FreeRangesSplitAndJoinAtRangeEndsAnd2To63And2To64) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> ranges;
+    Strings first;  // the pool's lowest addresses, in order
+  } cases[] = {
+      {"ends", {"10.0.0.1-10.0.0.2", "10.0.0.9-10.0.0.10"}, {"10.0.0.1", "10.0.0.2", "10.0.0.9", "10.0.0.10"}},
+      {"2^63",
+       {"2001:db8:0:9:7fff:ffff:ffff:fffe-2001:db8:0:9:8000::1"},
+       {"2001:db8:0:9:7fff:ffff:ffff:fffe", "2001:db8:0:9:7fff:ffff:ffff:ffff", "2001:db8:0:9:8000::",
+        "2001:db8:0:9:8000::1"}},
+      {"2^64",
+       {"2001:db8:0:4:ffff:ffff:ffff:fffe-2001:db8:0:5::1"},
+       {"2001:db8:0:4:ffff:ffff:ffff:fffe", "2001:db8:0:4:ffff:ffff:ffff:ffff", "2001:db8:0:5::", "2001:db8:0:5::1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXBIPPool p;
+    p.name = c.name;
+    KXBIPRangeList ranges;
+    for (const char* r : c.ranges) ranges.push_back(testing::rangeOf(r));
+    p.ranges = ranges;
+    KXBGUID pool;
+    ASSERT_EQ(local.createIPPool(&pool, p), 0) << getErrorMessage();
+    ASSERT_EQ(allocate(fromPool(pool, 4)), c.first);
+    EXPECT_EQ(allocate(fromPool(pool), Code::kNoFreeAddresses), Strings{}) << "nothing beyond the range ends";
+    // Freed from the middle out: each release makes its address the lowest free one once
+    // the lower ones are taken again.
+    ASSERT_EQ(local.releaseIP({c.first[2], c.first[1]}), 0) << getErrorMessage();
+    EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{c.first[1], c.first[2]}));
+    ASSERT_EQ(local.releaseIP({c.first[3], c.first[0]}), 0) << getErrorMessage();
+    EXPECT_EQ(allocate(fromPool(pool)), Strings{c.first[0]});
+    EXPECT_EQ(allocate(fromPool(pool)), Strings{c.first[3]});
+    // A configured address that goes away is free again at its place in the order.
+    configure(c.first[1]);
+    ASSERT_EQ(local.releaseIP({c.first[0], c.first[2]}), 0) << getErrorMessage();
+    EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{c.first[0], c.first[2]})) << "the configured one is skipped";
+    {
+      KXBRdbmsTran tran;
+      IPAddress row;
+      ASDeleter(*tran, row).Where(row.Attr(row.address) == std::string(c.first[1])).Execute();
+      tran.commit();
+    }
+    EXPECT_EQ(allocate(fromPool(pool)), Strings{c.first[1]});
+  }
+}
+
+// A release and a usage query of one pool go on while another pool is held by an
+// allocation that has not ended: they lock only the pools they touch.
+TEST_F(LeasesTest, AReleaseAndAUsageQueryWaitForNoOtherPool) {
+  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.9"});
+  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.9"});
+  ASSERT_EQ(allocate(fromPool(a, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
+  std::future<void> done;
+  {
+    KXBRdbmsTran holder;  // an allocation from b in flight
+    ASSERT_TRUE(ippool::lockPool(holder, b).has_value());
+    done = std::async(std::launch::async, [&] {
+      KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+      EXPECT_EQ(mine.releaseIP({"10.0.0.1"}), 0) << getErrorMessage();
+      KXBIPPoolUsageList usage;
+      EXPECT_EQ(mine.getIPPoolUsage(&usage, {a}, KXBIPRange(), false), 0) << getErrorMessage();
+      ASSERT_EQ(usage.size(), 1u);
+      EXPECT_EQ(usage[0].free, 8u);
+    });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited for pool b";
+  }  // rolled back: a release that waits after all ends now
+  done.get();
+  EXPECT_EQ(allocate(fromPool(a)), Strings{"10.0.0.1"});
 }
 
 }  // namespace

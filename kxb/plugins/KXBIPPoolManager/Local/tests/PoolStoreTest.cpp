@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "kxb/IPPoolTestFixture.h"
+#include "kxb/ippool/PoolRanges.h"
+#include "kxb/ippool/PoolStore.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBIPPoolMCodes.h"
 #include "schema/ippools/IPPoolRange.h"
@@ -157,7 +159,7 @@ TEST_F(PoolStoreTest, NormalisationWorksOutEndsAndRefusesBadNetmasks) {
     if (c.end) list[0].end = KXBIPv6(c.end);
     list[0].netmask = c.netmask;
     try {
-      KXBIPPoolMLocal::normalizeRanges(list);
+      ippool::normalizeRanges(list);
       ASSERT_NE(c.expectedEnd, nullptr) << c.start << "/" << c.netmask;
       EXPECT_EQ(list[0].end, KXBIPv6(c.expectedEnd)) << c.start << "/" << c.netmask;
     } catch (const KXBException& e) {
@@ -290,7 +292,7 @@ TEST_F(PoolStoreTest, CandidatePoolsFollowTheTreeSkipDisabledAndStopOnACycle) {
   auto candidates = [&](KXBAllocateIPParams params, bool skip) {
     std::vector<KXBGUID> out;
     KXBRdbmsTran tran;
-    KXBIPPoolMLocal::getPoolsForAllocation(tran, out, params, skip);
+    ippool::getPoolsForAllocation(tran, out, params, skip);
     return out;
   };
   KXBAllocateIPParams byNode;
@@ -330,14 +332,14 @@ TEST_F(PoolStoreTest, CandidatePoolsFollowTheTreeSkipDisabledAndStopOnACycle) {
   KXBRdbmsTran tran;
   std::vector<KXBGUID> out;
   try {
-    KXBIPPoolMLocal::getPoolsForAllocation(tran, out, disabled, true);
+    ippool::getPoolsForAllocation(tran, out, disabled, true);
     ADD_FAILURE() << "a disabled explicit pool was accepted";
   } catch (const KXBException& e) {
     EXPECT_EQ(e.code(), Code::kPoolDisabled);
   }
   KXBAllocateIPParams device;
   device.deviceId = KXBGUID(1, 1);
-  EXPECT_THROW(KXBIPPoolMLocal::getPoolsForAllocation(tran, out, device, true), KXBException);
+  EXPECT_THROW(ippool::getPoolsForAllocation(tran, out, device, true), KXBException);
 }
 
 }  // namespace

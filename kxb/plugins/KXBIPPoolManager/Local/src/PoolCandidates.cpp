@@ -1,23 +1,23 @@
-// KXBIPPoolMLocal: the candidate pools of an allocation.
+// The candidate pools of an allocation.
 #include <set>
 
 #include "PoolRows.h"
-#include "kxb/KXBIPPoolMLocal.h"
+#include "kxb/ippool/PoolStore.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/ippools/IPPoolBinding.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
 
-namespace KXB {
+namespace KXB::ippool {
 
-void KXBIPPoolMLocal::getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools,
-                                            const KXBAllocateIPParams& params, bool skipDisabled) {
+void getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, const KXBAllocateIPParams& params,
+                           bool skipDisabled) {
   if (params.poolId.isValid()) {
     // Reading the disabled flag already refuses a pool that does not exist (10301).
     if (skipDisabled) {
-      if (checkIPPoolDisabled(tran, params.poolId)) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
+      if (isPoolDisabled(tran, params.poolId)) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
     } else {
-      checkIPPoolExists(tran, params.poolId);
+      checkPoolExists(tran, params.poolId);
     }
     pools.push_back(params.poolId);
     return;
@@ -27,7 +27,7 @@ void KXBIPPoolMLocal::getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBG
   for (const KXBGUID& object : params.objectIds) collectParentsBaseObject(tran, pools, object, skipDisabled);
   if (pools.size() > before) return;
   KXBIPPoolList all;
-  listIPPool(tran, all);
+  loadPools(tran, all, poolIds(tran));
   for (const KXBIPPool& pool : all) {
     if (pool.bindings.isSpecified() && !pool.bindings->empty()) continue;
     if (skipDisabled && pool.disabled.get()) continue;
@@ -35,8 +35,8 @@ void KXBIPPoolMLocal::getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBG
   }
 }
 
-void KXBIPPoolMLocal::collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools,
-                                               const KXBGUID& object, bool skipDisabled) {
+void collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, const KXBGUID& object,
+                              bool skipDisabled) {
   std::set<KXBGUID> seen;
   KXBGUID current = object;
   while (current.isValid() && seen.insert(current).second) {
@@ -49,7 +49,7 @@ void KXBIPPoolMLocal::collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<K
       while (cursor.Fetch()) bound.push_back(rdbmsGuidToGuid(binding.pool.Get()));
     }
     for (const KXBGUID& pool : bound)
-      if (!skipDisabled || !checkIPPoolDisabled(tran, pool)) pools.push_back(pool);
+      if (!skipDisabled || !isPoolDisabled(tran, pool)) pools.push_back(pool);
     BaseObject row;
     ASCursor cursor(*tran);
     cursor.Filter().Project({row.Attr(row.parent)}).Where(row.Attr(row.id) == guidToRDBMSGuid(current));
@@ -57,9 +57,4 @@ void KXBIPPoolMLocal::collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<K
   }
 }
 
-void KXBIPPoolMLocal::findIPPool(KXBRdbmsTran&, KXBGUID& pool, const KXBAllocateIPParams& params) {
-  if (!params.poolId.isValid()) KXB_THROW_ERROR(IPPoolCode::kNotImplemented, "automatic pool binding");
-  pool = params.poolId;
-}
-
-}  // namespace KXB
+}  // namespace KXB::ippool
