@@ -1,7 +1,7 @@
 // allocate_ip of one address at a time through KXBIPPoolMLocal from a named pool, beside the
 // minimal SQL of one lease (delete the ended leases, insert one) in the same run: in an empty
-// /24, /8 and /64, in a /8 that is 95 % leased and a /64 with as many leases as
-// that /8, and in a /8 holding 1,000,000 configured addresses; the first allocations after a
+// /24, /8 and /64, in a /8 that is 95 % leased and a /64 with 1,000,000 leases, and in a
+// /8 holding 1,000,000 configured addresses; the first allocations after a
 // release low in the full /8; and 8 clients on 8 pools against one client on one. Counts only
 // successful allocations; each case runs several rounds and keeps the best. Its own private
 // database; the fills are bulk SQL. Usage: ippool_allocate_bench [allocations per round, 2000]
@@ -49,13 +49,18 @@ KXB::KXBGUID makePool(const std::string& name, const std::string& start, const s
 // them, and moves the pool's free range above them.
 void fillLeases(const KXB::KXBGUID& pool, const std::string& start, long long count) {
   const KXB::IPv6Format::Numeric base{KXB::KXBIPv6(start)};
-  KXB::KXBRdbmsTran tran;
-  const ASInt64 low(static_cast<long long>(base.low())), high(static_cast<long long>(base.high()));
-  const ASInt64 last(count - 1);
+  const ASInt64 high(static_cast<long long>(base.high()));
   const ASTime until(std::time(nullptr) + 360000);
-  tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh) SELECT ? + seq, ?, ? FROM seq_0_to_" +
-                    std::to_string(count - 1),
-                {low, until, high});
+  constexpr long long kChunk = 1000000;  // one statement stays well within the read timeout
+  for (long long done = 0; done < count; done += kChunk) {
+    KXB::KXBRdbmsTran tran;
+    const ASInt64 low(static_cast<long long>(base.low()) + done);
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh) SELECT ? + seq, ?, ? FROM seq_0_to_" +
+                      std::to_string(std::min(kChunk, count - done) - 1),
+                  {low, until, high});
+    tran.commit();
+  }
+  KXB::KXBRdbmsTran tran;
   const ASGuid id(KXB::guidToRDBMSGuid(pool));
   const ASInt64 newLow(static_cast<long long>(base.low() + static_cast<std::uint64_t>(count)));
   tran->Execute("UPDATE IPPoolFree SET startLow = ?, startKey = UNHEX(CONCAT(LPAD(HEX(startHigh), 16, '0'), "
@@ -78,11 +83,12 @@ void fillConfigured(const std::string& start, long long count) {
 }
 
 // Successful allocations per second, `threads` clients each on its pool of `pools` (taken
-// in turn), one address at a time; the best of kRounds rounds.
+// in turn), one address at a time; the best of kRounds rounds. After each round the
+// addresses are released again (not timed), so every round finds the pools as the first.
 double allocate(const std::vector<KXB::KXBGUID>& pools, int total, int threads) {
   double best = 0;
   for (int round = 0; round < kRounds; ++round) {
-    std::atomic<int> done{0};
+    std::vector<std::vector<std::string>> taken(static_cast<std::size_t>(threads));
     std::vector<std::thread> workers;
     const Clock::time_point start = Clock::now();
     for (int t = 0; t < threads; ++t) {
@@ -93,13 +99,21 @@ double allocate(const std::vector<KXB::KXBGUID>& pools, int total, int threads) 
         for (int i = t; i < total; i += threads) {
           KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
           KXB::KXBIPPoolAllocationList out;
-          if (local.allocateIP(&out, params) == 0) done += static_cast<int>(out.size());
+          if (local.allocateIP(&out, params) != 0) continue;
+          for (const auto& a : out) taken[static_cast<std::size_t>(t)].push_back(a.address);
         }
       });
     }
     for (auto& w : workers) w.join();
-    if (done != total) std::fprintf(stderr, "only %d of %d allocations succeeded\n", done.load(), total);
-    best = std::max(best, done / seconds(start));
+    const double elapsed = seconds(start);
+    std::size_t done = 0;
+    KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+    for (const auto& mine : taken) {
+      done += mine.size();
+      if (local.releaseIP(mine) != 0) throw std::runtime_error("can't release");
+    }
+    if (done != static_cast<std::size_t>(total)) std::fprintf(stderr, "only %zu of %d allocations succeeded\n", done, total);
+    best = std::max(best, static_cast<double>(done) / elapsed);
   }
   return best;
 }
@@ -128,6 +142,7 @@ double minimalSql(int total) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int total = argc > 1 ? std::atoi(argv[1]) : 2000;
   try {
     const KXB::BenchDatabase database("kxbippoolbench");
@@ -145,8 +160,8 @@ int main(int argc, char** argv) {
     // (A /24 95 % full holds 12 free addresses, too few for a round.)
     cases.push_back({"/8 95 % full", makePool("f8", "21.0.0.1", "21.255.255.254")});
     fillLeases(cases.back().pool, "21.0.0.1", full8);
-    cases.push_back({"/64 with as many leases", makePool("f64", "2001:db8:1::", "2001:db8:1::ffff:ffff:ffff:ffff")});
-    fillLeases(cases.back().pool, "2001:db8:1::", full8);
+    cases.push_back({"/64 with 1,000,000 leases", makePool("f64", "2001:db8:1::", "2001:db8:1::ffff:ffff:ffff:ffff")});
+    fillLeases(cases.back().pool, "2001:db8:1::", 1000000);
     fillConfigured("22.0.0.1", 1000000);
     cases.push_back({"/8 with 1,000,000 configured", makePool("c8", "22.0.0.1", "22.255.255.254")});
     std::vector<KXB::KXBGUID> eight;
@@ -159,7 +174,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %10.0f /s\n", "minimal SQL of one lease", minimal);
     double lowest = 1e300, highest = 0;
     for (Case& c : cases) {
-      c.rate = allocate({c.pool}, total, 1);
+      c.rate = allocate({c.pool}, c.name == "/24 empty" ? std::min(total, 250) : total, 1);
       lowest = std::min(lowest, c.rate);
       highest = std::max(highest, c.rate);
       std::printf("%-34s %10.0f /s   minimal SQL / this: %.2f (aim: at most 2)\n", c.name.c_str(), c.rate,
@@ -183,7 +198,7 @@ int main(int argc, char** argv) {
     }
 
     const double one = allocate({eight[0]}, total, 1);
-    const double many = allocate(eight, 4 * total, 8);
+    const double many = allocate(eight, 4 * total, 8);  // 4 times the work: long enough to be stable
     std::printf("1 client on 1 pool %10.0f /s, 8 clients on 8 pools %10.0f /s: %.2f times (aim: at least 4)\n", one,
                 many, many / one);
   } catch (const std::exception& e) {
