@@ -153,7 +153,7 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
           if (locked->pool.disabled.get()) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
           candidates.push_back(params.poolId);
         } else {
-          lockAllPools(tran);
+          lockPoolsForWriting(tran);
           cleanExpiredLeases(tran);
           getPoolsForAllocation(tran, candidates, params, true);
         }
@@ -183,6 +183,7 @@ int KXBIPPoolMLocal::releaseIP(const std::vector<std::string>& addresses) {
     parsed.push_back(address);
   }
   return runPublicOperation([&](KXBRdbmsTran& tran) {
+    lockPoolsForWriting(tran);
     const KXBGUIDList pools = lockPoolsOfAddresses(tran, parsed);
     cleanExpiredLeases(tran);
     std::vector<LockedPool> locked;
@@ -199,7 +200,7 @@ int KXBIPPoolMLocal::getIPPoolUsage(KXBIPPoolUsageList* usages, const KXBGUIDLis
                                     bool details) {
   if (!KXB_CHECK("KXBIPPoolManagerLocal", usages != nullptr)) return IPPoolCode::kInvalidParameters;
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    if (ids.empty()) lockAllPools(tran);
+    lockPoolsForWriting(tran);
     const KXBGUIDList pools = ids.empty() ? poolIds(tran) : ids;
     lockPools(tran, pools);
     cleanExpiredLeases(tran);

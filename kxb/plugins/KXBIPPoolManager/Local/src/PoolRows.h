@@ -73,27 +73,24 @@ std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
 
 // The edge of every public operation: body(tran) in a transaction that commits; a
 // KXBException gives its code (text as the last error), a database failure 10300. A
-// transaction of its own that the server chose as a deadlock's victim runs again from the
-// start, after a rollback (the server may have undone only the failed statement) and
-// after restart() undid what the body gave its caller.
+// transaction of its own that the server chose as a deadlock's victim (the server rolled
+// it back whole) runs again, after restart() undid what the body gave its caller.
 template <class Body, class Restart>
 int runPublicOperation(Body&& body, Restart&& restart) {
   constexpr unsigned int kDeadlock = 1213;
   constexpr int kAttempts = 5;
-  struct Again {};
   for (int attempt = 1;; ++attempt) {
-    try {
-      return runTransactional(IPPoolCode::kInternal, [&](KXBRdbmsTran& tran) {
-        try {
-          body(tran);
-        } catch (const AException& e) {
-          if (e.code() != kDeadlock || !tran.isOutermost() || attempt == kAttempts) throw;
-          throw Again{};  // passes runTransactional by: the transaction rolls back unwinding
-        }
-      });
-    } catch (const Again&) {
-      restart();
-    }
+    bool again = false;
+    const int rc = runTransactional(IPPoolCode::kInternal, [&](KXBRdbmsTran& tran) {
+      try {
+        body(tran);
+      } catch (const AException& e) {
+        if (e.code() != kDeadlock || !tran.isOutermost() || attempt == kAttempts) throw;
+        again = true;
+      }
+    });
+    if (!again) return rc;
+    restart();
   }
 }
 

@@ -566,29 +566,5 @@ TEST_F(LeasesTest, FreeRangesSplitAndJoinAtRangeEndsAnd2To63And2To64) {
   }
 }
 
-// A release and a usage query of one pool go on while another pool is held by an
-// allocation that has not ended: they lock only the pools they touch.
-TEST_F(LeasesTest, AReleaseAndAUsageQueryWaitForNoOtherPool) {
-  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.9"});
-  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.9"});
-  ASSERT_EQ(allocate(fromPool(a, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
-  std::future<void> done;
-  {
-    KXBRdbmsTran holder;  // an allocation from b in flight
-    ASSERT_TRUE(ippool::lockPool(holder, b).has_value());
-    done = std::async(std::launch::async, [&] {
-      KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
-      EXPECT_EQ(mine.releaseIP({"10.0.0.1"}), 0) << getErrorMessage();
-      KXBIPPoolUsageList usage;
-      EXPECT_EQ(mine.getIPPoolUsage(&usage, {a}, KXBIPRange(), false), 0) << getErrorMessage();
-      ASSERT_EQ(usage.size(), 1u);
-      EXPECT_EQ(usage[0].free, 8u);
-    });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited for pool b";
-  }  // rolled back: a release that waits after all ends now
-  done.get();
-  EXPECT_EQ(allocate(fromPool(a)), Strings{"10.0.0.1"});
-}
-
 }  // namespace
 }  // namespace KXB

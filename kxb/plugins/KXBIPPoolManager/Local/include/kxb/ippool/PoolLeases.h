@@ -7,11 +7,10 @@
 // that its snapshot holds everything the previous holder committed; locks are taken in
 // ascending pool id order (one statement each), so two holders never wait in a circle:
 //   - an allocation from a named pool: that pool (lockPool);
-//   - an allocation without one: every pool (lockAllPools);
-//   - a release: the pools holding the released addresses (lockPoolsOfAddresses);
-//   - usage: the pools asked about, or every pool;
-//   - writers of pools and ranges: the writers' row and every pool (lockPoolsForWriting),
-//     so they validate one after the other.
+//   - everything else (allocations without one, releases, usage, writers of pools and
+//     ranges): the writers' row and every pool (lockPoolsForWriting), so they run one
+//     after another; a release then also locks the pools of its addresses again
+//     (lockPoolsOfAddresses), which a release of its own pools alone would need.
 // Leases of other pools may be deleted without their lock (expired ones, by any
 // operation): a trigger then notes the address in IPPoolAddressChange, as it does for
 // every configured address that comes or goes, and the pool's next holder settles it.
