@@ -1,5 +1,10 @@
 #include "KXBSecretMask.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+
 namespace KXB {
 
 namespace {
@@ -7,6 +12,12 @@ namespace {
 constexpr const char* kMask = "***";
 // Where a path or URL written into a text begins and ends.
 constexpr const char* kTokenBounds = " \t\r\n'\"()<>";
+
+bool isBound(char c) {
+  for (const char* b = kTokenBounds; *b != '\0'; ++b)
+    if (c == *b) return true;
+  return false;
+}
 
 // The credentials of a URL or path ("smb://user:password@host/...", also after the path was
 // normalised to "smb:\user:password@host\..."): between the last ':' before an '@' of the
@@ -45,6 +56,58 @@ void hideUserPasswords(std::string& text) {
   }
 }
 
+bool namesPassword(const std::string& text, std::size_t from, std::size_t to) {
+  const std::string name = text.substr(from, to - from);
+  if (name == "_2254" || name == "_1032") return true;  // a share's and an image's password elements
+  for (std::size_t i = 0; i + 8 <= name.size(); ++i)
+    if (strncasecmp(name.c_str() + i, "password", 8) == 0) return true;
+  return false;
+}
+
+// The content of a password element of a message echoed into a text
+// ("<SharePassword>...</SharePassword>", "<_2254>...</_2254>"), up to its end tag.
+void hidePasswordElements(std::string& text) {
+  for (std::size_t open = text.find('<'); open != std::string::npos; open = text.find('<', open + 1)) {
+    const std::size_t nameEnd = text.find_first_of(" \t\r\n/>", open + 1);
+    if (nameEnd == std::string::npos || nameEnd == open + 1 || text[open + 1] == '/') continue;
+    const std::size_t close = text.find('>', nameEnd);
+    if (close == std::string::npos || text[close - 1] == '/' || !namesPassword(text, open + 1, nameEnd)) continue;
+    const std::string endTag = "</" + text.substr(open + 1, nameEnd - open - 1);
+    const std::size_t end = text.find(endTag, close + 1);
+    if (end == std::string::npos || end == close + 1) continue;
+    text.replace(close + 1, end - close - 1, kMask);
+    open = close;
+  }
+}
+
+// The value of a "password" key as a credentials file writes it ("password = ...", up to the
+// end of its line).
+void hidePasswordLines(std::string& text) {
+  for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
+    if (strncasecmp(text.c_str() + at, "password", 8) != 0 || (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))))
+      continue;
+    std::size_t eq = text.find_first_not_of(" \t", at + 8);
+    if (eq == std::string::npos || text[eq] != '=') continue;
+    const std::size_t value = text.find_first_not_of(" \t", eq + 1);
+    if (value == std::string::npos) continue;
+    const std::size_t end = std::min(text.find_first_of("\r\n", value), text.size());
+    if (end == value) continue;
+    text.replace(value, end - value, kMask);
+    at = value + 3;
+  }
+}
+
+// A known password given after its user as "user%password" (smbclient's form): only where
+// the password is the whole rest of the token.
+void hideUserPercentPassword(std::string& text, const std::string& secret) {
+  for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+    if (at == 0 || isBound(text[at - 1]) || text.compare(at + 1, secret.size(), secret) != 0) continue;
+    const std::size_t end = at + 1 + secret.size();
+    if (end < text.size() && !isBound(text[end])) continue;
+    text.replace(at + 1, secret.size(), kMask);
+  }
+}
+
 }  // namespace
 
 void KXBSecretMask::add(const std::string& secret) {
@@ -52,10 +115,9 @@ void KXBSecretMask::add(const std::string& secret) {
 }
 
 std::string KXBSecretMask::apply(std::string text) const {
-  for (const std::string& secret : m_secrets) {
-    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
-      text.replace(at, secret.size(), kMask);
-  }
+  hidePasswordElements(text);
+  hidePasswordLines(text);
+  for (const std::string& secret : m_secrets) hideUserPercentPassword(text, secret);
   hideUserPasswords(text);
   hideCredentials(text);
   return text;

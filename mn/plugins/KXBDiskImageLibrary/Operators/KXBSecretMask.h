@@ -1,9 +1,12 @@
-// KXBSecretMask: keeps a request's passwords out of the texts its client sees (error texts,
-// progress titles). It replaces every occurrence of a password the request carried, and the
-// password part of every path or URL that carries credentials ("smb://<user>:<password>@...",
-// also in the form a normalised path takes, "smb:\<user>:<password>@..."), with "***". A
-// text that echoes what a client typed (a path refused because it is a URL with credentials,
-// a user name that holds the password) so cannot hand a password back.
+// KXBSecretMask: keeps passwords out of the texts a client sees (error texts, progress
+// titles), where they stand as credentials: the password part of a path or URL with
+// credentials ("smb://<user>:<password>@...", also in the form a normalised path takes,
+// "smb:\<user>:<password>@...", and "\\<user>:<password>@..."), the content of a password
+// element echoed from a message ("<SharePassword>", "<_2254>", "<_1032>"), the value of a
+// credentials file's "password = ..." line, and a request's password after its user as
+// "<user>%<password>". Each becomes "***".
+// A password is not searched for as a bare substring: a short one ("1", "p") would garble
+// the paths, hosts and sentences that happen to hold its characters.
 // Plain value, one per request: no locking.
 #pragma once
 
@@ -14,7 +17,8 @@ namespace KXB {
 
 class KXBSecretMask {
  public:
-  // An empty secret hides nothing and is ignored.
+  // A password of the request (found in its "<user>%<password>" form); an empty one is
+  // ignored.
   void add(const std::string& secret);
   std::string apply(std::string text) const;
 

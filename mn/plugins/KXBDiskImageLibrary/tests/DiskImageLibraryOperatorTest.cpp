@@ -212,5 +212,80 @@ TEST_F(DiskImageLibraryOperator, PasswordsNeverReachTheClient) {
   EXPECT_THAT(changed.text, Not(HasSubstr("hunter2")));
 }
 
+TEST_F(DiskImageLibraryOperator, EveryShareIsCheckedAsItWillBeStored) {
+  const KXBGUID guest = addShare("\\\\nas\\guest");
+  const KXBGUID withUser = addShare("\\\\nas\\private", 0x4, "bob", "pw");
+  auto share = [](const std::string& fields) { return "<_2251>" + fields + "</_2251><_1495>false</_1495>"; };
+  auto of = [](const KXBGUID& id) { return "<_1010>" + id.toString() + "</_1010>"; };
+  const struct {
+    const char* what;
+    const char* command;
+    std::string body;
+    const char* text;
+  } cases[] = {
+      {"a user alone on a guest share", "set_file_share", share(of(guest) + "<_2253>ann</_2253>"),
+       "password of file share should be specified with its user 'ann'"},
+      {"an empty password beside a stored user", "set_file_share", share(of(withUser) + "<_2254></_2254>"),
+       "password of file share should be specified with its user 'bob'"},
+      {"a status no share takes", "set_file_share", share(of(guest) + "<_2255>7</_2255>"),
+       "status of file share should be 0 (online), 1 (unavailable) or 3 (not writable), not 7"},
+      {"a negative status", "set_file_share", share(of(guest) + "<_2255>-1</_2255>"), "not -1"},
+      {"a user with '%' at add", "add_file_share",
+       share("<_2252>\\\\nas\\new</_2252><_2253>bob%pw</_2253><_2254>pw</_2254>"), "Refused user name"},
+      {"a user with '%' at set", "set_file_share", share(of(withUser) + "<_2253>bob%pw</_2253>"),
+       "Refused user name"},
+      {"a user with a line break", "add_file_share",
+       share("<_2252>\\\\nas\\new</_2252><_2253>bob\nroot</_2253><_2254>pw</_2254>"), "Refused user name"},
+      {"a password with a line break at add", "add_file_share",
+       share("<_2252>\\\\nas\\new</_2252><_2253>bob</_2253><_2254>pass\nword</_2254>"), "Refused password"},
+      {"a password with a line break at set", "set_file_share", share(of(withUser) + "<_2254>pass\nword</_2254>"),
+       "Refused password"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Outcome out = call(c.command, c.body);
+    EXPECT_EQ(out.status.code, 10503) << out.text;
+    EXPECT_THAT(out.status.text, HasSubstr(c.text));
+    EXPECT_THAT(out.status.text, Not(HasSubstr("%pw"))) << "a user that may hold a password is not echoed";
+  }
+  EXPECT_EQ(shareCount(), 2);
+  const KXBFileShare g = storedShare(guest), u = storedShare(withUser);
+  EXPECT_EQ(g.user.get(), "");
+  EXPECT_EQ(g.status.get(), 1);
+  EXPECT_EQ(u.user.get(), "bob");
+  EXPECT_EQ(u.password.get(), "pw");
+
+  // Changing the user and the password together, or the name alone, still goes.
+  EXPECT_EQ(call("set_file_share", share(of(guest) + "<_2253>ann</_2253><_2254>x</_2254>")).status.kind, Kind::Ok);
+  EXPECT_EQ(call("set_file_share", share(of(withUser) + "<_1011>renamed</_1011>")).status.kind, Kind::Ok);
+  EXPECT_EQ(call("set_file_share", share(of(guest) + "<_2255>3</_2255>")).status.kind, Kind::Ok);
+}
+
+TEST_F(DiskImageLibraryOperator, AShareThatFailsItsFirstSyncStaysAndItsIdIsNamedInReadableTexts) {
+  // Passwords that the texts hold by chance, in the share's path, its user and the words.
+  const char* const passwords[] = {"1", "p", "user", "a much longer password than any path"};
+  int n = 0;
+  for (const std::string password : passwords) {
+    SCOPED_TRACE(password);
+    const std::string path = shares.userPath() + "\\m" + std::to_string(++n);
+    const Outcome out = call("add_file_share", "<_2251><_1011>specified path</_1011><_2252>" + path + "</_2252><_2253>" +
+                                                   shares.user() + "</_2253><_2254>" + password +
+                                                   "</_2254></_2251><_1495>true</_1495>");
+    EXPECT_EQ(out.status.code, 10505) << out.text;
+    ASSERT_FALSE(out.reports.empty());
+    EXPECT_EQ(out.reports.front(), "start: with file share 'specified path' (" + path + ")");
+    EXPECT_THAT(out.reports, testing::Contains("progress: Adding file share 'specified path'"));
+    EXPECT_THAT(out.text, Not(HasSubstr("***"))) << "nothing here stands as a credential";
+    // The share stays registered, and the text names it.
+    KXBFileShareIDList ids;
+    ASSERT_EQ(library.listFileShares(&ids), 0);
+    ASSERT_EQ(static_cast<int>(ids.size()), n);
+    bool named = false;
+    for (const KXBGUID& id : ids)
+      if (storedShare(id).path.get() == path) named = out.status.text.find(id.toString()) != std::string::npos;
+    EXPECT_TRUE(named) << out.status.text;
+  }
+}
+
 }  // namespace
 }  // namespace KXB

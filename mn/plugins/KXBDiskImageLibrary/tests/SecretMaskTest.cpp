@@ -1,5 +1,6 @@
-// What the operator's mask leaves of a text: a request's passwords, and the password part of
-// paths and URLs with credentials, become "***"; everything else stays.
+// What the operator's mask leaves of a text: passwords where they stand as credentials (in
+// paths and URLs, password elements, a credentials file's line, "user%password") become
+// "***"; everything else stays, also where it holds a password's characters by chance.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,8 +17,11 @@ TEST(KXBSecretMask, HidesPasswordsAndCredentialsAndNothingElse) {
     const char* masked;
   } cases[] = {
       {"", "no secret, no credentials: user 'bob'", "no secret, no credentials: user 'bob'"},
-      {"pw", "pw at the start, and pw again; pwpw", "*** at the start, and *** again; ******"},
-      {"*", "a mask's own character: *", "a mask's own character: ***"},
+      {"pw", "smbclient -U bob%pw and bob%pwd", "smbclient -U bob%*** and bob%pwd"},
+      {"", "<_2251><_2253>bob</_2253><_2254>pw</_2254></_2251>", "<_2251><_2253>bob</_2253><_2254>***</_2254></_2251>"},
+      {"", "<Device><SharePassword>a b</SharePassword><ShareUser>u</ShareUser>",
+       "<Device><SharePassword>***</SharePassword><ShareUser>u</ShareUser>"},
+      {"", "username = bob\npassword = a b c\nPassword=x", "username = bob\npassword = ***\nPassword=***"},
       {"", "'smb://Ym9i:aHVudGVyMg==@nas/isos/a.iso'", "'smb://Ym9i:***@nas/isos/a.iso'"},
       {"", "path 'smb:\\bob:hunter2@nas\\isos' refused", "path 'smb:\\bob:***@nas\\isos' refused"},
       {"", "\\\\bob:hunter2@nas\\isos and smb://u:p@h/s", "\\\\bob:***@nas\\isos and smb://u:***@h/s"},
@@ -35,6 +39,23 @@ TEST(KXBSecretMask, HidesPasswordsAndCredentialsAndNothingElse) {
     mask.add(c.secret);
     EXPECT_EQ(mask.apply(c.text), c.masked);
   }
+}
+
+TEST(KXBSecretMask, LeavesTextsThatHoldAPasswordsCharactersByChance) {
+  const char* const passwords[] = {"1", "p", "user", "a much longer password of 2026"};
+  const char* const texts[] = {
+      "Failed to connect to network share '\\\\127.0.0.1\\user\\m1' as user 'user': NT_STATUS_LOGON_FAILURE",
+      "The specified path \\\\nas\\isos is already exist",
+      "Synchronizing file share 'a much longer password of 2026' (\\\\10.1.1.1\\p)",
+      "with file share 'user' (\\\\127.0.0.1\\user\\m1) at 100% of 2026",
+  };
+  for (const char* password : passwords)
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(password) + " in " + text);
+      KXBSecretMask mask;
+      mask.add(password);
+      EXPECT_EQ(mask.apply(text), text);
+    }
 }
 
 }  // namespace

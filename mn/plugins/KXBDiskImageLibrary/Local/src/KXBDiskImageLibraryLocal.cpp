@@ -20,8 +20,12 @@ namespace {
 
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 
-// The share values a client gives that no share may hold: a path smbclient could misread,
-// a user without a password (that would silently log in as a guest elsewhere).
+// The values no stored share may hold, judged on the share as it will be stored (for a
+// change: the stored share with the request's fields over it): a path smbclient could
+// misread, a user or password it could not be handed (smbclient reads a '%' in a user name
+// as the start of a password; a line break ends a credentials line), a user without a
+// password (that would silently log in as a guest elsewhere).
+// The texts never echo a password, nor a user that could hold one.
 int refuseClientValues(const KXBFileShare& share) {
   std::string service, folder;
   if (share.path.isSpecified() && !SmbClient::splitSafeSharePath(share.path.get(), service, folder)) {
@@ -29,12 +33,48 @@ int refuseClientValues(const KXBFileShare& share) {
                     share.path.get().c_str());
     return KXBDiskImageLibraryLocal::kBadFileShare;
   }
-  if (share.user.isSpecified() && !share.user.get().empty() && share.password.isSpecified() &&
-      share.password.get().empty()) {
-    setErrorMessage("password of file share should be specified with its user '%s'", share.user.get().c_str());
+  const std::string& user = share.user.get();
+  if (const char* why = SmbClient::refusedCredentials(user, share.password.get())) {
+    setErrorMessageText(why);
+    return KXBDiskImageLibraryLocal::kBadFileShare;
+  }
+  if (!user.empty() && share.password.get().empty()) {
+    setErrorMessage("password of file share should be specified with its user '%s'", user.c_str());
     return KXBDiskImageLibraryLocal::kBadFileShare;
   }
   return 0;
+}
+
+// A status a client may set: not 2, which only a synchronisation holds (a stored 2 stays
+// while the client changes other fields), nor a value no share takes.
+int refuseClientStatus(const KXBFileShare& change) {
+  if (!change.status.isSpecified()) return 0;
+  const int status = change.status.get();
+  if (status == FileShareSynchronizing) {
+    setErrorMessage("status of file share can't be set to synchronizing");
+    return KXBDiskImageLibraryLocal::kBadFileShare;
+  }
+  if (status != FileShareOnline && status != FileShareUnavailable && status != FileShareNotWritable) {
+    setErrorMessage("status of file share should be 0 (online), 1 (unavailable) or 3 (not writable), not %d", status);
+    return KXBDiskImageLibraryLocal::kBadFileShare;
+  }
+  return 0;
+}
+
+// The stored share with the specified fields of a change over it.
+void overlay(KXBFileShare& stored, const KXBFileShare& change) {
+  auto take = [](auto& to, const auto& from) {
+    if (from.isSpecified()) to = from;
+  };
+  take(stored.name, change.name);
+  take(stored.path, change.path);
+  take(stored.text, change.text);
+  take(stored.user, change.user);
+  take(stored.password, change.password);
+  take(stored.status, change.status);
+  take(stored.time, change.time);
+  take(stored.flags, change.flags);
+  take(stored.size, change.size);
 }
 
 // The lease test and the write in one statement: the row is written only when it is not at
@@ -97,11 +137,16 @@ int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool syn
   KXBFileShare copy = share;
   if (copy.path.isSpecified()) KXBShareConnection::normalizePath(copy.path.get());
   if (fromClient) {
-    if (copy.status.isSpecified() && copy.status.get() == FileShareSynchronizing) {
-      setErrorMessage("status of file share can't be set to synchronizing");
-      return kBadFileShare;
+    if (int rc = refuseClientStatus(copy); rc != 0) return rc;
+    // Checked as it will be stored: a change of the user alone must not leave a user
+    // without a password behind.
+    KXBFileShare stored;
+    if (int rc = getFileShare(&stored, copy.id.get()); rc != 0) {
+      if (rc == kNoFileShare) setErrorMessage("Can't set file share with specified ID");
+      return rc;
     }
-    if (int rc = refuseClientValues(copy); rc != 0) return rc;
+    overlay(stored, copy);
+    if (int rc = refuseClientValues(stored); rc != 0) return rc;
   }
   try {
     KXBRdbmsTran tran;
@@ -167,11 +212,7 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
   if (copy.path.isSpecified()) KXBShareConnection::normalizePath(copy.path.get());
   if (int rc = refuseClientValues(copy); rc != 0) return rc;
   // Credentials come as a pair; without a user the share is reached as a guest.
-  if (!copy.user.isSpecified() || copy.user.get().empty() || !copy.password.isSpecified()) {
-    if (copy.user.isSpecified() && !copy.user.get().empty()) {
-      setErrorMessage("password of file share should be specified with its user '%s'", copy.user.get().c_str());
-      return kBadFileShare;
-    }
+  if (copy.user.get().empty()) {
     copy.user = std::string();
     copy.password = std::string();
   }
@@ -196,8 +237,14 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
   } catch (const AException& e) {
     return DiskImageRows::databaseError(e);
   }
-  if (sync)
-    if (int rc = syncFileShare(copy); rc != 0) return rc;
+  if (sync) {
+    if (int rc = syncFileShare(copy); rc != 0) {
+      // The share stays registered; the client learns its id only from this text.
+      const std::string why = getErrorMessage();
+      setErrorMessage("%s (the file share stays registered with ID %s)", why.c_str(), newId.toString().c_str());
+      return rc;
+    }
+  }
   *id = newId;
   return 0;
 }

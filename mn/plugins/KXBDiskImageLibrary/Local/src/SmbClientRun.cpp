@@ -76,6 +76,13 @@ std::string commandLine(const char* function, std::string_view verb, std::initia
   return command;
 }
 
+const char* refusedCredentials(const std::string& user, const std::string& password) {
+  if (hasLineBreakOrNul(user) || user.find('%') != std::string::npos)
+    return "Refused user name: it holds a line break, NUL or '%'";
+  if (hasLineBreakOrNul(password)) return "Refused password: it holds a line break or NUL";
+  return nullptr;
+}
+
 bool splitSafeSharePath(const std::string& sharePath, std::string& service, std::string& folder) {
   if (!KXBShareConnection::isUNCPath(sharePath) || hasLineBreakOrNul(sharePath)) return false;
   std::string s, f;
@@ -92,10 +99,7 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
   std::string service, folder;
   if (!splitSafeSharePath(sharePath, service, folder))
     return refused(format("Error share path: %s", sharePath.c_str()));
-  // smbclient reads a '%' in a user name as the start of a password.
-  if (hasLineBreakOrNul(user) || user.find('%') != std::string::npos)
-    return refused("Refused user name: it holds a line break, NUL or '%'");
-  if (hasLineBreakOrNul(password)) return refused("Refused password: it holds a line break or NUL");
+  if (const char* why = refusedCredentials(user, password)) return refused(why);
   if (hasLineBreakOrNul(command))
     return refused(format("Refused command '%s': it holds a line break", command.c_str()));
 

@@ -22,6 +22,10 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
 // path whose host or share could be read as anything but a name.
 bool splitSafeSharePath(const std::string& sharePath, std::string& service, std::string& folder);
 
+// Why smbclient can't be handed these credentials (smbclient reads a '%' in a user name as
+// the start of a password; a line break or NUL ends a credentials line), or null when it can.
+const char* refusedCredentials(const std::string& user, const std::string& password);
+
 // A value that may stand quoted in a command string: no '"', ';', CR, LF or NUL.
 // smbclient cuts its -c text at every ';', inside quotes or not; a '"' only toggles
 // quoting (there is no escape); CR and LF end a line and NUL ends the argument.
