@@ -27,6 +27,11 @@ std::string readWholeFile(const std::string& path) {
   return text.str();
 }
 
+// A file named in the configuration: absolute as given, otherwise beside the configuration.
+std::string inFolder(const std::string& file, const std::string& configFolder) {
+  return file.front() == '/' ? file : configFolder + "/" + file;
+}
+
 std::string resolveLibraryPath(const std::string& given, const std::string& configFolder,
                                const std::string& libraryFolder) {
   if (given.front() == '/') return given;
@@ -136,14 +141,22 @@ std::unique_ptr<KXBAgentConfiguration> KXBAgentConfiguration::load(const std::st
     std::string report;
     if (it.getValue(report, "report") != 0 || report.empty())
       throw fail("environments without a <report> file");
-    config->environmentReport_ = report.front() == '/' ? report : configFolder + "/" + report;
+    config->environmentReport_ = inFolder(report, configFolder);
     it.toRoot();
   }
   if (it.hasChild("vocabulary") == 0) {
     std::string vocabulary;
     if (it.getValue(vocabulary, "vocabulary") != 0 || vocabulary.empty())
       throw fail("<vocabulary> names no file");
-    config->vocabulary_ = vocabulary.front() == '/' ? vocabulary : configFolder + "/" + vocabulary;
+    config->vocabulary_ = inFolder(vocabulary, configFolder);
+  }
+  if (it.seek("node_vocabularies") == 0) {
+    for (int at = it.firstChild("vocabulary"); at == 0; at = it.nextSibling("vocabulary")) {
+      std::string file;
+      if (it.getValue(file) != 0 || file.empty()) throw fail("<node_vocabularies> has a <vocabulary> naming no file");
+      config->nodeVocabularies_.push_back(inFolder(file, configFolder));
+    }
+    it.toRoot();
   }
   return config;
 }

@@ -27,6 +27,7 @@
 #include "kxb/KXBStateFolderLock.h"
 #include "kxb/KXBUnixListener.h"
 #include "kxb/KXBVocCacheLocal.h"
+#include "kxb/KXBVocabularyFeed.h"
 #include "kxb/Log2.h"
 #include "kxb/LogSink.h"
 
@@ -71,6 +72,7 @@ int KXBAgentHost::run() {
   std::unique_ptr<KXBAgentConfiguration> config;
   KXBAgentDatabase database;
   KXBLibraryLoader loader;
+  std::unique_ptr<KXBVocabularyFeed> vocabularyFeed;
   try {
     makeStateFolder(stateFolder_);
     stateLock = std::make_unique<KXBStateFolderLock>(stateFolder_);
@@ -88,6 +90,11 @@ int KXBAgentHost::run() {
     // Before the libraries: their operators may read it from their first request on.
     if (!config->vocabulary().empty() && vocCacheLocal()->loadFile(config->vocabulary()) != 0)
       throw std::runtime_error(getErrorMessage());
+    if (!config->nodeVocabularies().empty()) {
+      vocabularyFeed = std::make_unique<KXBVocabularyFeed>(config->nodeVocabularies(), *vocCacheLocal());
+      if (vocabularyFeed->poll() < 0) throw std::runtime_error(getErrorMessage());
+      vocabularyFeed->start(kEnvironmentReportInterval);
+    }
     config->group().enter();
   } catch (const std::exception& e) {
     reportFatal(e.what());

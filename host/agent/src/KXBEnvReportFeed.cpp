@@ -1,7 +1,5 @@
 #include "kxb/KXBEnvReportFeed.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -22,16 +20,8 @@ KXBEnvReportFeed::~KXBEnvReportFeed() { stop(); }
 
 int KXBEnvReportFeed::poll() {
   std::lock_guard<std::mutex> lock(m_pollMutex);
-  Stamp now;
-  struct stat info{};
-  const int statError = ::stat(m_path.c_str(), &info) == 0 ? 0 : errno;
-  if (statError == 0) {
-    now.known = true;
-    now.device = info.st_dev;
-    now.inode = info.st_ino;
-    now.size = info.st_size;
-    now.modified = info.st_mtim;
-  }
+  int statError = 0;
+  const KXBFileStamp now = KXBFileStamp::of(m_path, &statError);
   if (m_polled && now == m_last) return 0;
   m_polled = true;
   m_last = now;
@@ -88,28 +78,9 @@ void KXBEnvReportFeed::publishOwnPackages() {
 }
 
 void KXBEnvReportFeed::start(std::chrono::milliseconds interval) {
-  if (m_watcher.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_stop = false;
-  }
-  m_watcher = std::thread([this, interval] {
-    std::unique_lock<std::mutex> lock(m_stopMutex);
-    while (!m_stopped.wait_for(lock, interval, [this] { return m_stop; })) {
-      lock.unlock();
-      poll();
-      lock.lock();
-    }
-  });
+  m_watcher.start(interval, [this] { poll(); });
 }
 
-void KXBEnvReportFeed::stop() {
-  {
-    std::lock_guard<std::mutex> lock(m_stopMutex);
-    m_stop = true;
-  }
-  m_stopped.notify_all();
-  if (m_watcher.joinable()) m_watcher.join();
-}
+void KXBEnvReportFeed::stop() { m_watcher.stop(); }
 
 }  // namespace KXB

@@ -112,6 +112,14 @@ TEST_F(AgentConfigurationTest, TheVocabularyIsOptionalAndResolvedLikeTheReport) 
   EXPECT_EQ("/etc/voc.xml", load("<kxbagent><vocabulary>/etc/voc.xml</vocabulary></kxbagent>")->vocabulary());
 }
 
+TEST_F(AgentConfigurationTest, NodeVocabulariesAreListedInTheirOrderAndResolvedLikeTheReport) {
+  EXPECT_TRUE(load("<kxbagent/>")->nodeVocabularies().empty());
+  EXPECT_EQ(load("<kxbagent><node_vocabularies><vocabulary>b.xml</vocabulary><vocabulary>/etc/a.xml</vocabulary>"
+                 "</node_vocabularies></kxbagent>")
+                ->nodeVocabularies(),
+            (std::vector<std::string>{dir_ + "/b.xml", "/etc/a.xml"}));
+}
+
 TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
   struct Case {
     const char* text;
@@ -135,6 +143,7 @@ TEST_F(AgentConfigurationTest, RefusesWhatItCannotUse) {
       {"<kxbagent><environments/></kxbagent>", "environments without a <report>"},
       {"<kxbagent><environments><report></report></environments></kxbagent>", "environments without a <report>"},
       {"<kxbagent><vocabulary/></kxbagent>", "<vocabulary> names no file"},
+      {"<kxbagent><node_vocabularies><vocabulary/></node_vocabularies></kxbagent>", "naming no file"},
   };
   for (const Case& c : cases) {
     try {

@@ -19,11 +19,11 @@ KXBVocCacheLocal::VocSP KXBVocCacheLocal::getVocabulary() const {
   return host_;
 }
 
-int KXBVocCacheLocal::loadFile(const std::string& path) {
+KXBVocCacheLocal::VocSP KXBVocCacheLocal::readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     setErrorMessage("cannot read vocabulary %s: %s", path.c_str(), std::strerror(errno));
-    return -1;
+    return nullptr;
   }
   std::ostringstream text;
   text << in.rdbuf();
@@ -31,8 +31,13 @@ int KXBVocCacheLocal::loadFile(const std::string& path) {
   if (!vocabulary) {
     const std::string why = getErrorMessage();
     setErrorMessage("%s: %s", path.c_str(), why.c_str());
-    return -1;
   }
+  return vocabulary;
+}
+
+int KXBVocCacheLocal::loadFile(const std::string& path) {
+  VocSP vocabulary = readFile(path);
+  if (!vocabulary) return -1;
   setVocabulary(std::move(vocabulary));
   return 0;
 }
@@ -82,9 +87,18 @@ void KXBVocCacheLocal::removeNodeVocabulary(const KXBEID& node) {
   }
 }
 
+void KXBVocCacheLocal::setFileVocabularies(std::vector<VocSP> vocabularies) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.swap(vocabularies);  // the old maps go with the parameter, after the lock is released
+}
+
 KXBVocCacheLocal::NodeVocabularies KXBVocCacheLocal::getList() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return nodes_;
+  NodeVocabularies list;
+  list.reserve(files_.size() + nodes_.size());
+  for (const VocSP& file : files_) list.emplace_back(KXBEID(), file);
+  list.insert(list.end(), nodes_.begin(), nodes_.end());
+  return list;
 }
 
 }  // namespace KXB

@@ -206,6 +206,12 @@ int KXBMessageIterator::hasChild(const std::string& name) const {
   return resolveName(pugi::xml_node(cursor_), pugi::xml_node(message_->rootNode()), name) ? 0 : -1;
 }
 
+bool KXBMessageIterator::hasChildElements() const {
+  for (pugi::xml_node child = pugi::xml_node(cursor_).first_child(); child; child = child.next_sibling())
+    if (isElement(child)) return true;
+  return false;
+}
+
 int KXBMessageIterator::enterText() const {
   pugi::xml_node node(cursor_);
   if (!isElement(node)) return -1;

@@ -16,6 +16,9 @@
 //                                      and whenever it changes; relative to this file's folder)
 //     <vocabulary>kxbvocabulary.xml</vocabulary>   optional: the host's vocabulary (KXBVocMap.h),
 //                                      relative to this file's folder; read once at start
+//     <node_vocabularies>              optional: the list of node vocabularies, in this order
+//       <vocabulary>kxgbasicfunctionality.xml</vocabulary>   (relative to this file's folder;
+//     </node_vocabularies>             read at start and whenever one changes)
 //     <group>…</group>                 the own node and the slave nodes (KXBGroupConfiguration.h)
 //     <data>                           operators' sections, handed to them unchanged
 //       <OPERATOR_ID><configuration>…</configuration></OPERATOR_ID>
@@ -64,6 +67,8 @@ class KXBAgentConfiguration {
   const std::string& environmentReport() const { return environmentReport_; }
   // The host's vocabulary file; empty when none is configured.
   const std::string& vocabulary() const { return vocabulary_; }
+  // The node vocabulary files, in the configuration's order.
+  const std::vector<std::string>& nodeVocabularies() const { return nodeVocabularies_; }
   const KXBGroupConfiguration& group() const { return group_; }
   // The whole file as a message: its <data> sections configure the operators.
   const KXBMessage& message() const { return *message_; }
@@ -80,6 +85,7 @@ class KXBAgentConfiguration {
   bool passwordExposed_ = false;
   std::string environmentReport_;
   std::string vocabulary_;
+  std::vector<std::string> nodeVocabularies_;
   KXBGroupConfiguration group_;
 };
 

@@ -33,7 +33,8 @@ class KXBAgentHost {
   static constexpr const char* kSocketName = "kxbagent.sock";
   static constexpr const char* kLogName = "kxbagent.log";
   static constexpr const char* kDatabaseFolderName = "mariadb";
-  // How often the environment report file is looked at for changes.
+  // How often the environment report file and the node vocabulary files are looked at for
+  // changes.
   static constexpr std::chrono::milliseconds kEnvironmentReportInterval{1000};
 
  private:

@@ -20,13 +20,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <ctime>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "kxb/KXBFileWatch.h"
 #include "kxb/KXBPackageList.h"
 
 namespace KXB {
@@ -57,35 +55,20 @@ class KXBEnvReportFeed {
   const std::string& path() const noexcept { return m_path; }
 
  private:
-  struct Stamp {
-    bool known = false;  // false: never looked, or the file was missing
-    unsigned long device = 0, inode = 0;
-    long long size = 0;
-    std::timespec modified{};
-    bool operator==(const Stamp& o) const noexcept {
-      return known == o.known && device == o.device && inode == o.inode && size == o.size &&
-             modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
-    }
-  };
-
   // REQUIRES: m_pollMutex held.
   void publishOwnPackages();
 
   const std::string m_path;
   KXBEnvCache& m_cache;
   std::mutex m_pollMutex;  // serialises polls
-  Stamp m_last;            // what the last poll saw; guarded by m_pollMutex
+  KXBFileStamp m_last;     // what the last poll saw; guarded by m_pollMutex
   bool m_polled = false;   // guarded by m_pollMutex
   // Guarded by m_pollMutex: whether reads publish, the management node's packages as the
   // report last gave them (none: never given), and as the operators were told.
   bool m_eventsStarted = false;
   std::optional<KXBPackageList> m_reportedPackages;
   KXBPackageList m_toldPackages;
-
-  std::mutex m_stopMutex;
-  std::condition_variable m_stopped;
-  bool m_stop = false;  // guarded by m_stopMutex
-  std::thread m_watcher;
+  KXBPollingThread m_watcher;
 };
 
 }  // namespace KXB

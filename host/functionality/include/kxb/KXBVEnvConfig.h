@@ -28,6 +28,10 @@ class KXBVEnvConfig : public KXBEnvConfig {
   int setDisabled(bool disabled);
   int getOfflineServices(StringSet& services) const;
   int setOfflineServices(const StringSet& services);
+  // The first attribute common to virtual environments that the message holds and that
+  // doesn't read in its type (Type, OS, Addresses, BaseSampleId, QoSes, Disabled); empty
+  // when every one reads. A store that writes what reads keeps no value it was not given.
+  std::string unreadableSetting() const;
 };
 
 }  // namespace KXB

@@ -1,7 +1,9 @@
 // KXBVocCacheLocal: the process's vocabularies. The host's own vocabulary is read from the
-// file the host configuration names (<vocabulary> of kxbagent.xml) at start; node
-// vocabularies are entered per node from their message text by whoever learns them (and by
-// tests), and read through the same KXBVocMap.
+// file the host configuration names (<vocabulary> of kxbagent.xml) at start. The list of
+// node vocabularies holds first the files the host configuration names
+// (<node_vocabularies>, kept current by the host's KXBVocabularyFeed), then those entered
+// per node from their message text by whoever learns them (and by tests); all are read
+// through the same KXBVocMap.
 //
 // Every getter hands out a shared snapshot: replacing or removing a vocabulary never ends
 // a map somebody still holds, and a holder keeps seeing the vocabulary it took.
@@ -30,6 +32,9 @@ class KXBVocCacheLocal {
 
   // The host's own vocabulary; null when none was loaded.
   VocSP getVocabulary() const;
+  // A vocabulary file read and checked; null, with the last-error text naming the file,
+  // when it cannot be read or is no vocabulary.
+  static VocSP readFile(const std::string& path);
   // Reads the file and makes it the host's vocabulary. 0; -1 with the last-error text
   // naming the file when it cannot be read or is no vocabulary, the old one staying.
   int loadFile(const std::string& path);
@@ -43,12 +48,17 @@ class KXBVocCacheLocal {
   // Null when the node has none.
   VocSP getNodeVocabulary(const KXBEID& node) const;
   void removeNodeVocabulary(const KXBEID& node);
-  // Every node's vocabulary, in the order the nodes first got one.
+  // The configured files' vocabularies, in the configuration's order, replacing the
+  // previous ones.
+  void setFileVocabularies(std::vector<VocSP> vocabularies);
+  // The list: the files' vocabularies (with no node: an empty EID) in their order, then
+  // every node's, in the order the nodes first got one.
   NodeVocabularies getList() const;
 
  private:
-  mutable std::mutex mutex_;  // guards both members; held only to copy or swap handles
+  mutable std::mutex mutex_;  // guards the members; held only to copy or swap handles
   VocSP host_;
+  std::vector<VocSP> files_;
   NodeVocabularies nodes_;
 };
 

@@ -28,6 +28,9 @@ class KXGEnvConfig : public KXB::KXBVEnvConfig {
 
   KXGEnvConfig() noexcept = default;
   explicit KXGEnvConfig(const KXB::KXBVEnvConfig& config) noexcept : KXB::KXBVEnvConfig(config) {}
+  // The first attribute the message holds that doesn't read in its type, the base's
+  // first; empty when every one reads.
+  std::string unreadableSetting() const;
 
   int getSample(OptBool& sample) const;
   int setSample(const OptBool& sample);

@@ -19,6 +19,9 @@ class KXNEnvConfig : public KXB::KXBVEnvConfig {
  public:
   KXNEnvConfig() noexcept = default;
   explicit KXNEnvConfig(const KXB::KXBVEnvConfig& config) noexcept : KXB::KXBVEnvConfig(config) {}
+  // The first setting the message holds that doesn't read in its type (a number too large
+  // for it, a device that doesn't parse), the base's first; empty when every one reads.
+  std::string unreadableSetting() const;
 
   int getMemorySize(int& value) const;
   int setMemorySize(int value);

@@ -63,6 +63,9 @@ class KXBMessageIterator {
   // 0 when the element under the cursor has a child with that key; never moves.
   virtual int hasChild(int id) const;
   virtual int hasChild(const std::string& name) const;
+  // True when the element under the cursor has a child element of any key (a value is
+  // text only; a record has children).
+  bool hasChildElements() const;
   // Into the text of the element under the cursor; nonzero when it has none.
   virtual int enterText() const;
   // Back to the root element.
