@@ -41,4 +41,7 @@ kxb_add_plugin_test(NAME KXBSampleManager_end_to_end_tests PLUGIN KXBSampleManag
   SOURCES tests/SampleManagerEndToEndTest.cpp LIBS KXBDiskImageLibraryLocal_testing)
 if(TARGET KXBSampleManager_end_to_end_tests)
   add_dependencies(KXBSampleManager_end_to_end_tests MNRelay KXBDiskImageLibrary)
+  # The shipped example node vocabulary, as the host reads it.
+  target_compile_definitions(KXBSampleManager_end_to_end_tests PRIVATE
+    KXB_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/host/agent/examples")
 endif()

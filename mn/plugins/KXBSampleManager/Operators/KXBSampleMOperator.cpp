@@ -5,6 +5,7 @@
 
 #include "KXBSampleMErrors.h"
 #include "SampleMRequest.h"
+#include "SampleStoreSteps.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBEnvSample.h"
 #include "kxb/KXBMessageIterator.h"
@@ -30,6 +31,15 @@ bool answer(KXBMessageIterator* reply, int result, int code) {
   if (result == 0) return true;
   Op::answerError(reply, code, getErrorMessage());
   return false;
+}
+
+// A sample with a setting the store can't hold is a malformed request: answered 400 naming
+// the setting, before anything is stored on the share or in the database. True when it
+// was refused.
+bool refuseUnstorable(KXBMessageIterator* reply, const KXBEnvSample& sample) {
+  if (!sample.config || SampleStoreSteps::refuseUnstorable(*sample.config) == 0) return false;
+  Op::answerError(reply, kErrorBadRequest, getErrorMessage());
+  return true;
 }
 
 }  // namespace
@@ -67,6 +77,7 @@ void KXBSampleMOperator::answerError(KXBMessageIterator* reply, int code, const 
 void KXBSampleMOperator::add(KXBMessageIterator* request, KXBMessageIterator* reply) {
   KXBEnvSample sample;
   if (request->getObj(sample, kSampleElement) != 0) return answerError(reply, kErrorBadRequest, "sample is absent");
+  if (refuseUnstorable(reply, sample)) return;
   // Whatever id the client sent, the template gets a new one.
   sample.guid.generate();
   SampleMRequest work(this, request);
@@ -89,6 +100,7 @@ void KXBSampleMOperator::set(KXBMessageIterator* request, KXBMessageIterator* re
   if (request->getObj(id, kIdElement) != 0) return answerError(reply, kErrorBadRequest, "id is absent");
   KXBEnvSample sample;
   if (request->getObj(sample, kSampleElement) != 0) return answerError(reply, kErrorBadRequest, "sample is absent");
+  if (refuseUnstorable(reply, sample)) return;
   SampleMRequest work(this, request);
   work.start();
   KXBEnvSample result;

@@ -38,13 +38,18 @@ std::string templateLocation(const KXBEnvSample& sample, const std::string& stor
   return TemplateStorageLayout::templateFolder(storagePath, name.get());
 }
 
-// The sample as a client may see it: its devices hold none of the storage's credentials.
-// The sample's configuration object is shared, so the change goes to a copy.
-KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample, const LibraryTemplateStorage::Settings& storage) {
-  KXBEnvConfig config(*sample.config);
-  if (!LibraryTemplateStorage::dropStorageCredentials(config, storage)) return sample;
-  // Only a virtual machine's devices carry them.
-  return KXBEnvSample(sample.guid, std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(config)));
+// A configuration is a record: attributes as child elements, no text of its own.
+bool holdsRecord(const KXBMessageIterator& request, int id) {
+  KXBMessageIterator at(request);
+  if (at.seek(id) != 0) return false;
+  std::string text;
+  return at.getValue(text) == 0 && text.find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// A plain value: text without child elements.
+bool holdsValue(const KXBMessageIterator& request, int id) {
+  KXBMessageIterator at(request);
+  return at.seek(id) == 0 && !at.hasChildElements();
 }
 
 }  // namespace
@@ -71,15 +76,17 @@ void KXBSampleMOperator::exportSample(KXBMessageIterator* request, KXBMessageIte
         return n.exportSample(sample, location, storage.user, storage.password);
       }) != 0)
     return answerError(reply, kSampleExportError, getErrorMessage());
-  reply->putObj(withoutStorageCredentials(sample, storage), kSampleElement);
+  reply->putObj(LibraryTemplateStorage::withoutStorageCredentials(sample, storage), kSampleElement);
 }
 
 void KXBSampleMOperator::validate(KXBMessageIterator* request, KXBMessageIterator* reply) {
   KXBVEnvConfig config;
-  if (readConfigElement(*request, kConfigElement, &config) != 0)
+  if (!holdsRecord(*request, kConfigElement) || readConfigElement(*request, kConfigElement, &config) != 0 ||
+      !config.unreadableSetting().empty())
     return answerError(reply, kErrorBadRequest, "invalid config");
   std::string architecture;
-  if (request->getValue(architecture, kArchitectureElement) != 0)
+  if (!holdsValue(*request, kArchitectureElement) || request->getValue(architecture, kArchitectureElement) != 0 ||
+      architecture.empty())
     return answerError(reply, kErrorBadRequest, "architecture is absent");
   const std::shared_ptr<const KXBVocMap> vocabulary = findNodeVocabulary(architecture);
   if (!vocabulary) return answerError(reply, kSampleValidateError, "Failed to find vocabulary");

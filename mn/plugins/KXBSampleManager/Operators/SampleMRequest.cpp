@@ -1,5 +1,7 @@
 #include "SampleMRequest.h"
 
+#include "SampleStoreSteps.h"
+
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBAccessPrototype.h"
 #include "kxb/KXBOperatorFunctionalPrototype.h"
@@ -30,8 +32,6 @@ void SampleMRequest::progress(const std::string& text) {
   m_operator->reportProgress(m_request, KXBInfo(text, std::string(), true), -1, 2, nullptr, nullptr);
 }
 
-void SampleMRequest::nodeFailed(int result, const std::string& text) {
-  setErrorMessageText(text.empty() ? "The node did not carry out the request (" + std::to_string(result) + ")" : text);
-}
+void SampleMRequest::nodeFailed(int result, const std::string& text) { SampleStoreSteps::setNodeFailure(result, text); }
 
 }  // namespace KXB

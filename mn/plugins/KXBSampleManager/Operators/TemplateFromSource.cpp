@@ -19,6 +19,7 @@
 #include "ConfigElement.h"
 #include "KXBSampleMErrors.h"
 #include "KXBSampleMOperator.h"
+#include "LibraryTemplateStorage.h"
 #include "kxb/KXNSampleMAgent.h"
 #include "SampleMRequest.h"
 #include "TemplateStorageLayout.h"
@@ -60,7 +61,8 @@ struct Outcome {
   }
   void answer(KXBMessageIterator* reply) const {
     if (code != 0) return Op::answerError(reply, code, text);
-    reply->putObj(sample, Op::kSampleElement);
+    // A node that reaches the storage describes its copy with the storage's credentials.
+    reply->putObj(LibraryTemplateStorage::withoutStorageCredentials(sample), Op::kSampleElement);
   }
 };
 

@@ -155,6 +155,13 @@ TEST_F(SampleValidateOperator, RequestsWithoutAFittingVocabularyAreRefused) {
       {config({{"cpu", "1"}}), 400, "Invalid request: architecture is absent"},
       {config({{"cpu", "1"}}) + arch("X86_64"), 10509, "Can not validate: Failed to find vocabulary"},
       {config({{"cpu", "1"}}) + arch("arm64"), 10509, "Can not validate: Failed to find vocabulary"},
+      // Malformed: a configuration given as plain text, one whose QoS values don't read, an
+      // architecture given as an element or as nothing.
+      {element(1872, "1234") + arch("x86_64"), 400, "Invalid request: invalid config"},
+      {"<_1872><QoSes><Item><Name>cpu</Name><Value>many</Value></Item></QoSes></_1872>" + arch("x86_64"), 400,
+       "Invalid request: invalid config"},
+      {config({{"cpu", "1"}}) + "<_1276><name>x86_64</name></_1276>", 400, "Invalid request: architecture is absent"},
+      {config({{"cpu", "1"}}) + arch(""), 400, "Invalid request: architecture is absent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);

@@ -76,14 +76,15 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   ASSERT_EQ(valueIn(probed.out, "_1192"), "0") << probed.out << probed.err;
 
   // The node copies the machine, its disk into the template's folder, and describes the
-  // copy.
+  // copy, with the storage's credentials as a node that reaches the storage does.
   KXB::KXBTestShares::put(shares_.userPath(), shares_.user(), shares_.password(), "web\\disk.hdd", "bits");
   node_.script("kxnsamplem", "copy_to_library",
                {KXB::KXBScriptedNode::Behaviour::Answer,
                 "<answer><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + kVm +
                     "</_1010><configuration><Type>hemiradix</Type><Name>web</Name><Architecture>x86_64</Architecture>"
                     "<MemorySize>1024</MemorySize><Devices><Device><Kind>hard_disk</Kind><DeviceType>10</DeviceType>"
-                    "<ImagePath>" + shares_.userPath() + "\\web\\disk.hdd</ImagePath></Device></Devices>"
+                    "<ImagePath>" + shares_.userPath() + "\\web\\disk.hdd</ImagePath><ShareUser>" + shares_.user() +
+                    "</ShareUser><SharePassword>" + shares_.password() + "</SharePassword></Device></Devices>"
                     "</configuration></_2291></answer>",
                 {}});
   const KXB::KXBProgramRun cloned =
@@ -92,6 +93,10 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   const std::string id = valueIn(cloned.out, "_1010");
   ASSERT_FALSE(id.empty()) << cloned.out;
   EXPECT_NE(id, kVm);
+  // The node's copy names the storage's credentials; the client never sees them.
+  EXPECT_THAT(cloned.out, HasSubstr("disk.hdd"));
+  EXPECT_THAT(cloned.out, Not(HasSubstr(shares_.password())));
+  EXPECT_THAT(cloned.out, Not(HasSubstr("<SharePassword>")));
   // The reports, in order, between the start and the finish.
   const std::string& err = cloned.err;
   const auto start = err.find("start: clone_vm");
@@ -165,6 +170,71 @@ TEST(SampleManagerReportEndToEndTest, ContainersOfAReportBecomeTemplatesThatFitT
   ASSERT_EQ(fits.exitCode, 0) << fits.out << fits.err;
   EXPECT_THAT(fits.out, HasSubstr(made[0]));
   EXPECT_THAT(fits.out, Not(HasSubstr(made[1])));
+}
+
+// The node vocabulary the shipped example configuration names, read by the real host: a
+// container sample added without QoS gets its defaults, and validate judges QoS values by
+// it (the vocabulary is the host's own; no node is asked).
+class SampleVocabularyEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace KXB::EndToEnd;
+    host_.start(agentConfig(database_.settings(), {"MNRelay", "KXBDiskImageLibrary", "KXBSampleManager"},
+                            "<node_vocabularies><vocabulary>" KXB_EXAMPLES_DIR
+                            "/kxgbasicfunctionality.xml</vocabulary></node_vocabularies>"));
+  }
+  KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
+    return host_.ctl("sample_manager", command, body);
+  }
+  // kxbctl's answer without the indentation between elements.
+  static std::string compact(const std::string& out) {
+    std::string text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '>') {
+        const std::size_t next = out.find_first_not_of(" \t\r\n", i + 1);
+        text += '>';
+        if (next != std::string::npos && out[next] == '<') i = next - 1;
+        continue;
+      }
+      text += out[i];
+    }
+    return text;
+  }
+  static std::string qos(const std::string& name, const std::string& value) {
+    return "<Item><Name>" + name + "</Name><Value>" + value + "</Value><Plain>" + value + "</Plain></Item>";
+  }
+
+  KXB::KXBTestDatabase database_;
+  KXB::KXBTempFolder folder_{"kxbvocabulary"};
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
+};
+
+TEST_F(SampleVocabularyEndToEndTest, AContainerSampleGetsQoSDefaultsAndValidateJudgesByTheVocabulary) {
+  const KXB::KXBProgramRun added =
+      ctl("add", "<body><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + kVm +
+                     "</_1010><configuration><Type>taluvenco</Type><Name>ct</Name><OS><Platform>Linux</Platform></OS>"
+                     "<Architecture>x86_64</Architecture></configuration></_2291></body>");
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err << host_->diagnostics();
+  const std::string id = KXB::EndToEnd::valueIn(added.out, "_1010");
+  const KXB::KXBProgramRun got = ctl("get", "<body><_1010>" + id + "</_1010></body>");
+  ASSERT_EQ(got.exitCode, 0) << got.out << got.err;
+  EXPECT_THAT(compact(got.out), HasSubstr("<Name>numproc</Name><Value>240</Value><Plain>240</Plain>")) << got.out;
+  EXPECT_THAT(compact(got.out), HasSubstr("<Name>cpuunits</Name><Plain>1000</Plain>")) << got.out;
+
+  const KXB::KXBProgramRun valid =
+      ctl("validate", "<body><_1872><QoSes>" + qos("numproc", "100") + "</QoSes></_1872><_1276>x86_64</_1276></body>");
+  ASSERT_EQ(valid.exitCode, 0) << valid.out << valid.err;
+  EXPECT_THAT(compact(valid.out), HasSubstr("<name>numproc</name><code>0</code>")) << valid.out;
+  const KXB::KXBProgramRun outOfRange =
+      ctl("validate", "<body><_1872><QoSes>" + qos("numproc", "100000") + qos("swappages", "1") +
+                          "</QoSes></_1872><_1276>x86_64</_1276></body>");
+  ASSERT_EQ(outOfRange.exitCode, 0) << outOfRange.out << outOfRange.err;
+  EXPECT_THAT(compact(outOfRange.out), HasSubstr("<name>numproc</name><code>2</code>")) << outOfRange.out;
+  EXPECT_THAT(compact(outOfRange.out), HasSubstr("<name>swappages</name><code>1</code>")) << outOfRange.out;
+  const KXB::KXBProgramRun otherMachine =
+      ctl("validate", "<body><_1872><QoSes>" + qos("numproc", "100") + "</QoSes></_1872><_1276>aarch64</_1276></body>");
+  EXPECT_NE(otherMachine.exitCode, 0);
+  EXPECT_THAT(otherMachine.out + otherMachine.err, HasSubstr("Can not validate: Failed to find vocabulary"));
 }
 
 }  // namespace

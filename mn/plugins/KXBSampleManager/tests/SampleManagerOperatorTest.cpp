@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SampleMPlugInTest.h"
+#include "kxb/KXNSampleMAgent.h"
 
 namespace KXB::sample_op_test {
 namespace {
@@ -19,11 +20,19 @@ TEST_F(SampleManagerOperator, AMissingOrUnreadableArgumentAnswers400BeforeAnyRep
   const KXBEnvSample kept = vmSample("kept");
   store({kept});
   const std::string id = element(1010, kept.guid.toString());
+  // A value the store can't hold (too large for its column) is a malformed sample too.
+  std::string tooLarge = sampleXml(vmSample("big"));
+  tooLarge.insert(tooLarge.find("<Name>big</Name>"), "<MemorySize>99999999999</MemorySize>");
+  std::string badVeid = sampleXml(containerSample("ct"));
+  badVeid.insert(badVeid.find("<Name>ct</Name>"), "<Veid>x</Veid>");
   const struct {
     const char* command;
     std::string body;
     const char* text;
   } cases[] = {
+      {"add", tooLarge, "The template's MemorySize holds a value that can't be stored"},
+      {"set", id + tooLarge, "The template's MemorySize holds a value that can't be stored"},
+      {"add", badVeid, "The template's Veid holds a value that can't be stored"},
       {"add", "", "sample is absent (element _2291 is missing)"},
       {"add", "<_2291><_1010>x</_1010></_2291>", "sample is absent (element _2291/_1010 holds 'x')"},
       {"del", "", "id is absent (element _1010 is missing)"},
@@ -204,6 +213,41 @@ TEST_F(SampleManagerOperator, ReinstallReachesTheNodeOnlyForAMachineMadeFromASto
   ASSERT_EQ(scripted.calls().size(), 1u);
   EXPECT_THAT(scripted.calls()[0], HasSubstr(vm.toString()));
   EXPECT_THAT(scripted.calls()[0], HasSubstr(base.guid.toString()));
+}
+
+TEST_F(SampleManagerOperator, AFailedReinstallAnswersAsOtherCommandsDoWhenTheNodeFails) {
+  const KXBEID host{0x73, 0x74};
+  KXBScriptedNode& scripted = node(host);
+  const KXBEnvSample base = vmSample("base");
+  store({base});
+  KXBVEnvConfig made(*base.config);
+  made.setBaseSampleId(base.guid);
+  const KXBEID vm = addEnv(KXN::KXNEnv::type, host, made);
+  const struct {
+    const char* what;
+    std::string answer;
+    const char* text;
+  } cases[] = {
+      {"an error without text", "<answer><error><code>9</code><text></text></error></answer>",
+       "Can not reinstall: The node did not carry out the request (9)"},
+      {"an answer that is no message", "<answer><ok/>", "Can not reinstall: The node did not carry out the request ("},
+      {"an error with its text", "<answer><error><code>9</code><text>disk full</text></error></answer>",
+       "Can not reinstall: disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted.script(KXN::KXNSampleMAgent::kOperatorId, "reinstall", {KXBScriptedNode::Behaviour::Answer, c.answer, {}});
+    const Outcome out = call("reinstall", element(1866, vm.toString()));
+    EXPECT_EQ(out.status.code, 10510) << out.text;
+    EXPECT_THAT(out.status.text, HasSubstr(c.text));
+  }
+
+  // A machine made from no template names what is missing; its node is not asked.
+  const std::size_t asked = scripted.calls().size();
+  const Outcome none = call("reinstall", element(1866, addEnv(KXN::KXNEnv::type, host, KXBVEnvConfig(*base.config)).toString()));
+  EXPECT_EQ(none.status.code, 10510) << none.text;
+  EXPECT_EQ(none.status.text, "Can not reinstall: Base sample ID is not specified");
+  EXPECT_EQ(scripted.calls().size(), asked);
 }
 
 }  // namespace

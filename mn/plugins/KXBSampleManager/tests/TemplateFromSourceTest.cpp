@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Kind = KXBAnswerStatus::Kind;
 using Behaviour = KXBScriptedNode::Behaviour;
 
@@ -292,6 +293,35 @@ TEST_F(TemplateFromSource, AFailedMakingLeavesItsNameFree) {
     ASSERT_FALSE(calls.empty());
     EXPECT_THAT(calls.back(), HasSubstr(destination(c.name)));
     EXPECT_EQ(storedName(out), c.name) << out.text;
+  }
+}
+
+TEST_F(TemplateFromSource, NoMakingAnswersTheStoragesCredentials) {
+  // A node that reaches the storage describes its copy's disk with the storage's user and
+  // password; the client gets the template without them, whichever making it asked for.
+  KXN::KXNVMDeviceSP disk = sample_test::storedDisk(shares.userPath() + "\\web\\disk.hdd");
+  disk->shareUser = shares.user();
+  disk->sharePassword = shares.password();
+  const KXBEnvSample copy = vmSample("web", {disk});
+  const KXBEnvSample nodeSample = vmSample("src");
+  script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand,
+         "<answer>" + sampleXml(copy) + "</answer>");
+  script(KXN::KXNSampleMAgent::kOperatorId, "get", "<answer>" + sampleXml(nodeSample) + "</answer>");
+  script(KXN::KXNSampleMAgent::kOperatorId, "del", "<answer><ok/></answer>");
+  script(KXN::KXNEnvMAgent::kOperatorId, KXN::KXNEnvMAgent::kDelCommand, "<answer><ok/></answer>");
+  const std::string fromNode = element(1068, host.toString()) + element(1010, nodeSample.guid.toString());
+  const struct {
+    const char* command;
+    bool ofMachine;
+  } makings[] = {{"clone_vm", true}, {"convert_vm", true}, {"clone_sample", false}, {"move_sample", false}};
+  for (const auto& m : makings) {
+    SCOPED_TRACE(m.command);
+    const Outcome out = call(m.command, m.ofMachine ? element(1866, machine(false).toString()) : fromNode);
+    ASSERT_EQ(count(out.text, "<_2291"), 1u) << out.text;
+    EXPECT_THAT(out.text, HasSubstr("disk.hdd"));
+    EXPECT_THAT(out.text, Not(HasSubstr(shares.password())));
+    EXPECT_THAT(out.text, Not(HasSubstr("<SharePassword>")));
+    EXPECT_THAT(out.text, Not(HasSubstr("<ShareUser>")));
   }
 }
 

@@ -170,6 +170,7 @@ int KXBSampleMLocal::addNamed(const KXBEnvSample& sample, const std::string& nam
     setErrorMessage("Unknown template type");
     return -1;
   }
+  if (refuseUnstorable(*config) != 0) return -1;
   getContextLocal()->freportProgress("Adding template \"%s\"", name.c_str());
 
   Storage::Settings settings;
@@ -211,6 +212,7 @@ int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSa
     storeOnShare = false;
     config = containerSample(*sample.config);
   }
+  if (refuseUnstorable(*config) != 0) return -1;
 
   // The share's side first; what it did is undone if the database refuses the change.
   KXBShareConnection share;

@@ -102,6 +102,22 @@ bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings) {
   return dropped;
 }
 
+KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample, const Settings& settings) {
+  if (!sample.config) return sample;
+  KXBEnvConfig config(*sample.config);
+  if (!dropStorageCredentials(config, settings)) return sample;
+  // Only a virtual machine's devices carry them.
+  return KXBEnvSample(sample.guid, std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(config)));
+}
+
+KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample) {
+  const std::string why = getErrorMessage();
+  Settings settings;
+  const bool found = find(settings) == Lookup::Found;
+  setErrorMessageText(why);
+  return found ? withoutStorageCredentials(sample, settings) : sample;
+}
+
 int renderSample(const KXBEnvSample& sample, std::string& text) {
   const std::unique_ptr<KXBMessage> message(KXBMsgFactory::createNew());
   const std::unique_ptr<KXBMessageIterator> root(message->getIterator());

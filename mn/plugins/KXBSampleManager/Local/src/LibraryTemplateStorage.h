@@ -64,4 +64,10 @@ bool measureFile(const std::string& path, const Settings& settings, long long& s
 // credentials stay. Returns whether something was dropped.
 bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings);
 
+// The sample as it may go to a client: without the storage's credentials. The sample's
+// configuration may be shared with others, so a changed one is a copy.
+KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample, const Settings& settings);
+// The same with the storage looked up; a sample without a storage to hide stays as it is.
+KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample);
+
 }  // namespace KXB::LibraryTemplateStorage

@@ -1,10 +1,12 @@
 // reinstall of KXBSampleMLocal: a virtual machine is reinstalled by the sample manager of
 // its node from the template it was made from. The template must still be stored: a
 // machine whose template is gone is refused here rather than sent an empty sample.
+#include "SampleStoreSteps.h"
 #include "kxb/KXNSampleMAgent.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXBRequestSyncHandlerPrototype.h"
 #include "kxb/KXNEnv.h"
 
 namespace KXB {
@@ -21,9 +23,8 @@ int KXBSampleMLocal::reinstall(const KXBEID& vm) {
   }
   const KXBEID node = env->getParentEID();
   KXBOptionalProperty<KXBGUID> base;
-  if (env->getConfig().getBaseSampleId(base) != 0) return -1;
-  if (!base.isSpecified()) {
-    setErrorMessage("The specified Virtual Machine was not made from a template");
+  if (env->getConfig().getBaseSampleId(base) != 0 || !base.isSpecified()) {
+    setErrorMessage("Base sample ID is not specified");
     return -1;
   }
   KXBEnvSampleList samples;
@@ -34,8 +35,14 @@ int KXBSampleMLocal::reinstall(const KXBEID& vm) {
   }
   const KXBRequestContextLocalSP context = getContextLocal();
   if (!context) return -1;
+  // The request's own handler carries the node's progress; a fresh one would do too, but
+  // this one also holds the node's error text once the call returns.
+  KXBRequestSyncHandlerSP handler = getProgressHandler();
+  if (!handler) handler = new KXBRequestSyncHandlerPrototype;
   KXN::KXNSampleMAgent agent(node, getAccessProvider());
-  return agent.sync(getProgressHandler(), context->name).progress(true).log(true).reinstall(vm, samples.front());
+  const int result = agent.sync(handler, context->name).progress(true).log(true).reinstall(vm, samples.front());
+  if (result != 0) SampleStoreSteps::setNodeFailure(result, handler->errorData().message);
+  return result;
 }
 
 }  // namespace KXB

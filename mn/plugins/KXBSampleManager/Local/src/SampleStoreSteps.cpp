@@ -5,7 +5,10 @@
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
+#include "kxb/KXGEnv.h"
 #include "kxb/KXGEnvConfig.h"
+#include "kxb/KXNEnv.h"
+#include "kxb/KXNEnvConfig.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
@@ -25,6 +28,25 @@ int callUpdater(const KXBEnv& env, bool insert) {
 }
 
 }  // namespace
+
+std::string unstorableSetting(const KXBEnvConfig& config) {
+  const KXBEnvTypeName type = typeOf(config);
+  if (type == KXN::KXNEnv::type) return KXN::KXNEnvConfig(KXBVEnvConfig(config)).unreadableSetting();
+  if (type == KXG::KXGEnv::type) return KXG::KXGEnvConfig(KXBVEnvConfig(config)).unreadableSetting();
+  return KXBVEnvConfig(config).unreadableSetting();
+}
+
+int refuseUnstorable(const KXBEnvConfig& config) {
+  const std::string setting = unstorableSetting(config);
+  if (setting.empty()) return 0;
+  setErrorMessage("The template's %s holds a value that can't be stored", setting.c_str());
+  return -1;
+}
+
+void setNodeFailure(int result, const std::string& nodeText) {
+  setErrorMessageText(nodeText.empty() ? "The node did not carry out the request (" + std::to_string(result) + ")"
+                                       : nodeText);
+}
 
 std::mutex& storeMutex() {
   static std::mutex mutex;

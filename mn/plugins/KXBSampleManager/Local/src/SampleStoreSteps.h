@@ -41,6 +41,18 @@ enum class StoredObject { None, Template, Other, Unreadable };
 // What the objects tree holds under id: nothing, a template (type 10), another object.
 StoredObject storedObject(const KXBGUID& id);
 
+// The first setting of the configuration that the store can't hold: one the message gives
+// in a form its type can't read (a number too large for it), which the rows would lose
+// while the storage's file kept it. Empty when every setting reads.
+std::string unstorableSetting(const KXBEnvConfig& config);
+// The same as a refusal: 0, or -1 with the last-error text naming the setting.
+int refuseUnstorable(const KXBEnvConfig& config);
+
+// The last-error text of a node's failed call: the node's own text, or one of ours when it
+// gave none (a time-out, an answer that could not be read), so no text of an earlier
+// step is answered for it.
+void setNodeFailure(int result, const std::string& nodeText);
+
 // A container sample's OS names its OS template: second text the template's name, third
 // its version.
 void applyOsTemplate(KXG::KXGEnvConfig& config);

@@ -77,7 +77,7 @@ TEST_F(SampleEnvironmentsTest, ReinstallNeedsAMachineAndItsStoredTemplate) {
       {"a container", addEnv(KXG::KXGEnv::type, container),
        "KXBSampleManager supports only Hemiradix Virtual Machine reinstallation"},
       {"made from no template", addEnv(KXN::KXNEnv::type, machine("x86_64")),
-       "The specified Virtual Machine was not made from a template"},
+       "Base sample ID is not specified"},
       {"its template is gone", addEnv(KXN::KXNEnv::type, machine("x86_64", gone)),
        "The template of the specified Virtual Machine doesn't exist"},
   };
