@@ -1,7 +1,8 @@
 // KXBLocalNodeTransport: the own node reached in-process. Requests go to the host's own
 // operators through dispatchRequest (which answers every request exactly once, also
 // for unknown operators and at shutdown), and events come from the own node's
-// KXBEventBus. The time-out is not applied: the own operators always answer.
+// KXBEventBus. A time-out ends the call in kNodeTimeout when the operator has not answered
+// by then (timed on the host's loop and clock); its late answer is dropped.
 // Thread-safety: all members are thread-safe.
 #pragma once
 
