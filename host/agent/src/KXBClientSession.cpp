@@ -2,6 +2,7 @@
 
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBAnswers.h"
+#include "kxb/KXBOutboundQueue.h"
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBSocketReplySink.h"
 #include "kxb/ErrorMessage.h"
@@ -54,13 +55,39 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
       channel->send(KXBFrameType::Answer, errorAnswerText(kErrorFailed, "the host is shutting down"));
       return;
     }
-    struct Admitted {  // leaves the gate however the request ends
-      KXBRequestGate& gate;
-      ~Admitted() { gate.leave(); }
-    } admitted{gate_};
-    boost::intrusive_ptr<KXBSocketReplySink> sink(new KXBSocketReplySink(channel));
-    dispatchRequest(std::move(request), client, sink);
-    sink->waitForAnswer();
+    // A client that lets frames pile up is cut off from the operator's side; the weak handle
+    // leaves the channel's lifetime to the connection.
+    const std::weak_ptr<KXBFrameChannel> weakChannel = channel;
+    auto outbound = std::make_shared<KXBOutboundQueue>(KXBOutboundQueue::kDefaultMaxBytes, [weakChannel] {
+      if (const auto open = weakChannel.lock()) open->shutdown();
+    });
+    // The sink takes over the request's place at the gate (it leaves once the answer is queued).
+    dispatchRequest(std::move(request), client, new KXBSocketReplySink(outbound, &gate_));
+    if (!writeFrames(*channel, *outbound)) {
+      if (outbound->overflowed())
+        KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: more than %zu bytes of answers unread, disconnected",
+                                 int(peer.pid), unsigned(peer.uid), KXBOutboundQueue::kDefaultMaxBytes);
+      else
+        KXB_LOG2("kxbagent").put(4, "client pid %d uid %u: the answer could not be delivered, disconnected",
+                                 int(peer.pid), unsigned(peer.uid));
+      // The client learns at once; the connection's place is kept until the operator is done
+      // with the request, so leaving clients cannot pile up work beyond the connection limit.
+      channel->close();
+      outbound->waitAnswered();
+      return;
+    }
+  }
+}
+
+bool KXBClientSession::writeFrames(KXBFrameChannel& channel, KXBOutboundQueue& outbound) {
+  for (;;) {
+    std::optional<KXBOutboundQueue::Frame> frame = outbound.next();
+    if (!frame) return false;
+    if (!channel.send(frame->type, frame->payload)) {
+      outbound.drop();
+      return false;
+    }
+    if (frame->type == KXBFrameType::Answer) return true;
   }
 }
 

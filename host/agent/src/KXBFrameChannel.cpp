@@ -24,7 +24,7 @@ constexpr std::size_t kKeepBuffer = 1024 * 1024;
 KXBFrameChannel::KXBFrameChannel(int fd, std::size_t maxPayload)
     : fd_(fd), maxPayload_(maxPayload), readBuffer_(kReadChunk) {}
 
-KXBFrameChannel::~KXBFrameChannel() { ::close(fd_); }
+KXBFrameChannel::~KXBFrameChannel() { close(); }
 
 bool KXBFrameChannel::send(KXBFrameType type, std::string_view payload) {
   unsigned char header[kHeaderSize];
@@ -121,7 +121,21 @@ KXBFrameChannel::ReceiveStatus KXBFrameChannel::receive(char& type, std::string&
   return ReceiveStatus::Frame;
 }
 
-void KXBFrameChannel::shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+void KXBFrameChannel::shutdown() {
+  std::lock_guard<std::mutex> lock(fdMutex_);
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+}
+
+void KXBFrameChannel::shutdownReading() {
+  std::lock_guard<std::mutex> lock(fdMutex_);
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RD);
+}
+
+void KXBFrameChannel::close() {
+  std::lock_guard<std::mutex> lock(fdMutex_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
 
 void KXBFrameChannel::setSendTimeoutMs(int ms) {
   timeval timeout{ms / 1000, (ms % 1000) * 1000};

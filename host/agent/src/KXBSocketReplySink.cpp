@@ -7,13 +7,15 @@
 
 namespace KXB {
 
-KXBSocketReplySink::KXBSocketReplySink(std::shared_ptr<KXBFrameChannel> channel)
-    : channel_(std::move(channel)) {}
+KXBSocketReplySink::KXBSocketReplySink(std::shared_ptr<KXBOutboundQueue> outbound, KXBRequestGate* gate)
+    : outbound_(std::move(outbound)), gate_(gate) {}
+
+KXBSocketReplySink::~KXBSocketReplySink() { leaveGate(); }
 
 void KXBSocketReplySink::progress(const KXBMessage& report) {
   std::string text;
   report.toText(text);
-  channel_->send(KXBFrameType::Progress, text);
+  outbound_->push(KXBFrameType::Progress, std::move(text));
 }
 
 void KXBSocketReplySink::answer(const KXBMessage& answer) {
@@ -25,15 +27,12 @@ void KXBSocketReplySink::answer(const KXBMessage& answer) {
     KXB_LOG2("kxbagent").put(2, "%s", reason.c_str());
     text = makeGenericErrorAnswer(kErrorFailed, reason)->toText();
   }
-  channel_->send(KXBFrameType::Answer, text);
-  std::lock_guard<std::mutex> lock(mutex_);
-  done_ = true;
-  answered_.notify_one();
+  outbound_->push(KXBFrameType::Answer, std::move(text));
+  leaveGate();
 }
 
-void KXBSocketReplySink::waitForAnswer() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  answered_.wait(lock, [this] { return done_; });
+void KXBSocketReplySink::leaveGate() {
+  if (KXBRequestGate* gate = gate_.exchange(nullptr)) gate->leave();
 }
 
 }  // namespace KXB

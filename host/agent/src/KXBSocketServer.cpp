@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <system_error>
 
 namespace KXB {
@@ -30,6 +31,18 @@ void KXBSocketServer::closeConnections() {
   {
     std::lock_guard<std::mutex> lock(connectionsMutex_);
     closing.swap(connections_);
+  }
+  // Reading stops first, so answers already in hand still go out to clients that read them;
+  // a client that does not is cut off after the grace.
+  for (Connection& connection : closing) connection.channel->shutdownReading();
+  const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseGraceMs);
+  {
+    std::unique_lock<std::mutex> lock(connectionsMutex_);
+    connectionEnded_.wait_until(lock, graceEnd, [&] {
+      for (const Connection& connection : closing)
+        if (!connection.finished.load(std::memory_order_acquire)) return false;
+      return true;
+    });
   }
   for (Connection& connection : closing) connection.channel->shutdown();
   for (Connection& connection : closing) connection.thread.join();
@@ -60,10 +73,11 @@ bool KXBSocketServer::admit(std::shared_ptr<KXBFrameChannel>& channel, const ucr
   try {
     connection.thread = std::thread([this, &connection, peer] {
       handler_(connection.channel, peer);
-      // The client learns at once that it was dropped; the descriptor itself is closed when
-      // the last holder (a late reply sink, or the reaper) lets go of the channel.
-      connection.channel->shutdown();
+      // Closed now, not when the connection is reaped at the next accept.
+      connection.channel->close();
+      std::lock_guard<std::mutex> lock(connectionsMutex_);
       connection.finished.store(true, std::memory_order_release);
+      connectionEnded_.notify_all();
     });
   } catch (const std::system_error&) {
     // Out of threads (clients may open connections faster than they end): this client is

@@ -3,6 +3,7 @@
 // test lets the host start its own private MariaDB from the shipped example configuration.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -297,6 +298,50 @@ TEST_F(AgentEndToEndTest, ShutdownUnderLoadAnswersEveryAdmittedRequest) {
   for (auto& client : clients) client.join();
   EXPECT_EQ(cutOff.load(), 8);
   EXPECT_GT(answered.load(), 8);
+}
+
+// A client that sends a request with a large answer and then reads nothing. Returns once the
+// host has begun to write the answer, so the operator's work for it is done.
+class NonReadingClient {
+ public:
+  NonReadingClient(int fd, const std::string& requestText) : channel_(fd) {
+    EXPECT_TRUE(channel_.send(KXBFrameType::Request, requestText));
+    pollfd readable{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&readable, 1, 30000), 1) << "no answer began";
+  }
+
+ private:
+  KXBFrameChannel channel_;
+};
+
+// Settings of the test node that make an answer several times larger than a socket's buffers.
+std::string largeSettings() {
+  std::string settings;
+  for (int i = 0; i < 64; ++i) settings += setting("large" + std::to_string(i), std::string(16000, 'x'));
+  return settings;
+}
+
+TEST_F(AgentEndToEndTest, AClientThatDoesNotReadItsAnswerHoldsUpNoOtherClient) {
+  ASSERT_EQ(ctl("management_node", "set_hn_settings", nodeBody(largeSettings())).exitCode, 0);
+  const char otherNode[] = "3f2504e0-4f89-11d3-9a0c-0305e82c3302";
+  ASSERT_EQ(ctl("management_node", "set_hn_settings", nodeBody(setting("ntp", "pool.ntp.org"), otherNode)).exitCode, 0);
+  KXBHostClient second(host_->socketPath());
+  const std::string otherGet = requestText("management_node", "get_hn_settings", nodeBody("", otherNode));
+  ASSERT_THAT(second.call(otherGet), HasSubstr("pool.ntp.org"));  // connected and warm
+
+  // "management_node" has a single worker: it would write to the stalled client first.
+  const NonReadingClient stalled(connectRaw(), requestText("management_node", "get_hn_settings", nodeBody()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THAT(second.call(otherGet), HasSubstr("pool.ntp.org"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+TEST_F(AgentEndToEndTest, SigtermEndsTheHostSoonWithAClientThatDoesNotRead) {
+  ASSERT_EQ(ctl("management_node", "set_hn_settings", nodeBody(largeSettings())).exitCode, 0);
+  const NonReadingClient stalled(connectRaw(), requestText("management_node", "get_hn_settings", nodeBody()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(host_->stop(), 0) << host_->diagnostics();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST_F(AgentEndToEndTest, ASecondHostOnTheSameStateFolderIsRefused) {

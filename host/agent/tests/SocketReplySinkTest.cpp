@@ -1,9 +1,9 @@
 // The socket reply path: an answer goes out as written, unless a value of it was refused
-// (XML cannot carry it); then the client gets an error answer naming the value instead.
+// (XML cannot carry it); then the client gets an error answer naming the value instead. The
+// operator's side only queues the frames; the request leaves the gate with its answer.
 #include "kxb/KXBSocketReplySink.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <memory>
 #include <string>
@@ -15,33 +15,31 @@
 namespace KXB {
 namespace {
 
-struct SinkOverSocket {
-  SinkOverSocket() {
-    int fds[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    sink = new KXBSocketReplySink(std::make_shared<KXBFrameChannel>(fds[0]));
-    client = std::make_unique<KXBFrameChannel>(fds[1]);
+struct SinkOverQueue {
+  SinkOverQueue() {
+    EXPECT_TRUE(gate.enter());
+    sink = new KXBSocketReplySink(outbound, &gate);
   }
   // The answer frame's text.
   std::string received() {
-    char type = 0;
-    std::string text;
-    EXPECT_EQ(client->receive(type, text), KXBFrameChannel::ReceiveStatus::Frame);
-    EXPECT_EQ(type, static_cast<char>(KXBFrameType::Answer));
-    return text;
+    const auto frame = outbound->next();
+    EXPECT_TRUE(frame);
+    if (!frame) return "";
+    EXPECT_EQ(frame->type, KXBFrameType::Answer);
+    return frame->payload;
   }
+  KXBRequestGate gate;
+  std::shared_ptr<KXBOutboundQueue> outbound = std::make_shared<KXBOutboundQueue>();
   boost::intrusive_ptr<KXBSocketReplySink> sink;
-  std::unique_ptr<KXBFrameChannel> client;
 };
 
 TEST(SocketReplySinkTest, AnAnswerWithARefusedValueGoesOutAsAnErrorNamingIt) {
-  SinkOverSocket s;
+  SinkOverQueue s;
   KXBMessage answer("answer");
   KXBMessageIterator it(answer);
   it.putValue("fine", 1010);
   EXPECT_NE(it.putValue(std::string("from the database\x01", 18), 1018), 0);  // ignored, as writers do
   s.sink->answer(answer);
-  s.sink->waitForAnswer();
 
   KXBMessage got;
   ASSERT_EQ(got.fromText(s.received()), 0);
@@ -53,12 +51,44 @@ TEST(SocketReplySinkTest, AnAnswerWithARefusedValueGoesOutAsAnErrorNamingIt) {
 }
 
 TEST(SocketReplySinkTest, AWholeAnswerGoesOutAsWritten) {
-  SinkOverSocket s;
+  SinkOverQueue s;
   KXBMessage answer("answer");
   KXBMessageIterator it(answer);
   it.putValue("line\r\nbreak", 1010);
   s.sink->answer(answer);
   EXPECT_EQ(s.received(), "<answer><_1010>line&#13;\nbreak</_1010></answer>");
+}
+
+TEST(SocketReplySinkTest, TheRequestLeavesTheGateOnceItsAnswerIsQueuedOrItsSinkGoesWithoutOne) {
+  SinkOverQueue answered;
+  KXBMessage answer("answer");
+  answered.sink->answer(answer);
+  answered.sink.reset();
+  answered.gate.closeAndWait();  // returns: nobody has read the answer yet
+
+  SinkOverQueue abandoned;
+  abandoned.sink.reset();
+  abandoned.gate.closeAndWait();
+}
+
+TEST(OutboundQueueTest, AClientLettingFramesPileUpIsDroppedAndTheOperatorGoesOn) {
+  int overflows = 0;
+  KXBOutboundQueue outbound(100, [&] { ++overflows; });
+  outbound.push(KXBFrameType::Progress, std::string(300, 'p'));  // one frame alone always fits
+  ASSERT_EQ(outbound.next()->payload.size(), 300u);  // being written: no longer waiting
+  outbound.push(KXBFrameType::Progress, std::string(60, 'q'));
+  outbound.push(KXBFrameType::Progress, std::string(30, 'r'));
+  EXPECT_EQ(overflows, 0);
+  EXPECT_FALSE(outbound.overflowed());
+
+  outbound.push(KXBFrameType::Progress, std::string(20, 's'));  // 60 + 30 + 20 waiting
+  EXPECT_EQ(overflows, 1);
+  EXPECT_TRUE(outbound.overflowed());
+  EXPECT_FALSE(outbound.next());  // what waited is gone
+  outbound.push(KXBFrameType::Answer, "late");
+  EXPECT_FALSE(outbound.next());
+  outbound.waitAnswered();  // the answer still counts as given
+  EXPECT_EQ(overflows, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "kxb/KXBThreadStarvation.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -82,9 +83,12 @@ TEST_F(SocketServerTest, StoppingClosesIdleConnectionsAndRefusesNewOnes) {
   EXPECT_EQ(connectRaw(), -1);
 }
 
-TEST_F(SocketServerTest, AHandlerThatReturnsDropsItsClientAtOnce) {
+// The descriptor closes with the handler's return, not when the next client comes.
+TEST_F(SocketServerTest, AHandlerThatReturnsDropsItsClientAndClosesItsDescriptorAtOnce) {
   KXBUnixListener listener(path_, 0600, KXBUnixListener::kNoGroup);
-  KXBSocketServer server(listener, [](const std::shared_ptr<KXBFrameChannel>& channel, const ucred&) {
+  std::atomic<int> serverFd{-1};
+  KXBSocketServer server(listener, [&](const std::shared_ptr<KXBFrameChannel>& channel, const ucred&) {
+    serverFd = channel->fd();
     channel->send(KXBFrameType::Answer, "refused");
   });
   server.start();
@@ -93,7 +97,9 @@ TEST_F(SocketServerTest, AHandlerThatReturnsDropsItsClientAtOnce) {
   std::string answer;
   ASSERT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Frame);
   EXPECT_EQ(answer, "refused");
+  // The client sees the end only once the host's side is closed.
   EXPECT_EQ(client->receive(type, answer), KXBFrameChannel::ReceiveStatus::Closed);
+  EXPECT_EQ(::fcntl(serverFd, F_GETFD), -1) << "the finished connection's descriptor is still open";
 }
 
 // Each connection holds a thread, so only so many are served at once. One over the limit gets the

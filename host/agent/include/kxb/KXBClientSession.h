@@ -1,5 +1,8 @@
 // The conversation with one connected client: read a request frame, parse it, dispatch it to the
-// operators, wait for its answer, and again, until the client leaves or the host shuts down.
+// operators, write its progress reports and answer as the operator queues them, and again, until
+// the client leaves or the host shuts down. The writes happen here, on the connection's thread:
+// an operator's worker never waits for a client. A client that takes nothing for the channel's
+// send time-out, or lets more than the outbound queue's bound pile up, is disconnected.
 //
 // Bad input never ends the host: malformed XML and frames of an unknown type get an error answer
 // (code 400) and the connection goes on; a frame above the size limit gets an error answer and the
@@ -19,6 +22,8 @@
 
 namespace KXB {
 
+class KXBOutboundQueue;
+
 class KXBClientSession {
  public:
   // REQUIRES: gate outlives the session.
@@ -31,6 +36,9 @@ class KXBClientSession {
   static void refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit);
 
  private:
+  // Writes the request's frames up to its answer; false when the client is to be dropped.
+  static bool writeFrames(KXBFrameChannel& channel, KXBOutboundQueue& outbound);
+
   KXBRequestGate& gate_;
 };
 

@@ -7,9 +7,9 @@
 //   payload    the message in its XML text form (UTF-8), no terminator
 // A request is answered by zero or more 'P' frames followed by exactly one 'A' frame.
 //
-// Thread-safety: send() may be called from any thread; a mutex keeps frames whole when an
-// operator's worker thread reports progress while another thread answers. receive() must be
-// called by one thread at a time (the connection's own thread). The channel owns the descriptor.
+// Thread-safety: send() may be called from any thread (a mutex keeps frames whole); receive()
+// and close() by the channel's owning thread only (the connection's own thread); shutdown() and
+// shutdownReading() from any thread. The channel owns the descriptor.
 #pragma once
 
 #include <chrono>
@@ -51,9 +51,15 @@ class KXBFrameChannel {
   // Blocks for the next frame. type is the raw type byte: the caller decides what it accepts.
   ReceiveStatus receive(char& type, std::string& payload);
 
-  // Wakes a thread blocked in receive() (it sees Closed or Broken) and makes sends fail.
-  // Safe from any thread; the descriptor stays open until destruction.
+  // Wakes a thread blocked in receive() (it sees Closed or Broken) or in send() (it fails), and
+  // makes later sends fail. Safe from any thread; the descriptor stays open until close().
   void shutdown();
+  // Only the reading side: receive() sees Closed once the frames already sent are read, while
+  // sends go on (a host that stops lets the answers in hand go out).
+  void shutdownReading();
+  // Closes the descriptor now (the destructor does it otherwise); later sends and receives fail
+  // and shutdown() does nothing, so a late call never reaches a reused descriptor.
+  void close();
 
   // Bounds how long one send may block on a peer that stops reading (0: no bound).
   void setSendTimeoutMs(int ms);
@@ -62,13 +68,14 @@ class KXBFrameChannel {
   // peer spaces its bytes. Set by the receiving thread; none is set at first.
   void setReceiveDeadline(std::chrono::steady_clock::time_point deadline) { receiveDeadline_ = deadline; }
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_; }  // the owning thread's
 
  private:
   bool fill(std::size_t need);  // reads until the buffer holds need unparsed bytes
   bool waitReadable() const;     // false: the receive deadline passed first
 
-  const int fd_;
+  std::mutex fdMutex_;  // close() against shutdown() from other threads
+  int fd_;              // -1 once closed; written under fdMutex_ by the owning thread only
   const std::size_t maxPayload_;
   std::mutex sendMutex_;
   bool sendFailed_ = false;        // guarded by sendMutex_

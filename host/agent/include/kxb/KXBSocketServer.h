@@ -9,14 +9,16 @@
 // keep its connection for many requests, so clients close when done. A client that dies frees its
 // slots with it (the kernel closes its end).
 //
-// Lifetime: channels are shared with the handler (and whatever it hands them to, e.g. reply sinks
-// on operator threads), so a late answer never writes to a closed or reused descriptor.
+// Lifetime: a connection's descriptor is closed by its own thread as soon as the handler returns;
+// the channel object stays until the connection is reaped, so a late shutdown() from another
+// thread finds it closed and never reaches a reused descriptor.
 // Thread-safety: start, stopAccepting and closeConnections are called by the owner's thread.
 #pragma once
 
 #include <sys/socket.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -54,12 +56,13 @@ class KXBSocketServer {
   void start();
   // No new clients; connected ones go on being served.
   void stopAccepting();
-  // Shuts every live connection down and waits for their threads.
+  // Stops reading every live connection, lets their threads write what they hold for up to
+  // kCloseGraceMs, then shuts them down and waits for their threads.
   void closeConnections();
 
-  // Send timeout of every connection: a client that stops reading must not hold an operator's
-  // worker thread for longer than this.
+  // Send timeout of every connection: a client that takes nothing for this long is dropped.
   static constexpr int kSendTimeoutMs = 10000;
+  static constexpr int kCloseGraceMs = 500;
   static constexpr int kRefusalSendTimeoutMs = 100;
 
  private:
@@ -81,6 +84,7 @@ class KXBSocketServer {
   const RefusalHandler refuse_;
   std::thread acceptThread_;
   std::mutex connectionsMutex_;
+  std::condition_variable connectionEnded_;  // a connection's finished flag was set
   std::list<Connection> connections_;  // guarded by connectionsMutex_
 };
 
