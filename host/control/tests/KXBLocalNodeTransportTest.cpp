@@ -69,6 +69,13 @@ class Outcomes : public KXBNodeReply {
   std::vector<std::string> seen_;
 };
 
+// GCC folds this handle's constructor with the operator's (identical code) and then takes the
+// reply for an operator object too small for it: a false -Warray-bounds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+boost::intrusive_ptr<Outcomes> newOutcomes() { return new Outcomes; }
+#pragma GCC diagnostic pop
+
 struct ClockOverride {
   ClockOverride() { Clock::setOverride(Clock::now()); }
   ~ClockOverride() { Clock::clearOverride(); }
@@ -81,7 +88,7 @@ TEST(LocalNodeTransport, ARequestEndsOnceInTheOutcomeThatCameFirst) {
   const std::string quick = makeRequest("local_holding", "quick", nullptr)->toText();
 
   // Answered in time: the time-out that passes afterwards adds nothing.
-  boost::intrusive_ptr<Outcomes> fast(new Outcomes);
+  const boost::intrusive_ptr<Outcomes> fast = newOutcomes();
   ASSERT_EQ(transport->send(quick, 5, fast, nullptr), 0);
   ASSERT_TRUE(fast->waitForFirst());
   Clock::advance(std::chrono::seconds(6));
@@ -90,7 +97,7 @@ TEST(LocalNodeTransport, ARequestEndsOnceInTheOutcomeThatCameFirst) {
 
   // Not answered in time: -2 once the clock passes the time-out, and nothing before; the
   // operator's late answer is dropped.
-  boost::intrusive_ptr<Outcomes> slow(new Outcomes);
+  const boost::intrusive_ptr<Outcomes> slow = newOutcomes();
   ASSERT_EQ(transport->send(hold, 5, slow, nullptr), 0);
   Clock::advance(std::chrono::seconds(4));
   hostEventLoop().runDue();
@@ -100,7 +107,7 @@ TEST(LocalNodeTransport, ARequestEndsOnceInTheOutcomeThatCameFirst) {
   EXPECT_EQ(slow->seen(), std::vector<std::string>{std::to_string(kNodeTimeout)});
 
   // Cancelled before the time-out: -3 alone.
-  boost::intrusive_ptr<Outcomes> cancelled(new Outcomes);
+  const boost::intrusive_ptr<Outcomes> cancelled = newOutcomes();
   KXBNodeCallSP call;
   ASSERT_EQ(transport->send(hold, 5, cancelled, &call), 0);
   call->cancel();
@@ -113,7 +120,7 @@ TEST(LocalNodeTransport, ARequestEndsOnceInTheOutcomeThatCameFirst) {
     gHold.changed.notify_all();
   }
   // The operator answers both held requests now; a request after them shows they are done.
-  boost::intrusive_ptr<Outcomes> last(new Outcomes);
+  const boost::intrusive_ptr<Outcomes> last = newOutcomes();
   ASSERT_EQ(transport->send(quick, 5, last, nullptr), 0);
   ASSERT_TRUE(last->waitForFirst());
   EXPECT_EQ(slow->seen(), std::vector<std::string>{std::to_string(kNodeTimeout)});
