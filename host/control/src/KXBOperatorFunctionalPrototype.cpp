@@ -10,6 +10,7 @@
 #include "kxb/KXBProgressReport.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/Log2.h"
+#include "kxb/LogContext.h"
 #include "sqbind/AException.h"
 
 namespace KXB {
@@ -67,6 +68,10 @@ void KXBOperatorFunctionalPrototype::process(KXBMessage* request) {
     post(answer.get(), 0);
     return;
   }
+  std::string context = getID() + " " + request->getRootName();
+  if (const KXBClientIdentity* client = currentClient())
+    context += ", client uid " + std::to_string(client->uid) + " pid " + std::to_string(client->pid);
+  const KXBLogContextScope logContext(std::move(context));
   int code = 0;
   std::string text;
   try {

@@ -2,6 +2,8 @@
 // what handlers let escape, and the order of a long command's reports and its answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@
 #include "kxb/KXBProgressReport.h"
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBTestReplySink.h"
+#include "kxb/LogSink.h"
 #include "sqbind/AException.h"
 
 namespace KXB {
@@ -99,15 +102,21 @@ TEST_F(OperatorAnswers, EscapedFailuresAnswerThroughTheOperatorsTable) {
   const Case cases[] = {
       {"errors_own", "own_code", kOwnCode, "Own failure: no such thing"},
       {"errors_own", "generic_code", kErrorAccessDenied, "Access denied: not yours"},
-      {"errors_own", "database", kOwnDatabaseCode, "Own database failure: Table 'kxb.Missing' doesn't exist"},
+      {"errors_own", "database", kOwnDatabaseCode, "Own database failure: the database failed the request (the host's log has its text)"},
       {"errors_own", "std", kErrorFailed, "The operation failed: out of luck"},
       {"errors_generic", "own_code", kOwnCode, "Error 20001"},  // not in KXBErrors: the code alone
-      {"errors_generic", "database", kErrorDatabase, "Database error: Table 'kxb.Missing' doesn't exist"},
+      {"errors_generic", "database", kErrorDatabase, "Database error: the database failed the request (the host's log has its text)"},
   };
+  std::mutex logMutex;
+  std::vector<std::string> logged;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    std::lock_guard lock(logMutex);
+    logged.emplace_back(record.message);
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + c.command);
     boost::intrusive_ptr<KXBTestReplySink> sink(new KXBTestReplySink);
-    dispatchRequest(makeRequest(c.op, c.command, nullptr), KXBClientIdentity{}, sink);
+    dispatchRequest(makeRequest(c.op, c.command, nullptr), KXBClientIdentity{1234, 5, 678}, sink);
     ASSERT_TRUE(sink->wait());
     const KXBAnswerStatus status = sink->status();
     EXPECT_EQ(status.kind, KXBAnswerStatus::Kind::Error);
@@ -115,6 +124,14 @@ TEST_F(OperatorAnswers, EscapedFailuresAnswerThroughTheOperatorsTable) {
     EXPECT_EQ(status.text, c.text);
     EXPECT_EQ(sink->answerText().find("partial"), std::string::npos) << sink->answerText();
     EXPECT_EQ(sink->answerCount(), 1);
+  }
+  LogSink::setCaptureHook({});
+  // The server's own text stays in the log, naming the request it failed.
+  for (const char* op : {"errors_own", "errors_generic"}) {
+    const std::string expected = std::string(" in ") + op + " database, client uid 1234 pid 678: Table 'kxb.Missing' doesn't exist";
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [&](const std::string& line) { return line.find(expected) != std::string::npos; }))
+        << expected;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -12,9 +13,13 @@ class RecordingHandler : public KXB::KXBRequestHandlerPrototype {
  public:
   int cancel() override { return 0; }
   void handleOk() override { ok = true; }
-  void handleError(const KXB::KXBRequestErrorData& error) override { codes.push_back(error.code); }
+  void handleError(const KXB::KXBRequestErrorData& error) override {
+    codes.push_back(error.code);
+    messages.push_back(error.message);
+  }
   bool ok = false;
   std::vector<int> codes;
+  std::vector<std::string> messages;
 };
 
 TEST(KXBRequestHandlerPrototypeTest, DefaultOutcomes) {
@@ -22,17 +27,20 @@ TEST(KXBRequestHandlerPrototypeTest, DefaultOutcomes) {
     const char* name;
     std::function<void(KXB::KXBRequestHandlerPrototype&)> outcome;
     int code;
+    const char* says;  // the transport's outcome, for the handler's log
   };
   const Case cases[] = {
-      {"timeout", [](auto& h) { h.handleTimeout(); }, -2},
-      {"cancel", [](auto& h) { h.handleCancel(); }, -3},
-      {"disconnect", [](auto& h) { h.handleDisconnect(); }, -4},
-      {"broken", [](auto& h) { h.handleBroken(); }, -5},
+      {"timeout", [](auto& h) { h.handleTimeout(); }, -2, "timed out"},
+      {"cancel", [](auto& h) { h.handleCancel(); }, -3, "cancelled"},
+      {"disconnect", [](auto& h) { h.handleDisconnect(); }, -4, "refused"},
+      {"broken", [](auto& h) { h.handleBroken(); }, -5, "closed or unreadable"},
   };
   for (const auto& c : cases) {
     boost::intrusive_ptr<RecordingHandler> handler(new RecordingHandler);
     c.outcome(*handler);
     EXPECT_EQ(handler->codes, std::vector<int>{c.code}) << c.name;
+    ASSERT_EQ(handler->messages.size(), 1u);
+    EXPECT_EQ(handler->messages[0].rfind(c.says, 0), 0u) << c.name << ": " << handler->messages[0];
     EXPECT_FALSE(handler->ok);
   }
 }

@@ -8,7 +8,8 @@
 // handlers. Half-written answer elements are dropped first. A KXBException answers its
 // code with its text, through the operator's error table (KXBErrors by default, and the
 // fallback for codes the table lacks); the database library's AException is reported to
-// onRdbmsError and answers the operator's database code with the last-error text; any
+// onRdbmsError and answers the operator's database code with its text about the request
+// (the server's own text goes to the log only, with the request's context); any
 // other exception answers kErrorFailed with its text. setErrorTable declares the table and
 // the database code once, in the constructor.
 //

@@ -22,7 +22,7 @@ void PolicySaveDataHandler::handleOk() {
 }
 
 void PolicySaveDataHandler::handleError(const KXBRequestErrorData& error) {
-  KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] replication policy error :%s", error.message.c_str());
+  KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] replication policy error :%s (%d)", error.message.c_str(), error.code);
   if (saveSyncCount(1) != 0)
     KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] saving syncCount error:%s", getErrorMessage());
 }
