@@ -1,5 +1,6 @@
 #include "KXBManagementNodeOperatorPrototype.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -18,6 +19,10 @@ KXBOpFactoryHandle factoryKXBManagementNodeOperatorPrototype =
 namespace {
 
 using Settings = std::map<std::string, std::string>;
+
+// The store's limits: a name of VARCHAR(255), a value of TEXT.
+constexpr long kMaxNameCharacters = 255;
+constexpr std::size_t kMaxValueBytes = 65535;
 
 }  // namespace
 
@@ -74,6 +79,19 @@ void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* reque
   if (request->getObject(settings, reader) != 0) {
     addError(answer, KXBErrors, kErrorBadRequest, "a setting lacks its name or value");
     return;
+  }
+  // What the store cannot hold is the client's error, named; the database would only name
+  // its column, as an internal failure.
+  for (const auto& [name, value] : settings) {
+    const auto characters = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    if (characters > kMaxNameCharacters || value.size() > kMaxValueBytes) {
+      const std::string what = characters > kMaxNameCharacters
+                                   ? "a setting's name is longer than " + std::to_string(kMaxNameCharacters) + " characters"
+                                   : "the value of setting " + name + " is longer than " +
+                                         std::to_string(kMaxValueBytes) + " bytes";
+      addError(answer, KXBErrors, kErrorBadRequest, what);
+      return;
+    }
   }
   int result;
   {

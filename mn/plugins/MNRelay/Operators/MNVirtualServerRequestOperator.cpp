@@ -30,6 +30,7 @@
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBReaderListT.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBTextValue.h"
 #include "kxb/KXBWriterListT.h"
 #include "kxb/RdbmsGuid.h"
 #include "mn/VirtualServerRequest.h"
@@ -67,10 +68,42 @@ void takeOptional(KXB::KXBOptionalProperty<std::string>& field, const ASVStr& co
   if (column.IsNotNull()) field = column.Get();
 }
 
+// The store's limits on a text field (TEXT and MEDIUMTEXT columns, in bytes).
+constexpr std::size_t kTextColumnBytes = 65535;
+constexpr std::size_t kLongTextColumnBytes = 16777215;
+
+// A value the store cannot hold, or could not answer again, is the client's error, named
+// by its field; the database's refusal would name a column and reach the client as ours.
+void checkText(const char* field, const std::string& value, std::size_t limit = kTextColumnBytes) {
+  if (value.size() > limit)
+    KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is longer than " + std::to_string(limit) + " bytes");
+  if (const auto fault = KXB::textValueFault(value))
+    KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is not text: " + *fault);
+}
+
+void checkText(const char* field, const KXB::KXBOptionalProperty<std::string>& value,
+               std::size_t limit = kTextColumnBytes) {
+  if (value.isSpecified()) checkText(field, value.get(), limit);
+}
+
+void checkTexts(const Request& request) {
+  checkText("name", request.name);
+  checkText("owner login", request.owner.login);
+  checkText("owner contact", request.owner.contact);
+  checkText("owner full name", request.owner.fullName);
+  checkText("description", request.properties.description);
+  checkText("os type", request.properties.osType);
+  checkText("platform", request.properties.platform);
+  checkText("sample name", request.properties.sampleName);
+  checkText("configuration", request.properties.configuration, kLongTextColumnBytes);
+  checkText("comment", request.properties.comment);
+}
+
 // REQUIRES: request.id is specified (both callers set it).
 void recordFromRequest(const Request& request, RequestRow& row) {
   // A state without a wire text could never be answered again: refuse to store it.
   KXB_THROW_IF_FALSE(Request::isKnownState(request.state), kInvalidParameters, "Invalid VE request state");
+  checkTexts(request);
   row.id = KXB::guidToRDBMSGuid(request.id.get());
   row.state = static_cast<int>(request.state);
   row.creationDate = request.creationDate;

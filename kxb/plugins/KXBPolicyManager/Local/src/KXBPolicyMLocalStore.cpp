@@ -57,10 +57,11 @@ void KXBPolicyMLocal::destroyPolicy(KXBRdbmsTran& tran, const KXBGUID& id) {
 
 void KXBPolicyMLocal::updatePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) {
   const KXBGUID& id = policy.id.get();
-  // Only a policy may be changed as one; any other object would gain rules.
-  checkBaseObjectExists(tran, id, kPolicyType);
+  // Loaded first, so an id with no row at all fails as a load does; then only a policy may be
+  // changed as one (any other object would gain rules).
   KXBPolicy stored;
   loadPolicy(tran, id, stored);
+  checkBaseObjectExists(tran, id, kPolicyType);
   const KXBOptionalProperty<std::string> name = policy.name.isSpecified() ? policy.name : stored.name;
   const KXBOptionalProperty<std::string> description =
       policy.description.isSpecified() ? policy.description : stored.description;
@@ -129,6 +130,9 @@ void KXBPolicyMLocal::savePolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& o
   PolicyAssignment row;
   int ordinal = 0;
   for (const KXBObjectToPolicyAssignment& assignment : assignments) {
+    // An id with no row is the client's mistake, named as such; the schema's refusal would
+    // only say which constraint failed.
+    checkBaseObjectExists(tran, assignment.policy, 0);
     row.object = guidToRDBMSGuid(object);
     row.policy = guidToRDBMSGuid(assignment.policy);
     row.flag = assignment.flag;
