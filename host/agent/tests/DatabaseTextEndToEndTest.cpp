@@ -77,11 +77,11 @@ TEST_F(DatabaseTextEndToEndTest, ClientsGetTheOperatorsCodeAndATextAboutTheirReq
       {"policym", "set_policy", "<body><_1197><_1010>" + kContainer.toString() + "</_1010></_1197></body>", 10401,
        "Policy does not exists: " + kContainer.toString()},
       {"virtual_server_request", "create", serverRequest("<_1026>" + base64("caf\xe9") + "</_1026>"), 400,
-       "Invalid request: description is not text: invalid UTF-8"},
+       "Invalid request: description is not UTF-8 text: invalid UTF-8 at byte 3"},
       {"virtual_server_request", "create", serverRequest("<_1496>" + base64(std::string(70000, 'c')) + "</_1496>"),
        400, "Invalid request: comment is longer than 65535 bytes"},
-      {"virtual_server_request", "create", serverRequest("<_1032>" + base64("a\x01") + "</_1032>"), 400,
-       "Invalid request: configuration is not text: character U+0001 is not allowed in XML"},
+      {"virtual_server_request", "create", serverRequest("<_1032>" + base64("ok\xf4\x90\x80\x80") + "</_1032>"), 400,
+       "Invalid request: configuration is not UTF-8 text: invalid UTF-8 at byte 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operatorId) + " " + c.command + ": " + c.text);

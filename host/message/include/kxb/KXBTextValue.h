@@ -1,5 +1,6 @@
-// Whether a text can be a message value: UTF-8 of characters XML can carry. A store checks
-// what it keeps with it, so that nothing it answers later is refused on the way out.
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or code points above
+// U+10FFFF): what a text column of the store takes. A store checks what it keeps with it, so
+// that the database never refuses a client's value with its own words.
 #pragma once
 
 #include <optional>
@@ -8,8 +9,7 @@
 
 namespace KXB {
 
-// None when value can be a message value; else what is wrong, as a reader's sentence
-// ("invalid UTF-8 (byte 3)").
-std::optional<std::string> textValueFault(std::string_view value);
+// None when value is well-formed UTF-8; else where it is not ("invalid UTF-8 at byte 3").
+std::optional<std::string> utf8Fault(std::string_view value);
 
 }  // namespace KXB

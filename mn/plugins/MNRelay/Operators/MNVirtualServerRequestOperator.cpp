@@ -77,8 +77,8 @@ constexpr std::size_t kLongTextColumnBytes = 16777215;
 void checkText(const char* field, const std::string& value, std::size_t limit = kTextColumnBytes) {
   if (value.size() > limit)
     KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is longer than " + std::to_string(limit) + " bytes");
-  if (const auto fault = KXB::textValueFault(value))
-    KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is not text: " + *fault);
+  if (const auto fault = KXB::utf8Fault(value))
+    KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is not UTF-8 text: " + *fault);
 }
 
 void checkText(const char* field, const KXB::KXBOptionalProperty<std::string>& value,
