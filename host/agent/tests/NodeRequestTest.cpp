@@ -218,8 +218,10 @@ TEST_F(NodeRequestTest, ANodeThatAcceptsNoConnectionIsUnreachableWithinTheTimeOu
 // Whoever binds a slave's path is believed only when it runs as the expected user.
 TEST_F(NodeRequestTest, ANodeIsTrustedOnlyWhenItRunsAsTheExpectedUser) {
   std::vector<std::string> logged;
+  // Only this node's lines: other threads of the test program may log meanwhile.
   LogSink::setCaptureHook([&](const LogRecord& record) {
-    if (record.level == 3) logged.emplace_back(record.message);
+    if (record.level == 3 && record.message.find(node_.socketPath()) != std::string_view::npos)
+      logged.emplace_back(record.message);
   });
   const uid_t own = ::geteuid();
   const struct Case {
