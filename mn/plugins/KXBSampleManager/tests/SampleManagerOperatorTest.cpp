@@ -230,7 +230,7 @@ TEST_F(SampleManagerOperator, AFailedReinstallAnswersAsOtherCommandsDoWhenTheNod
   } cases[] = {
       {"an error without text", "<answer><error><code>9</code><text></text></error></answer>",
        "Can not reinstall: The node did not carry out the request (9)"},
-      {"an answer that is no message", "<answer><ok/>", "Can not reinstall: The node did not carry out the request ("},
+      {"an answer that is no message", "<answer><ok/>", "Can not reinstall: closed or unreadable: "},
       {"an error with its text", "<answer><error><code>9</code><text>disk full</text></error></answer>",
        "Can not reinstall: disk full"},
   };

@@ -285,7 +285,10 @@ TEST_F(SummaryOperatorTest, ADatabaseFailureAnswers3101AndNoSummary) {
     tran->Execute("DROP VIEW vSecurity");
     tran.commit();
   }
-  expectError(summaryOf(physicalRoot(), kStranger), 3101, "vSecurity");
+  // The database's own words (which name the view) stay in the host's log.
+  const Outcome out = summaryOf(physicalRoot(), kStranger);
+  expectError(out, 3101, "the database failed the request");
+  EXPECT_EQ(out.status.text.find("vSecurity"), std::string::npos) << out.status.text;
 }
 
 TEST_F(SummaryOperatorTest, ConcurrentRequestsEachAnswerTheCountsOfTheirOwnFilter) {
