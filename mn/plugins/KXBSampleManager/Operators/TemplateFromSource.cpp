@@ -180,10 +180,16 @@ class TemplateMaker {
   std::string m_copyFolder;  // the copy's folder on the storage, once the node made it
 };
 
-bool isTemplateStorageWritable() {
+// Why the Library Template Storage cannot take a template now, for the answer that refuses
+// it; empty when it can.
+std::string templateStorageProblem() {
   std::string path, user, password;
   bool writable = false;
-  return KXBSampleMLocal::getDefaultShareSettings(path, user, password, writable) == 0 && writable;
+  if (KXBSampleMLocal::getDefaultShareSettings(path, user, password, writable) != 0)
+    return "no file share is registered with flag 8";
+  if (!writable)
+    return "its share " + path + " is not online (probe it with update_file_share_status, or sync it)";
+  return {};
 }
 
 }  // namespace
@@ -204,9 +210,9 @@ void KXBSampleMOperator::copyVmToLibrary(KXBMessageIterator* request, KXBMessage
   const std::unique_ptr<KXBEnv> env = envCache()->getEnvCopy(eid);
   if (!env) return answerError(reply, kErrorFailed, "The specified Container doesn't exist");
   const bool machine = env->getType() == KXN::KXNEnv::type;
-  if (machine && !isTemplateStorageWritable())
+  if (const std::string problem = machine ? templateStorageProblem() : std::string(); !problem.empty())
     return answerError(reply, kSampleImportError,
-                       "Library Template Storage is not configured, is not accessible or is not writable");
+                       "Library Template Storage is not configured, is not accessible or is not writable: " + problem);
   addEnvironment(eid);
   SampleMRequest work(this, request);
   work.start();

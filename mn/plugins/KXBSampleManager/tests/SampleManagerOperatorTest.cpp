@@ -79,7 +79,9 @@ TEST_F(SampleManagerOperator, ALocalFailureAnswersTheOperatorsCodeWithTheLibrary
        "Can not reinstall: The specified Virtual Machine doesn't exist"},
       {"convert", sampleXml(vmSample("x")), 10503, "Can not convert: Not supported"},
       {"clone_vm", element(1866, addEnv(KXN::KXNEnv::type, KXBEID(1, 2), KXBVEnvConfig(*vmSample("m").config)).toString()),
-       10504, "Can not import: Library Template Storage is not configured, is not accessible or is not writable"},
+       10504,
+       "Can not import: Library Template Storage is not configured, is not accessible or is not writable: no file "
+       "share is registered with flag 8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.body);

@@ -234,6 +234,20 @@ TEST_F(TemplateFromSource, TheCopyGoesToAFolderNamedByTheTemplatesUniqueName) {
   EXPECT_EQ(scripted.calls().size(), before);
 }
 
+// A storage registered without a sync stays unprobed: the refusal says so and how to mend it.
+TEST_F(TemplateFromSource, AStorageThatIsNotOnlineIsNamedInTheRefusal) {
+  KXBDiskImageLibraryLocal shares{KXBAccessProviderSP()};
+  KXBFileShareIDList ids;
+  ASSERT_EQ(shares.listFileShares(&ids), 0) << getErrorMessage();
+  ASSERT_EQ(ids.size(), 1u);
+  ASSERT_EQ(shares.setFileShareStatus(*ids.begin(), FileShareUnavailable), 0) << getErrorMessage();
+  const std::size_t before = scripted.calls().size();
+  const Outcome out = call("clone_vm", element(1866, machine(false).toString()));
+  EXPECT_EQ(out.status.code, 10504) << out.text;
+  EXPECT_THAT(out.status.text, HasSubstr("is not online (probe it with update_file_share_status"));
+  EXPECT_EQ(scripted.calls().size(), before) << "the node is not asked";
+}
+
 TEST_F(TemplateFromSource, ACopyThatCanNotBeStoredIsRemovedFromItsFolder) {
   // The node made its copy in the folder named by the template's name; the description it
   // gives can't be stored (it has no configuration), so exactly that folder goes.
