@@ -98,17 +98,42 @@ void KXBEnvCache::noteResult(const char* what, const KXBEnv& env, int rc) {
 
 int KXBEnvCache::offer(const EnvSP& env, const EnvSP& previous, bool unchanged) {
   if (unchanged && !m_unmirrored.count(env->getEID())) return 0;
-  const bool fresh = !previous;
-  const int rc = factory().callEnvUpdater(
-      env->getType(),
-      [&](const KXBEnvUpdater& updater) {
-        // A refused environment stays in the cache; the mirror just leaves it out.
-        if (updater.check(*env) != 0) return 0;
-        return fresh ? updater.insert(*env) : updater.update(*env);
-      },
-      0);
-  noteResult(fresh ? "insert" : "update", *env, rc);
-  return rc;
+  return offerMany({{env, !previous}});
+}
+
+int KXBEnvCache::offerMany(const std::vector<Offered>& offered) {
+  int result = 0;
+  std::size_t end = 0;
+  for (std::size_t begin = 0; begin < offered.size(); begin = end) {
+    // A run of one type goes to its updater at once, so it can write many in one go;
+    // runs keep the order (parents before what sits below them).
+    const KXBEnvTypeName& type = offered[begin].env->getType();
+    for (end = begin + 1; end < offered.size() && offered[end].env->getType() == type;) ++end;
+    std::vector<int> results(end - begin, 0);
+    factory().callEnvUpdater(
+        type,
+        [&](const KXBEnvUpdater& updater) {
+          std::vector<KXBEnvUpdater::Offer> offers;
+          std::vector<std::size_t> at;  // where each offer's result goes
+          for (std::size_t i = begin; i < end; ++i) {
+            // A refused environment stays in the cache; the mirror just leaves it out.
+            if (updater.check(*offered[i].env) != 0) continue;
+            offers.push_back({offered[i].env.get(), offered[i].fresh});
+            at.push_back(i - begin);
+          }
+          const std::vector<int> rcs = updater.refreshMany(offers);
+          // An updater that answers for fewer offers than it got failed the rest.
+          for (std::size_t k = 0; k < at.size(); ++k) results[at[k]] = k < rcs.size() ? rcs[k] : -1;
+          return 0;
+        },
+        0);
+    for (std::size_t i = begin; i < end; ++i) {
+      const int rc = results[i - begin];
+      noteResult(offered[i].fresh ? "insert" : "update", *offered[i].env, rc);
+      if (result == 0) result = rc;
+    }
+  }
+  return result;
 }
 
 int KXBEnvCache::putEnv(const KXBEnv& env) {
@@ -195,12 +220,15 @@ int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported, std::vector<Cha
     keep(rc);
   }
 
+  // New and changed environments, and unchanged ones whose last updater call failed.
+  std::vector<Offered> offered;
   for (const EnvSP& env : order) {
     const EnvSP previous = current ? current->getEnv(env->getEID()) : nullptr;
     const bool unchanged = previous && previous == env;  // as in putEnv
-    keep(offer(env, previous, unchanged));
+    if (!unchanged || m_unmirrored.count(env->getEID())) offered.push_back({env, !previous});
     if (changes && !unchanged) changes->push_back({previous, env});
   }
+  keep(offerMany(offered));
   if (changes && current)
     for (const auto& [eid, env] : current->getEnvs())
       if (!envs.count(eid)) changes->push_back({env, nullptr});

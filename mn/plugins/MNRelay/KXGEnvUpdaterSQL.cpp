@@ -1,5 +1,6 @@
 #include "KXGEnvUpdaterSQL.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,6 +143,64 @@ void lookUpWithParent(const KXBRdbmsTran& tran, const BaseObject& object, BaseOb
   }
 }
 
+// Writes the container's rows in tran: 0, or -1 when it cannot be linked below its
+// parent (rows were written then: the transaction must not commit). Throws AException.
+int writeKXGEnv(const KXBRdbmsTran& tran, const KXB::KXBEnv& env, const Guid& id, const Guid& digest) {
+  const KXGEnvConfig config(env.getVirtualConfig());
+  const KXGEnvConfig::OptBool sampleFlag = cfgGetter(config, &KXGEnvConfig::getSample);
+  const bool sample = sampleFlag.isSpecified() && sampleFlag.get();
+  BaseObject object;
+  KXB::assignBaseObjectAttributes(sample ? 10 : 2, object, env);
+  Environment row;
+  KXB::assignEnvironmentAttributes(2, row, env);
+  KXN::cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
+  row.vtTypeId = KXB::gainVtTypeId(tran, KXGEnv::type.c_str());
+  row.osInfoId = KXB::gainOSInfoId(tran, config);
+  row.mirrorDigest = digest;
+  KX_Container container;
+  fillContainerRow(container, id, config);
+
+  BaseObject stored;
+  bool found = false, parentSeen = false;
+  lookUpWithParent(tran, object, stored, found, parentSeen);
+  bool link = !found;
+  if (found) {
+    tran->Update(object);
+    KXB::updateOrInsert(tran, row);
+    if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
+      KXB::unlinkEnv(stored, *tran);
+      link = true;
+    }
+  } else {
+    // A stale Environment or KX_Container row cannot outlive its object row (ON DELETE
+    // CASCADE), so there is nothing to clear first; nor are there dependent rows below.
+    tran->Insert(object);
+    tran->Insert(row);
+  }
+  if (link && !parentSeen && KXB::linkEnv(object, *tran) != 0) {
+    KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
+    return -1;
+  }
+  writeInterfaces(tran, id, config, found);
+  writeFeatures(tran, id, kFeatureKind, cfgGetter(config, &KXGEnvConfig::getFeatures), found);
+  writeFeatures(tran, id, kDevNodeKind, cfgGetter(config, &KXGEnvConfig::getDevNodes), found);
+  // Sets the OS template version into the settings row, written right after.
+  refreshTemplateUsage(config, tran, container, found);
+  if (found)
+    KXB::updateOrInsert(tran, container);
+  else
+    tran->Insert(container);
+  if (sample) {
+    refreshWinsServers(tran, id, config, found);
+    KXB::refreshNameServers(tran, id, config, found);
+    KXB::refreshSearchDomains(tran, id, config, found);
+    KXB::refreshQoSes(tran, id, config, found);
+    writeCapabilities(tran, id, config, found);
+    KXB::refreshOfflineServices(tran, id, cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool isServiceVPS(int veid) { return veid == 1; }
@@ -168,59 +227,7 @@ int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
     const Guid id = KXB::guidToRDBMSGuid(env.getEID());
     const Guid digest = KXB::refreshDigest(env, kRowFormat);
     if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
-
-    const KXGEnvConfig config(env.getVirtualConfig());
-    const KXGEnvConfig::OptBool sampleFlag = cfgGetter(config, &KXGEnvConfig::getSample);
-    const bool sample = sampleFlag.isSpecified() && sampleFlag.get();
-    BaseObject object;
-    KXB::assignBaseObjectAttributes(sample ? 10 : 2, object, env);
-    Environment row;
-    KXB::assignEnvironmentAttributes(2, row, env);
-    KXN::cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
-    row.vtTypeId = KXB::gainVtTypeId(tran, KXGEnv::type.c_str());
-    row.osInfoId = KXB::gainOSInfoId(tran, config);
-    row.mirrorDigest = digest;
-    KX_Container container;
-    fillContainerRow(container, id, config);
-
-    BaseObject stored;
-    bool found = false, parentSeen = false;
-    lookUpWithParent(tran, object, stored, found, parentSeen);
-    bool link = !found;
-    if (found) {
-      tran->Update(object);
-      KXB::updateOrInsert(tran, row);
-      if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
-        KXB::unlinkEnv(stored, *tran);
-        link = true;
-      }
-    } else {
-      // A stale Environment or KX_Container row cannot outlive its object row (ON DELETE
-      // CASCADE), so there is nothing to clear first; nor are there dependent rows below.
-      tran->Insert(object);
-      tran->Insert(row);
-    }
-    if (link && !parentSeen && KXB::linkEnv(object, *tran) != 0) {
-      KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
-      return -1;
-    }
-    writeInterfaces(tran, id, config, found);
-    writeFeatures(tran, id, kFeatureKind, cfgGetter(config, &KXGEnvConfig::getFeatures), found);
-    writeFeatures(tran, id, kDevNodeKind, cfgGetter(config, &KXGEnvConfig::getDevNodes), found);
-    // Sets the OS template version into the settings row, written right after.
-    refreshTemplateUsage(config, tran, container, found);
-    if (found)
-      KXB::updateOrInsert(tran, container);
-    else
-      tran->Insert(container);
-    if (sample) {
-      refreshWinsServers(tran, id, config, found);
-      KXB::refreshNameServers(tran, id, config, found);
-      KXB::refreshSearchDomains(tran, id, config, found);
-      KXB::refreshQoSes(tran, id, config, found);
-      writeCapabilities(tran, id, config, found);
-      KXB::refreshOfflineServices(tran, id, cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
-    }
+    if (const int rc = writeKXGEnv(tran, env, id, digest); rc != 0) return rc;
     tran.commit();
     if (tran.isOutermost()) dictionaries.commit();
     return 0;
@@ -229,6 +236,46 @@ int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
     KXB::forgetMirrorIds();
     return KXB::onRdbmsError(e);
   }
+}
+
+bool KXGEnvUpdaterSQL::refreshBatch(const std::vector<Offer>& offers) const {
+  try {
+    KXB::KXBMirrorDictionaryScope dictionaries;
+    KXBRdbmsTran tran;
+    // Inside a caller's transaction a failure would fail the caller's too, batch or not.
+    if (!tran.isOutermost()) return false;
+    std::vector<Guid> ids, digests;
+    for (const Offer& offer : offers) {
+      if (offer.env->getType() != KXGEnv::type) return false;
+      ids.push_back(KXB::guidToRDBMSGuid(offer.env->getEID()));
+      digests.push_back(KXB::refreshDigest(*offer.env, kRowFormat));
+    }
+    const std::vector<bool> unchanged = KXB::areUnchanged(tran, ids, digests);
+    for (std::size_t i = 0; i < offers.size(); ++i)
+      if (!unchanged[i] && writeKXGEnv(tran, *offers[i].env, ids[i], digests[i]) != 0) return false;
+    tran.commit();
+    dictionaries.commit();
+    return true;
+  } catch (const AException&) {
+    KXB::forgetMirrorIds();
+    return false;
+  }
+}
+
+std::vector<int> KXGEnvUpdaterSQL::refreshMany(const std::vector<Offer>& offers) const {
+  // Environments per transaction: enough that commits no longer dominate, few enough
+  // for one IN list and short row locks.
+  constexpr std::size_t kBatch = 200;
+  std::vector<int> results(offers.size(), 0);
+  for (std::size_t begin = 0; begin < offers.size(); begin += kBatch) {
+    const std::size_t end = std::min(offers.size(), begin + kBatch);
+    const std::vector<Offer> batch(offers.begin() + begin, offers.begin() + end);
+    if (batch.size() > 1 && refreshBatch(batch)) continue;
+    // A failure anywhere rolled the whole batch back: each on its own now, so the one
+    // that fails keeps none of its rows and the others land.
+    for (std::size_t i = begin; i < end; ++i) results[i] = refreshKXGEnv(*offers[i].env);
+  }
+  return results;
 }
 
 void registerKXGEnvUpdater() {

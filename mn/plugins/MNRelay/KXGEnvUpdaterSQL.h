@@ -4,7 +4,8 @@
 // and for a sample its network settings, QoS entries, capabilities and offline
 // services. Registered under KXG::KXGEnv::type; the sample manager calls it too.
 //
-// Stateless: every refresh is one transaction of its own; safe on any thread.
+// Stateless; safe on any thread. A refresh of one container is one transaction; many are
+// written a batch per transaction (refreshMany).
 #pragma once
 
 #include "kxb/KXBEnvUpdater.h"
@@ -31,6 +32,14 @@ class KXGEnvUpdaterSQL : public virtual KXB::KXBEnvUpdater {
   // Writes the container; 0, -1 when it cannot be linked below its parent, or the
   // onRdbmsError result. Nothing is committed unless everything was written.
   int refreshKXGEnv(const KXB::KXBEnv& env) const;
+  // Writes many containers a batch per transaction; a batch in which one fails is rolled
+  // back and written again one container per transaction.
+  std::vector<int> refreshMany(const std::vector<Offer>& offers) const override;
+
+ private:
+  // The offers in one transaction: true when all were written and committed; false when
+  // nothing of them was (one failed, or they cannot be written together).
+  bool refreshBatch(const std::vector<Offer>& offers) const;
 };
 
 bool isServiceVPS(int veid);

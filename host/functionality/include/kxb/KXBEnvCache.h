@@ -103,6 +103,13 @@ class KXBEnvCache {
   // REQUIRES: m_feedMutex held.
   // unchanged: previous is the same environment (then only a failed one is offered).
   int offer(const EnvSP& env, const EnvSP& previous, bool unchanged);
+  struct Offered {
+    EnvSP env;
+    bool fresh;  // new to the cache: insert, else update
+  };
+  // Passes each environment its updater's check accepts on to it, runs of one type at
+  // once, and notes each result. Returns 0 when every call gave 0, else the first other.
+  int offerMany(const std::vector<Offered>& offered);
   void publish(std::map<KXBEID, EnvSP> envs);
   void noteResult(const char* what, const KXBEnv& env, int rc);
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include <boost/shared_ptr.hpp>
 
@@ -31,6 +32,22 @@ class KXBEnvUpdater {
   virtual int sync(const KXBEID& eid, const std::set<KXBEID, KXBEnvIDComparator>& keep) const = 0;
   // 0: mirror this environment; -1: leave it out.
   virtual int check(const KXBEnv& env) const = 0;
+
+  // One add (fresh: insert) or change (update) of many passed at once.
+  struct Offer {
+    const KXBEnv* env;
+    bool fresh;
+  };
+  // Many adds and changes at once, in their order; the result of each offer, as insert or
+  // update would give it. An offer that fails changes none of its environment's rows,
+  // whatever the others do. An updater that can write many at once overrides this one by
+  // one default.
+  virtual std::vector<int> refreshMany(const std::vector<Offer>& offers) const {
+    std::vector<int> results;
+    results.reserve(offers.size());
+    for (const Offer& offer : offers) results.push_back(offer.fresh ? insert(*offer.env) : update(*offer.env));
+    return results;
+  }
   virtual ~KXBEnvUpdater() = default;
 };
 

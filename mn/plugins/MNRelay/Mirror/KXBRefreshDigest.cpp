@@ -61,4 +61,19 @@ bool isUnchanged(const KXBRdbmsTran& tran, const Guid& id, const Guid& digest) {
   return cursor.Fetch() && row.mirrorDigest.IsNotNull() && row.mirrorDigest.Get() == digest;
 }
 
+std::vector<bool> areUnchanged(const KXBRdbmsTran& tran, const std::vector<Guid>& ids,
+                               const std::vector<Guid>& digests) {
+  std::vector<bool> unchanged(ids.size(), false);
+  if (ids.empty()) return unchanged;
+  Environment row;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.id), row.Attr(row.mirrorDigest)}).Where(row.Attr(row.id).In(ids));
+  while (cursor.Fetch()) {
+    if (row.mirrorDigest.IsNull()) continue;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      if (ids[i] == row.id.Get()) unchanged[i] = row.mirrorDigest.Get() == digests[i];
+  }
+  return unchanged;
+}
+
 }  // namespace KXB

@@ -7,6 +7,8 @@
 // environments, same digest) would skip a needed write, at odds of about 2^-128.
 #pragma once
 
+#include <vector>
+
 #include "sqbind/Guid.h"
 
 namespace KXB {
@@ -18,5 +20,9 @@ class KXBRdbmsTran;
 Guid refreshDigest(const KXBEnv& env, int salt);
 // True when the stored Environment row of env's id carries this digest.
 bool isUnchanged(const KXBRdbmsTran& tran, const Guid& id, const Guid& digest);
+// isUnchanged of each id with the digest at the same place, in one look (a few hundred
+// ids at most: they make one IN list).
+std::vector<bool> areUnchanged(const KXBRdbmsTran& tran, const std::vector<Guid>& ids,
+                               const std::vector<Guid>& digests);
 
 }  // namespace KXB

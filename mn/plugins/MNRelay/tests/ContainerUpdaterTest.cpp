@@ -3,10 +3,13 @@
 // all-or-nothing on a database error, and the template usage against the catalogue.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "KXGEnvUpdaterSQL.h"
+#include "kxb/KXBEnvCache.h"
+#include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"
@@ -233,6 +236,45 @@ TEST_F(ContainerUpdaterTest, ADatabaseErrorPartWayRollsEverythingBack) {
   EXPECT_EQ(count<Environment>(), 0);
   EXPECT_EQ(count<KX_Container>(), 0);
   EXPECT_EQ(count<KX_TemplateContainerUsage>(), 0);
+}
+
+// A report of many containers is written in batches; one that fails in a batch keeps its
+// rows as they were, the others of the batch land, and the next report offers it again.
+TEST_F(ContainerUpdaterTest, AContainerFailingInABatchOfAReportChangesNoneOfItsRowsAndIsOfferedAgain) {
+  KXBEnvFactory factory;
+  factory.registerEnvUpdater(KXGEnv::type, KXBEnvUpdaterSP(new KXGEnvUpdaterSQL()));
+  KXBEnvCache cache(&factory);
+  const auto report = [&](const char* mode, int bad) {
+    std::vector<KXBEnv> envs;
+    for (int i = 0; i < 4; ++i) {
+      KXGEnvConfig c = baseConfig(200 + i);
+      c.setSLMMode(KXBOptionalProperty<std::string>(mode));
+      if (i == bad)  // the name does not fit its column
+        c.setFeatures(KXGEnvConfig::StringMap(std::map<std::string, std::string>{{std::string(300, 'f'), "on"}}));
+      envs.push_back(KXGEnv(KXBEID(0x71, i + 1), node, KXBEnvStatus(6), std::move(c)));
+    }
+    return cache.replaceAll(envs);
+  };
+  const auto modes = [] {
+    std::map<int, std::string> byVeid;
+    for (const KX_Container& row : rows<KX_Container>()) byVeid[row.veid.Get()] = row.slmMode.Get();
+    return byVeid;
+  };
+
+  ASSERT_EQ(report("old", -1), 0);
+  EXPECT_EQ(count<KX_Container>(), 4);
+  EXPECT_NE(report("new", 2), 0);
+  EXPECT_EQ(modes(), (std::map<int, std::string>{{200, "new"}, {201, "new"}, {202, "old"}, {203, "new"}}));
+  EXPECT_EQ(count<KX_ContainerFeature>(), 0);
+  EXPECT_EQ(cache.failedUpdates(), 1u);
+
+  // Unchanged in the cache, yet offered again: it failed last time.
+  EXPECT_NE(report("new", 2), 0);
+  EXPECT_EQ(cache.failedUpdates(), 2u);
+  EXPECT_EQ(modes().at(202), "old");
+  ASSERT_EQ(report("new", -1), 0);
+  EXPECT_EQ(modes(), (std::map<int, std::string>{{200, "new"}, {201, "new"}, {202, "new"}, {203, "new"}}));
+  EXPECT_EQ(cache.failedUpdates(), 2u);
 }
 
 TEST_F(ContainerUpdaterTest, TemplateUsageAddsWhatTheCatalogueLacksOnceAndFindsItAfterwards) {
