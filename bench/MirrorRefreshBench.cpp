@@ -1,14 +1,18 @@
-// A refresh of many containers through the container updater, beside the minimal SQL
-// that writes the same rows (one transaction per container, plain prepared inserts, the
-// dictionary and catalogue ids known in advance), then a second refresh with nothing
-// changed. Each container has 2 interfaces, 4 addresses, 5 QoS entries (it is a sample,
-// so they are written) and an OS template with 3 application templates.
-// Prints updater/minimal for the first refresh (aim: at most 1.5) and second/first.
+// A refresh of many containers through the container updater (all passed at once, as the
+// environment cache passes a report), beside the SQL that writes the same rows: set-based
+// (multi-row inserts, a table at a time, 200 containers per transaction like the updater)
+// and, for comparison, one transaction of single-row inserts per container; the
+// dictionary, catalogue and interface ids are known in advance. Then a second refresh
+// with nothing changed. Each container has 2 interfaces, 4 addresses, 5 QoS entries (it
+// is a sample, so they are written) and an OS template with 3 application templates.
+// Prints updater/set-based for the first refresh (aim: at most 1.5), updater/minimal and
+// second/first.
 //
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
 // Run: build/bin/mirror_refresh_bench [containers]  (default 10000; never run by ctest).
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +27,18 @@
 #include "kxb/KXGEnv.h"
 #include "kxb/RdbmsGuid.h"
 #include "kxb/mirror/MirrorDictionary.h"
+#include "schema/mirror/Environment.h"
+#include "schema/mirror/IPAddress.h"
+#include "schema/mirror/KX_Container.h"
+#include "schema/mirror/KX_NetDevice.h"
+#include "schema/mirror/KX_TemplateContainerUsage.h"
+#include "schema/mirror/NetDevice.h"
+#include "schema/mirror/Qos.h"
 #include "schema/objects/BaseObject.h"
+#include "sqbind/ASCursor.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
+#include "sqbind/ASInserter.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASVStr.h"
 
@@ -112,6 +125,135 @@ struct Minimal {
   }
 };
 
+// The same rows as Minimal, a table at a time in multi-row inserts, containers
+// [begin, end) in one transaction; interface ids from firstNetId on.
+void writeSetBased(const Minimal& ids, int begin, int end, int firstNetId, std::uint64_t idSpace) {
+  KXB::KXBRdbmsTran tran;
+  auto& s = *tran;
+  const auto guid = [&](int i) { return KXB::guidToRDBMSGuid(KXBEID(idSpace, i + 1)); };
+  const auto netId = [&](int i, int n) { return firstNetId + 2 * (i - begin) + n; };
+  {
+    BaseObject o;
+    ASInserter rows(s, {o.Attr(o.id), o.Attr(o.type), o.Attr(o.name), o.Attr(o.parent)});
+    for (int i = begin; i < end; ++i) {
+      o.id = guid(i);
+      o.type = 10;
+      o.name = "ct" + std::to_string(i);
+      o.parent = KXB::guidToRDBMSGuid(kNode);
+      rows.Add();
+    }
+    rows.Flush();
+  }
+  {
+    Environment e;
+    ASInserter rows(s, {e.Attr(e.id), e.Attr(e.envType), e.Attr(e.status), e.Attr(e.vtTypeId), e.Attr(e.name),
+                        e.Attr(e.osInfoId), e.Attr(e.architecture), e.Attr(e.disabled)});
+    for (int i = begin; i < end; ++i) {
+      e.id = guid(i);
+      e.envType = 2;
+      e.status = 6;
+      e.vtTypeId = ids.vtType;
+      e.name = "ct" + std::to_string(i);
+      e.osInfoId = ids.osInfo;
+      e.architecture = "x86_64";
+      e.disabled = 0;
+      rows.Add();
+    }
+    rows.Flush();
+  }
+  {
+    KX_Container k;
+    ASInserter rows(s, {k.Attr(k.id), k.Attr(k.veid), k.Attr(k.osTemplateVersionId)});
+    for (int i = begin; i < end; ++i) {
+      k.id = guid(i);
+      k.veid = 1000 + i;
+      k.osTemplateVersionId = ids.osVersion;
+      rows.Add();
+    }
+    rows.Flush();
+  }
+  {
+    NetDevice d;
+    ASInserter rows(s, {d.Attr(d.id), d.Attr(d.owner), d.Attr(d.name), d.Attr(d.flag1), d.Attr(d.flag2),
+                        d.Attr(d.number), d.Attr(d.text2)});
+    for (int i = begin; i < end; ++i)
+      for (int n = 0; n < 2; ++n) {
+        d.id = netId(i, n);
+        d.owner = guid(i);
+        d.name = "eth" + std::to_string(n);
+        d.flag1 = 0;
+        d.flag2 = 0;
+        d.number = 0;
+        d.text2 = "";
+        rows.Add();
+      }
+    rows.Flush();
+  }
+  {
+    IPAddress a;
+    ASInserter rows(s, {a.Attr(a.low), a.Attr(a.mask), a.Attr(a.netDevice), a.Attr(a.high), a.Attr(a.address)});
+    for (int i = begin; i < end; ++i)
+      for (int n = 0; n < 2; ++n) {
+        a.netDevice = netId(i, n);
+        a.low = 0x0A000000LL + i;
+        a.mask = 0xFFFF0000LL;
+        a.high = 0LL;
+        a.address = "10.0.0.1";
+        rows.Add();
+        a.low = static_cast<long long>(i);
+        a.mask = 64LL;
+        a.high = 0x20010DB800000000LL;
+        a.address = "2001:db8::1";
+        rows.Add();
+      }
+    rows.Flush();
+  }
+  {
+    KX_NetDevice x;
+    ASInserter rows(s, {x.Attr(x.netDevice), x.Attr(x.text1), x.Attr(x.flag)});
+    for (int i = begin; i < end; ++i)
+      for (int n = 0; n < 2; ++n) {
+        x.netDevice = netId(i, n);
+        x.text1 = "";
+        x.flag = 0;
+        rows.Add();
+      }
+    rows.Flush();
+  }
+  {
+    Qos q;
+    ASInserter rows(s, {q.Attr(q.nameId), q.Attr(q.owner), q.Attr(q.value)});
+    for (int i = begin; i < end; ++i)
+      for (int n = 0; n < 5; ++n) {
+        q.nameId = ids.qosNames[n];
+        q.owner = guid(i);
+        q.value = 1000LL + i;
+        rows.Add();
+      }
+    rows.Flush();
+  }
+  {
+    KX_TemplateContainerUsage u;
+    ASInserter rows(s, {u.Attr(u.container), u.Attr(u.versionId)});
+    for (int i = begin; i < end; ++i)
+      for (int v : {ids.osVersion, ids.appVersions[0], ids.appVersions[1], ids.appVersions[2]}) {
+        u.container = guid(i);
+        u.versionId = v;
+        rows.Add();
+      }
+    rows.Flush();
+  }
+  tran.commit();
+}
+
+int nextNetDeviceId() {
+  KXB::KXBRdbmsTran tran;
+  NetDevice d;
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({ASAttribute::Max(d.Attr(d.id))});
+  return cursor.Fetch() && d.id.IsNotNull() ? d.id.Get() + 1 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,14 +276,19 @@ int main(int argc, char** argv) {
       envs.reserve(containers);
       for (int i = 0; i < containers; ++i) envs.push_back(makeContainer(i, 0xCC));
 
+      std::vector<KXB::KXBEnvUpdater::Offer> offers;
+      for (const auto& env : envs) offers.push_back({&env, true});
+      const auto refresh = [&] {
+        for (int rc : updater.refreshMany(offers))
+          if (rc != 0) throw std::runtime_error("a refresh failed");
+      };
       Clock::time_point start = Clock::now();
-      for (const auto& env : envs)
-        if (updater.refreshKXGEnv(env) != 0) throw std::runtime_error("a refresh failed");
+      refresh();
       const double first = seconds(start);
 
+      for (auto& offer : offers) offer.fresh = false;
       start = Clock::now();
-      for (const auto& env : envs)
-        if (updater.refreshKXGEnv(env) != 0) throw std::runtime_error("a refresh failed");
+      refresh();
       const double second = seconds(start);
 
       Minimal minimal{};
@@ -163,11 +310,19 @@ int main(int argc, char** argv) {
       for (int i = 0; i < containers; ++i) minimal.write(i);
       const double plain = seconds(start);
 
+      const int firstNetId = nextNetDeviceId();
+      start = Clock::now();
+      for (int begin = 0; begin < containers; begin += 200)
+        writeSetBased(minimal, begin, std::min(containers, begin + 200), firstNetId + 2 * begin, 0xAB);
+      const double setBased = seconds(start);
+
       std::printf("containers: %d\n", containers);
       std::printf("updater first refresh:  %8.3f s (%.3f ms each)\n", first, 1000 * first / containers);
+      std::printf("set-based SQL:          %8.3f s (%.3f ms each)\n", setBased, 1000 * setBased / containers);
       std::printf("minimal SQL:            %8.3f s (%.3f ms each)\n", plain, 1000 * plain / containers);
       std::printf("updater second refresh: %8.3f s (%.3f ms each)\n", second, 1000 * second / containers);
-      std::printf("ratio updater/minimal: %.2f (aim: at most 1.5)\n", first / plain);
+      std::printf("ratio updater/set-based: %.2f (aim: at most 1.5)\n", first / setBased);
+      std::printf("ratio updater/minimal: %.2f\n", first / plain);
       std::printf("ratio second/first:    %.2f\n", second / first);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
