@@ -53,8 +53,7 @@ void KXBIPPoolMOperatorPrototype::addReply(KXBMessageIterator* answer, int code)
 }
 
 bool KXBIPPoolMOperatorPrototype::refuse(KXBMessageIterator* answer, const char* text) {
-  setErrorMessageText(text);
-  addReply(answer, kErrorBadRequest);
+  answerResult(answer, kErrorBadRequest, text);
   return false;
 }
 

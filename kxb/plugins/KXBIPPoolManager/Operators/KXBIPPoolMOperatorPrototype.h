@@ -47,7 +47,8 @@ class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : publi
   int reconfigure() override;
   int defaultAllocationTimeout() const noexcept { return default_allocation_timeout.load(); }
 
-  // Answers code: 0 the ok element, otherwise the error with the last-error text.
+  // Answers a local call's code: 0 the ok element, otherwise the error with the
+  // last-error text the call left (read once, right after the call).
   void addReply(KXBMessageIterator* answer, int code);
 
   void createIPPool(KXBMessageIterator* request, KXBMessageIterator* answer);
@@ -62,7 +63,7 @@ class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : publi
   void getIPPoolUsage(KXBMessageIterator* request, KXBMessageIterator* answer);
 
  private:
-  // Answers 400 with text and returns false.
+  // Answers 400 with text (directly, not through the last-error text) and returns false.
   bool refuse(KXBMessageIterator* answer, const char* text);
 
   std::atomic<int> default_allocation_timeout{0};  // seconds; 0: the library's default

@@ -138,8 +138,7 @@ void KXBPolicyMOperatorPrototype::addReply(KXBMessageIterator* answer, int code)
 }
 
 void KXBPolicyMOperatorPrototype::refuse(KXBMessageIterator* answer, const char* text) {
-  setErrorMessageText(text);
-  addReply(answer, kErrorBadRequest);
+  saddError(answer, KXBPolicyMErrors, kErrorBadRequest, text);
 }
 
 // ---- handlers ----------------------------------------------------------------------------

@@ -72,7 +72,8 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
 
   // The operator's one local policy manager, made on first use.
   boost::shared_ptr<KXBPolicyMLocal> getLocal();
-  // Answers code: 0 the ok element, otherwise the error with the last-error text.
+  // Answers a local call's code: 0 the ok element, otherwise the error with the
+  // last-error text the call left (read once, right after the call).
   void addReply(KXBMessageIterator* answer, int code);
   // The next tick pushes.
   void needRefreshSlaves() noexcept { countdown_.store(0); }
@@ -101,7 +102,7 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
   class ContainerCreationEventReceiver;
   using StatusSubscriber = KXBLoggedEventSubscriber<KXBEnvStatusEvent>;
 
-  // Answers 400 with text.
+  // Answers 400 with text (directly, not through the last-error text).
   void refuse(KXBMessageIterator* answer, const char* text);
 
   std::atomic<int> replication_timeout_{kDefaultReplicationTimeout};  // seconds between pushes

@@ -77,8 +77,7 @@ int KXBDiskImageLibraryOperatorPrototype::reconfigure() {
 }
 
 bool KXBDiskImageLibraryOperatorPrototype::addReply(KXBMessageIterator* reply, int code, const char* text) {
-  if (code != 0 && text) setErrorMessageText(text);
-  answerResult(reply, code, getErrorMessage());
+  answerResult(reply, code, code != 0 && text ? text : getErrorMessage());
   return code == 0;
 }
 

@@ -2,6 +2,7 @@
 // a node's virtual-machine sample manager with its place on the Library Template Storage,
 // and a configuration's QoS values checked against the vocabulary of Linux nodes.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,12 @@ namespace KXB {
 namespace {
 
 // The folder the storage keeps the template in (the layout names it by the template's
-// name), as the node must find it. Empty, with the last-error text, when the name could
-// not be a folder there.
-std::string templateLocation(const KXBEnvSample& sample, const std::string& storagePath) {
+// name), as the node must find it; none when the name could not be a folder there.
+std::optional<std::string> templateLocation(const KXBEnvSample& sample, const std::string& storagePath) {
   KXBOptionalProperty<std::string> name;
   if (!sample.config || sample.config->getName(name) != 0 || !name.isSpecified() ||
-      !TemplateStorageLayout::isValidTemplateName(name.get())) {
-    setErrorMessage("The template's name can't name a folder of the Library Template Storage");
-    return std::string();
-  }
+      !TemplateStorageLayout::isValidTemplateName(name.get()))
+    return std::nullopt;
   return TemplateStorageLayout::templateFolder(storagePath, name.get());
 }
 
@@ -67,13 +65,15 @@ void KXBSampleMOperator::exportSample(KXBMessageIterator* request, KXBMessageIte
   if (KXBSampleMLocal::getDefaultShareSettings(storage.path, storage.user, storage.password, storage.writable) != 0)
     return answerError(reply, kSampleExportError, getErrorMessage());
   if (!storage.writable) return answerError(reply, kSampleExportError, "Library Template Storage is not writable");
-  const std::string location = templateLocation(sample, storage.path);
-  if (location.empty()) return answerError(reply, kSampleExportError, getErrorMessage());
+  const std::optional<std::string> location = templateLocation(sample, storage.path);
+  if (!location)
+    return answerError(reply, kSampleExportError,
+                       "The template's name can't name a folder of the Library Template Storage");
   // The node gets the template as loaded: its disks on the storage keep the credentials
   // that reach their images.
   KXN::KXNSampleMAgent agent(node, getLocalAccess());
   if (SampleMRequest::onNode(agent, [&](auto& n) {
-        return n.exportSample(sample, location, storage.user, storage.password);
+        return n.exportSample(sample, *location, storage.user, storage.password);
       }) != 0)
     return answerError(reply, kSampleExportError, getErrorMessage());
   reply->putObj(LibraryTemplateStorage::withoutStorageCredentials(sample, storage), kSampleElement);
