@@ -107,6 +107,14 @@ std::string KXBAgentProcess::diagnostics() const {
          fileTail(stateFolder_ + "/kxbagent.log");
 }
 
+std::vector<std::string> KXBAgentProcess::errorLogLines() const {
+  std::vector<std::string> lines;
+  std::ifstream log(stateFolder_ + "/kxbagent.log");
+  for (std::string line; std::getline(log, line);)
+    if (line.find(" [1] ") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
 KXBProgramRun runProgram(const std::string& binary, const std::vector<std::string>& arguments,
                          const std::string& input) {
   int toChild[2], fromOut[2], fromErr[2];

@@ -135,6 +135,18 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   const KXB::KXBProgramRun refused = ctl("sample_manager", "convert", "<body/>");
   EXPECT_NE(refused.exitCode, 0);
   EXPECT_THAT(refused.out + refused.err, HasSubstr("Can not convert: Not supported"));
+
+  // A machine template of a new name: its folder on the storage is made, as it is not there.
+  const KXB::KXBProgramRun added =
+      ctl("sample_manager", "add",
+          "<body><_2291><_1010>00000000-0000-0000-0000-000000000000</_1010><configuration><Type>hemiradix</Type>"
+          "<Name>fresh</Name><Architecture>x86_64</Architecture></configuration></_2291></body>");
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+  EXPECT_THAT(added.err, HasSubstr("Storing template configuration on Library Template Storage"));
+
+  // All of it went well: the storage's answers that a folder or file is not there yet are
+  // no trouble to report.
+  EXPECT_THAT(host_->errorLogLines(), ::testing::IsEmpty());
 }
 
 // A container of a report whose configuration does not repeat its type: its template is

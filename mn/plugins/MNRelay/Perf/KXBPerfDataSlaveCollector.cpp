@@ -205,8 +205,11 @@ template <class Record, class Sample>
 void KXBPerfDataSlaveCollector<Record, Sample>::get(const KXBEID& node, std::time_t start) {
   KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, eid=%s", static_cast<long>(this->id()), node.toString().c_str());
   if (pending_.count(node)) {
-    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, eid=%s update is still in progress", static_cast<long>(this->id()),
-                                node.toString().c_str());
+    // A management node without a performance monitor is retried at every tick: its retry
+    // in flight is no news once its failure was logged.
+    const bool ownRetry = ownFailureLogged_ && node == KXBConfiguration::getLocalEID();
+    KXB_LOG2(KXB_COMPONENT).put(ownRetry ? 6 : 4, "id=%ld, eid=%s update is still in progress",
+                                static_cast<long>(this->id()), node.toString().c_str());
     defer(node, start);
     return;
   }

@@ -315,11 +315,16 @@ TEST_F(PerfSlaveCollector, TheManagementNodesFailureIsLoggedOnceThenAtDebugLevel
   }
   scriptSlave(slave_, errorAnswer(424));
   std::vector<int> ownLevels, slaveLevels;
+  std::vector<std::string> ownNotices;  // every line about the management node at level 4 or below
   std::mutex logMutex;
   const int threshold = LogSink::threshold();
   LogSink::setThreshold(6);
   LogSink::setCaptureHook([&](const LogRecord& record) {
     const std::string text(record.message);
+    if (record.level <= 4 && text.find("eid=" + kManagementNode.toString()) != std::string::npos) {
+      std::lock_guard lock(logMutex);
+      ownNotices.push_back(text);
+    }
     if (text.find("error_code=424") == std::string::npos) return;
     std::lock_guard lock(logMutex);
     if (text.find("eid=" + kManagementNode.toString()) != std::string::npos) ownLevels.push_back(record.level);
@@ -331,6 +336,8 @@ TEST_F(PerfSlaveCollector, TheManagementNodesFailureIsLoggedOnceThenAtDebugLevel
   ASSERT_EQ(ownLevels.size(), 4u) << "one request per tick, retried";
   EXPECT_EQ(ownLevels, (std::vector<int>{4, 6, 6, 6}));
   EXPECT_EQ(slaveLevels, (std::vector<int>{4, 4, 4, 4})) << "a slave's failures stay notices";
+  // Nor does its retry, still in flight when the next slot's request is due, make news.
+  EXPECT_EQ(ownNotices.size(), 1u) << ::testing::PrintToString(ownNotices);
 }
 
 TEST_F(PerfSlaveCollector, AFailedRequestIsRetriedUntilItsStartExpires) {

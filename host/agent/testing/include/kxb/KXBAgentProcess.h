@@ -31,6 +31,8 @@ class KXBAgentProcess {
   pid_t pid() const { return pid_; }
   // The child's stdout/stderr and its log so far, for failure messages.
   std::string diagnostics() const;
+  // The lines of the host's log written at error level (1) so far: a normal run has none.
+  std::vector<std::string> errorLogLines() const;
 
  private:
   // Waits for the child to end; -1 when it did not within timeout.

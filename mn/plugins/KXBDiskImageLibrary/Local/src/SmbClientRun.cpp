@@ -18,6 +18,17 @@ namespace {
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 constexpr int kTimeoutMs = 80000;
 
+// The text of this thread's last run when the share answered that a name is not there. The
+// share's users ask "is it there?" by listing it (a template's folder before it is made, a
+// file before it is replaced), so that answer, and every failure that merely wraps it, is
+// logged at debug level; anything else that fails is trouble and logged at level 1.
+thread_local std::string tNotThereText;
+
+bool saysNotThere(const std::string& token) {
+  return token == "NT_STATUS_NO_SUCH_FILE" || token == "NT_STATUS_OBJECT_NAME_NOT_FOUND" ||
+         token == "NT_STATUS_OBJECT_PATH_NOT_FOUND";
+}
+
 bool hasLineBreakOrNul(const std::string& value) { return value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
 
 // Host names, IP addresses and share names as an administrator writes them; never a
@@ -55,7 +66,8 @@ std::string format(const char* fmt, ...) {
 
 int fail(const char* function, int code, const std::string& text) {
   setErrorMessageText(text);
-  KXB_LOG2(kComponent).put(1, "[%s] %s", function, text.c_str());
+  const bool notThere = !tNotThereText.empty() && text.find(tNotThereText) != std::string::npos;
+  KXB_LOG2(kComponent).put(notThere ? Log2::Trace : 1, "[%s] %s", function, text.c_str());
   return code;
 }
 
@@ -96,6 +108,7 @@ bool splitSafeSharePath(const std::string& sharePath, std::string& service, std:
 
 bool run(const std::string& sharePath, const std::string& user, const std::string& password,
          const std::string& command, std::string& output) {
+  tNotThereText.clear();
   std::string service, folder;
   if (!splitSafeSharePath(sharePath, service, folder))
     return refused(format("Error share path: %s", sharePath.c_str()));
@@ -121,13 +134,18 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
   HWExec exec;
   const int result = exec.execWithOutputError(argv, &environment, kTimeoutMs);
   output = exec.getOutput();
-  KXB_LOG2(kComponent).put(3, "[%s] path '%s', output '%s'", "smbclientApi", sharePath.c_str(), output.c_str());
-
   const std::string token = ShareListing::findStatusToken(output);
+  // What the child printed helps only when it failed; a listing that went well is debug detail.
+  const bool failed = !token.empty() || result != 0;
+  KXB_LOG2(kComponent).put(failed && !saysNotThere(token) ? 3 : Log2::Trace, "[%s] path '%s', output '%s'",
+                           "smbclientApi", sharePath.c_str(), output.c_str());
+
   if (!token.empty()) {
     output = token;
-    return refused(format("Failed to connect to network share '%s' as user '%s': %s", sharePath.c_str(),
-                          user.c_str(), ShareListing::statusText(token).c_str()));
+    const std::string text = format("Failed to connect to network share '%s' as user '%s': %s", sharePath.c_str(),
+                                    user.c_str(), ShareListing::statusText(token).c_str());
+    if (saysNotThere(token)) tNotThereText = text;
+    return refused(text);
   }
   if (result != 0) {
     return refused(format("Failed to execute command '%s' on share '%s'", command.c_str(), sharePath.c_str()));

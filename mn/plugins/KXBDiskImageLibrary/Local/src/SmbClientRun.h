@@ -14,7 +14,9 @@ namespace KXB::SmbClient {
 // Runs the command. True when the child succeeded and printed no status line; output
 // then holds what it printed. False otherwise, with the last-error text set and one
 // level-1 log line: a refused share path, user or password (no child runs), a status token
-// (output then holds just the token), or a failed run (output keeps what it printed).
+// (output then holds just the token), or a failed run (output keeps what it printed). A token
+// that says a name is not there is an answer to the callers that probe with a listing: it is
+// logged at debug level, and so is every failure whose text wraps it (see fail).
 bool run(const std::string& sharePath, const std::string& user, const std::string& password,
          const std::string& command, std::string& output);
 
@@ -36,7 +38,8 @@ bool isSafeCommandValue(std::string_view value);
 // name ...") set and one level-1 log line naming function.
 std::string commandLine(const char* function, std::string_view verb, std::initializer_list<std::string_view> args);
 
-// Sets the last-error text to text and writes "[function] text" at level 1; returns code.
+// Sets the last-error text to text and writes "[function] text" at level 1 (at debug level
+// when text wraps this thread's last "not there" answer); returns code.
 int fail(const char* function, int code, const std::string& text);
 
 // printf into a std::string (the arguments are never read as formats).
