@@ -11,6 +11,7 @@
 //
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
 // Run: build/bin/sample_load_bench [samples]  (default 1000; never run by ctest).
+#include <dlfcn.h>
 #include <mysql.h>
 
 #include <algorithm>
@@ -27,8 +28,8 @@
 #include <vector>
 
 #include "BenchDatabase.h"
-#include "KXNEnvUpdaterSQL.h"
 #include "RowReads.h"
+#include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBSampleMLocal.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXNEnv.h"
@@ -254,9 +255,21 @@ int main(int argc, char** argv) {
   int rc = 0;
   try {
     const KXB::BenchDatabase database("kxbsampleloadbench");
-    const KXN::KXNEnvUpdaterSQL updater;
-    for (int i = 0; i < samples; ++i)
-      if (updater.refreshKXNEnv(makeSample(i)) != 0) throw std::runtime_error("a sample could not be written");
+    {
+      // The samples go in through the mirror's updater, MNRelay.so loaded as the host loads it.
+      void* plugIn = dlopen(KXB_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+      if (!plugIn) throw std::runtime_error(dlerror());
+      auto init = reinterpret_cast<int (*)()>(dlsym(plugIn, "initKXBPlugIn"));
+      auto fini = reinterpret_cast<int (*)()>(dlsym(plugIn, "finiKXBPlugIn"));
+      if (!init || !fini || init() != 0) throw std::runtime_error("initKXBPlugIn failed");
+      int written = 0;
+      if (const KXB::KXBEnvUpdaterSP updater = KXB::KXBEnvFactory::getInstance()->getEnvUpdater(KXN::KXNEnv::type))
+        for (; written < samples && updater->insert(makeSample(written)) == 0; ++written) {
+        }
+      fini();
+      dlclose(plugIn);
+      if (written != samples) throw std::runtime_error("a sample could not be written");
+    }
 
     // Alternate rounds after a warm-up, so both read from the same warm server; the best
     // round of each counts (the machine may be busy with other work).

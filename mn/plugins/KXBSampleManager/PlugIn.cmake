@@ -16,10 +16,11 @@ target_include_directories(KXBSampleManager PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/
 # The operator through the request router against the run's database (scripted nodes
 # where a node is asked); then through the real kxbagent and kxbctl.
 kxb_add_plugin_test(NAME KXBSampleManager_operator_tests PLUGIN KXBSampleManager DATABASE
-  SOURCES tests/SampleManagerOperatorTest.cpp tests/SampleExportOperatorTest.cpp LIBS KXBSampleManagerLocal MNRelayMirror kxbagenthost kxbagenttesting)
+  SOURCES tests/SampleManagerOperatorTest.cpp tests/SampleExportOperatorTest.cpp LIBS KXBSampleManagerLocal kxbagenthost kxbagenttesting)
 if(TARGET KXBSampleManager_operator_tests)
   target_include_directories(KXBSampleManager_operator_tests PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/Local/src ${CMAKE_CURRENT_SOURCE_DIR}/Local/tests)
+  add_dependencies(KXBSampleManager_operator_tests MNRelay)
 endif()
 
 # Which vocabulary describes Linux nodes of an architecture, on the process's cache.
@@ -32,10 +33,11 @@ endif()
 # Templates made from the nodes' samples and machines, with the storage on the run's smbd.
 kxb_add_plugin_test(NAME KXBSampleManager_template_tests PLUGIN KXBSampleManager DATABASE SHARES
   SOURCES tests/TemplateFromSourceTest.cpp
-  LIBS KXBSampleManagerLocal KXBDiskImageLibraryLocal_testing MNRelayMirror kxbagenthost kxbagenttesting)
+  LIBS KXBSampleManagerLocal KXBDiskImageLibraryLocal_testing kxbagenthost kxbagenttesting)
 if(TARGET KXBSampleManager_template_tests)
   target_include_directories(KXBSampleManager_template_tests PRIVATE
     ${CMAKE_CURRENT_SOURCE_DIR}/Local/src ${CMAKE_CURRENT_SOURCE_DIR}/Local/tests)
+  add_dependencies(KXBSampleManager_template_tests MNRelay)
 endif()
 kxb_add_plugin_test(NAME KXBSampleManager_end_to_end_tests PLUGIN KXBSampleManager DATABASE SHARES END_TO_END
   SOURCES tests/SampleManagerEndToEndTest.cpp LIBS KXBDiskImageLibraryLocal_testing)

@@ -5,10 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Mirror/KXBCfgGetter.h"
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
-#include "Mirror/KXBNetworkRows.h"
 #include "Mirror/KXBRefreshDigest.h"
 #include "Mirror/KXBUpdateOrInsert.h"
 #include "Mirror/KXGTemplateUsage.h"
@@ -19,16 +17,21 @@
 #include "kxb/KXGEnv.h"
 #include "kxb/Log2.h"
 #include "kxb/RdbmsGuid.h"
+#include "kxb/mirror/AddressColumns.h"
+#include "kxb/mirror/ColumnValues.h"
+#include "kxb/mirror/ContainerColumns.h"
 #include "kxb/mirror/MirrorColumns.h"
 #include "kxb/mirror/MirrorDictionary.h"
 #include "kxb/mirror/MirrorObjects.h"
 #include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Capabilities.h"
 #include "schema/mirror/Environment.h"
+#include "schema/mirror/IPAddress.h"
 #include "schema/mirror/KX_Container.h"
 #include "schema/mirror/KX_ContainerFeature.h"
 #include "schema/mirror/KX_NetDevice.h"
 #include "schema/mirror/NetDevice.h"
+#include "schema/mirror/ServerIPAddress.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
@@ -40,22 +43,12 @@ using KXB::cfgGetter;
 using KXB::KXBRdbmsTran;
 
 constexpr const char* kComponent = "MNRelay";
-constexpr int kFeatureKind = 37;
-constexpr int kDevNodeKind = 38;
 // What this updater writes, for the refresh digest: change it when the rows change.
 constexpr int kRowFormat = 1;
 
 void fillContainerRow(KX_Container& row, const Guid& id, const KXGEnvConfig& config) {
   row.id = id;
-  KXB::assignBool(row.offlineManagement, cfgGetter(config, &KXGEnvConfig::getOfflineManagement));
-  KXB::assignBool(row.onBoot, cfgGetter(config, &KXGEnvConfig::getOnBoot));
-  KXB::assignVStr(row.originSample, cfgGetter(config, &KXGEnvConfig::getOriginSample));
-  KXB::assignVStr(row.veRoot, cfgGetter(config, &KXGEnvConfig::getVERootVar));
-  KXB::assignVStr(row.vePrivate, cfgGetter(config, &KXGEnvConfig::getVEPrivateVar));
-  KXN::cfgGetterSafe(row.veid, config, &KXGEnvConfig::getVeid);
-  KXB::assignBool(row.allowReboot, cfgGetter(config, &KXGEnvConfig::getAllowReboot));
-  KXB::assignVStr(row.slmMode, cfgGetter(config, &KXGEnvConfig::getSLMMode));
-  KXB::assignVStr(row.netfilterMode, cfgGetter(config, &KXGEnvConfig::getNetfilterMode));
+  KXB::containerColumns().write(row, config);
   row.osTemplateVersionId.SetNull();  // the template step sets it when it finds the OS template
 }
 
@@ -71,21 +64,25 @@ void writeInterfaces(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfi
   for (const KXGNetVEth& veth : interfaces.get()) {
     NetDevice device;
     device.owner = id;
-    device.name = veth.name;
-    device.flag1 = veth.firstFlag ? 1 : 0;
-    device.flag2 = veth.secondFlag ? 1 : 0;
-    device.number = veth.number;
-    device.text2 = veth.secondText;
+    KXB::interfaceColumns().write(device, veth);
     tran->Insert(device);
     const int deviceId = static_cast<int>(tran->GetInsertId());
-    for (const KXB::KXBIPAddress& address : veth.addresses) KXB::insertIPAddress(tran, deviceId, address);
-    for (const std::string& text : veth.ipv4Addresses) KXB::insertServerIPAddress(tran, deviceId, text, true);
-    for (const std::string& text : veth.ipv6Addresses) KXB::insertServerIPAddress(tran, deviceId, text, false);
+    for (const KXB::KXBIPAddress& address : veth.addresses) {
+      IPAddress row;
+      KXB::fillIPAddress(row, deviceId, address);
+      tran->Insert(row);
+    }
+    for (const auto& [texts, list] : {std::pair{&veth.ipv4Addresses, KXB::IPv4AddressList},
+                                      std::pair{&veth.ipv6Addresses, KXB::IPv6AddressList}})
+      for (const std::string& text : *texts) {
+        ServerIPAddress row;
+        KXB::fillServerIPAddress(row, deviceId, text, list);
+        tran->Insert(row);
+      }
     // A row of its own per interface: nothing of the previous interface carries over.
     KX_NetDevice settings;
     settings.netDevice = deviceId;
-    settings.text1 = veth.firstText;
-    settings.flag = veth.lastFlag ? 1 : 0;
+    KXB::interfaceSettingColumns().write(settings, veth);
     tran->Insert(settings);
   }
 }
@@ -182,8 +179,8 @@ int writeKXGEnv(const KXBRdbmsTran& tran, const KXB::KXBEnv& env, const Guid& id
     return -1;
   }
   writeInterfaces(tran, id, config, found);
-  writeFeatures(tran, id, kFeatureKind, cfgGetter(config, &KXGEnvConfig::getFeatures), found);
-  writeFeatures(tran, id, kDevNodeKind, cfgGetter(config, &KXGEnvConfig::getDevNodes), found);
+  writeFeatures(tran, id, KXB::FeatureRow, cfgGetter(config, &KXGEnvConfig::getFeatures), found);
+  writeFeatures(tran, id, KXB::DeviceNodeRow, cfgGetter(config, &KXGEnvConfig::getDevNodes), found);
   // Sets the OS template version into the settings row, written right after.
   refreshTemplateUsage(config, tran, container, found);
   if (found)

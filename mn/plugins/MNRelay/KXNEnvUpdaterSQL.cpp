@@ -1,6 +1,6 @@
 #include "KXNEnvUpdaterSQL.h"
 
-#include "Mirror/KXBCfgGetter.h"
+#include "kxb/mirror/ColumnValues.h"
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
 #include "Mirror/KXBRefreshDigest.h"

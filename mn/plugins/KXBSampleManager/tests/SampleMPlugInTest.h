@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KXGEnvUpdaterSQL.h"
-#include "KXNEnvUpdaterSQL.h"
+#include "MirrorUpdaters.h"
 #include "SampleStoreTest.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
@@ -75,16 +74,10 @@ class SampleMPlugInTest : public ::testing::Test {
     plugIn_ = nullptr;
   }
 
-  SampleMPlugInTest() {
-    KXN::registerKXNEnvUpdater();
-    KXG::registerKXGEnvUpdater();
-  }
   ~SampleMPlugInTest() override {
     drainRequests();
     for (const KXBEID& eid : added_) envCache()->removeEnv(eid);
     KXBNodeDirectory::instance().shutdown();
-    KXG::removeKXGEnvUpdater();
-    KXN::removeKXNEnvUpdater();
   }
 
   static Outcome call(const std::string& command, const std::string& body = "") {
@@ -143,6 +136,7 @@ class SampleMPlugInTest : public ::testing::Test {
   }
 
   KXBTestDatabase db;
+  sample_test::MirrorUpdaters updaters;  // samples are written only through them
   KXBSampleMLocal library{KXBAccessProviderSP()};
 
  private:

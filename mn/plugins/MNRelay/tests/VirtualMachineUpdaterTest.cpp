@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KXNEnvUpdaterSQL.h"
-#include "Mirror/KXBCfgGetter.h"
+#include "kxb/mirror/ColumnValues.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
 #include "kxb/KXBTestDatabase.h"

@@ -2,7 +2,6 @@
 // that cannot be read ends the load; what was set before stays in the configuration,
 // which the sample already holds. Only the templates are optional: without them the
 // sample still loads.
-#include "ColumnSetters.h"
 #include "ContainerSettings.h"
 #include "RowReads.h"
 #include "SampleBuilders.h"

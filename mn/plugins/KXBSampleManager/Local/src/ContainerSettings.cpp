@@ -1,11 +1,11 @@
 #include "ContainerSettings.h"
 
-#include "ColumnSetters.h"
 #include "RowReads.h"
-#include "kxb/IPConvert.h"
-#include "kxb/IPv6Format.h"
 #include "kxb/KXGEnvConfig.h"
 #include "kxb/RdbmsGuid.h"
+#include "kxb/mirror/AddressColumns.h"
+#include "kxb/mirror/ContainerColumns.h"
+#include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Capabilities.h"
 #include "schema/mirror/KX_ApplicationTemplate.h"
 #include "schema/mirror/KX_Container.h"
@@ -22,32 +22,8 @@
 #include "schema/mirror/ServerIPAddress.h"
 
 namespace KXB::SampleLoaders {
-namespace {
 
-constexpr int kIPv6List = 0;
-constexpr int kIPv4List = 1;
-
-// The text of a stored address. The columns hold the address's number; the list it came
-// from decides its text, so an IPv4 address reads back dotted as it was given.
-std::string addressText(const ServerIPAddress& row, int kind) {
-  const auto low = static_cast<std::uint64_t>(row.low.Get());
-  const auto high = static_cast<std::uint64_t>(row.high.Get());
-  if (kind == kIPv4List && high == 0 && low <= 0xffffffffULL) return ipToStr(static_cast<std::uint32_t>(low));
-  return IPv6Format::Numeric(low, high).ip().toString();
-}
-
-}  // namespace
-
-void fillContainerSettings(const KX_Container& r, KXG::KXGEnvConfig& config) {
-  using C = KXG::KXGEnvConfig;
-  AttribSetter<C> s(config);
-  s.cfgSetter(r.offlineManagement, &C::setOfflineManagement);
-  s.cfgSetter(r.onBoot, &C::setOnBoot);
-  s.cfgSetter(r.originSample, &C::setOriginSample);
-  s.cfgSetter(r.allowReboot, &C::setAllowReboot);
-  s.cfgSetter(r.slmMode, &C::setSLMMode);
-  s.cfgSetter(r.netfilterMode, &C::setNetfilterMode);
-}
+void fillContainerSettings(const KX_Container& r, KXG::KXGEnvConfig& config) { containerColumns().read(r, config); }
 
 template <class T>
 const T* ContainerParts::Part<T>::of(const KXBGUID& id) const {
@@ -123,14 +99,12 @@ void ContainerParts::readNetVEths(const KXBRdbmsTran& tran, const std::vector<Gu
   forEachChunk(ids, [&](const std::vector<Guid>& chunk) {
     NetDevice row;
     ASCursor cursor(*tran);
-    cursor.Filter().Project(columns(row, {{0, 6}})).Where(row.Attr(row.owner).In(chunk));
+    cursor.Filter()
+        .Project(interfaceColumns().readProjection(row, {row.Attr(row.id).Column(), row.Attr(row.owner).Column()}))
+        .Where(row.Attr(row.owner).In(chunk));
     while (cursor.Fetch()) {
       KXG::KXGNetVEth veth;
-      veth.name = row.name.Get();
-      veth.firstFlag = row.flag1.Get() != 0;
-      veth.secondFlag = row.flag2.Get() != 0;
-      veth.number = row.number.Get();
-      if (row.text2.IsNotNull()) veth.secondText = row.text2.Get();
+      interfaceColumns().read(row, veth);
       devices[row.id.Get()] = std::move(veth);
       order.emplace_back(rdbmsGuidToGuid(row.owner.Get()), row.id.Get());
       deviceIds.push_back(row.id.Get());
@@ -140,13 +114,9 @@ void ContainerParts::readNetVEths(const KXBRdbmsTran& tran, const std::vector<Gu
     KX_NetDevice row;
     ASCursor cursor(*tran);
     cursor.Filter()
-        .Project({row.Attr(row.netDevice), row.Attr(row.text1), row.Attr(row.flag)})
+        .Project(interfaceSettingColumns().readProjection(row, {row.Attr(row.netDevice).Column()}))
         .Where(row.Attr(row.netDevice).In(chunk));
-    while (cursor.Fetch()) {
-      KXG::KXGNetVEth& veth = devices.at(row.netDevice.Get());
-      veth.lastFlag = row.flag.Get() != 0;
-      if (row.text1.IsNotNull()) veth.firstText = row.text1.Get();
-    }
+    while (cursor.Fetch()) interfaceSettingColumns().read(row, devices.at(row.netDevice.Get()));
   });
   // Addresses that cannot be read leave the lists empty: the devices still load.
   std::unordered_map<int, std::vector<std::string>> ipv4, ipv6;
@@ -157,12 +127,11 @@ void ContainerParts::readNetVEths(const KXBRdbmsTran& tran, const std::vector<Gu
           cursor.Filter()
               .Project({row.Attr(row.netDevice), row.Attr(row.kind), row.Attr(row.low), row.Attr(row.high)})
               .Where(row.Attr(row.netDevice).In(chunk));
-          while (cursor.Fetch()) {
-            const int kind = row.kind.Get();
-            if (row.kind.IsNull() || (kind != kIPv4List && kind != kIPv6List)) continue;
-            if (row.low.IsNull()) continue;  // not an address
-            (kind == kIPv4List ? ipv4 : ipv6)[row.netDevice.Get()].push_back(addressText(row, kind));
-          }
+          std::string text;
+          ServerAddressList list;
+          while (cursor.Fetch())
+            if (readServerIPAddress(row, text, list))
+              (list == IPv4AddressList ? ipv4 : ipv6)[row.netDevice.Get()].push_back(text);
         });
       })) {
     ipv4.clear();
@@ -187,9 +156,9 @@ void ContainerParts::readNetworkSettings(const KXBRdbmsTran& tran, const std::ve
       if (row.kind.IsNull()) continue;
       NetworkValues& v = networkSettings_.values[rdbmsGuidToGuid(row.owner.Get())];
       switch (row.kind.Get()) {
-        case 0: v.nameServers.push_back(row.value.Get()); break;
-        case 1: v.searchDomains.insert(row.value.Get()); break;
-        case 3: v.winsServers.push_back(row.value.Get()); break;
+        case NameServerSetting: v.nameServers.push_back(row.value.Get()); break;
+        case SearchDomainSetting: v.searchDomains.insert(row.value.Get()); break;
+        case WinsServerSetting: v.winsServers.push_back(row.value.Get()); break;
         default: break;
       }
     }

@@ -42,6 +42,9 @@ class KXBOptionalProperty;
 
 namespace KXB::SampleLoaders {
 
+// The loaders' log component.
+inline constexpr const char* kComponent = "KXBSampleManagerLocal";
+
 inline constexpr int kSampleType = 10;  // BaseObject type of a stored sample
 
 // A stored template as a list read it.

@@ -4,6 +4,8 @@
 #include "SampleLoaders.h"
 #include "kxb/KXBEnvConfig.h"
 #include "kxb/RdbmsGuid.h"
+#include "kxb/mirror/ContainerColumns.h"
+#include "kxb/mirror/VirtualMachineColumns.h"
 #include "schema/mirror/Environment.h"
 #include "schema/mirror/HM_VirtualMachine.h"
 #include "schema/mirror/KX_Container.h"
@@ -48,11 +50,11 @@ int loadTemplateBaseObject(BaseObject& row, const KXBGUID& id) {
 }
 
 int loadVirtualMachineRow(HM_VirtualMachine& row, const KXBGUID& id) {
-  return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), columns(row, {{0, 30}, {32, 42}, {44, 48}}));
+  return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), virtualMachineColumns().readProjection(row, {0}));
 }
 
 int loadContainerRow(KX_Container& row, const KXBGUID& id) {
-  return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), columns(row, {{0, 3}, {7, 9}}));
+  return fetchOne(row.Attr(row.id) == guidToRDBMSGuid(id), containerColumns().readProjection(row, {0}));
 }
 
 SampleEnvironments::SampleEnvironments(const std::vector<Guid>& ids) {

@@ -1,6 +1,5 @@
 // A virtual-machine sample from its rows: the settings row, the device rows with their
 // class rows, the environment's type, OS and architecture, and the offline services.
-#include "ColumnSetters.h"
 #include "RowReads.h"
 #include "SampleBuilders.h"
 #include "SampleLoaders.h"

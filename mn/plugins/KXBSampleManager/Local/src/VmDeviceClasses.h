@@ -5,9 +5,8 @@
 // found in two class tables becomes a device of the class tried first. A class table that
 // cannot be read (reported to onRdbmsError) is as one without the machine's rows.
 //
-// Only the columns the mirror stores from a device's own fields come back: a hard disk's
-// column 9 and a network adapter's column 4 are not read, and a PCI row's text goes into
-// the device's further text. Lives on the stack of one load; not thread-safe.
+// Each class table is read through its column list (kxb/mirror/VmDeviceColumns.h), which
+// says which columns come back. Lives on the stack of one load; not thread-safe.
 #pragma once
 
 #include <utility>

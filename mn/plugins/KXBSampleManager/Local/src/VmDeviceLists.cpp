@@ -2,46 +2,19 @@
 
 #include <algorithm>
 
-#include "ColumnSetters.h"
 #include "RowReads.h"
 #include "TemplateStorageLayout.h"
 #include "VmDeviceClasses.h"
 #include "kxb/KXBSampleMLocal.h"
-#include "kxb/KXNShareConnection.h"
 #include "kxb/KXNVMDeviceClasses.h"
 #include "kxb/RdbmsGuid.h"
+#include "kxb/mirror/VmDeviceColumns.h"
 #include "schema/mirror/HM_VMDevice.h"
 
 namespace KXB::SampleLoaders {
 namespace {
 
 constexpr int kStorageDeviceType = 10;  // the image lies on the Library Template Storage
-
-void copyCommonColumns(const HM_VMDevice& r, KXN::KXNVMDevice& d) {
-  assignIfNotNull(r.flagB, d.secondFlag);
-  assignIfNotNull(r.flagA, d.firstFlag);
-  assignIfNotNull(r.flagC, d.thirdFlag);
-  assignIfNotNull(r.flagE, d.fourthFlag);
-  assignIfNotNull(r.flagD, d.plainFlag);
-  assignIfNotNull(r.deviceType, d.deviceType);
-  assignIfNotNull(r.number, d.number);
-  assignIfNotNull(r.systemName, d.imagePath);
-  assignIfNotNull(r.location, d.imageLocation);
-  d.text = r.text.Get();
-}
-
-// An optical disk whose location the mirror stored in samba form gets its share path and
-// credentials back.
-void restoreSambaLocation(KXN::KXNVMDevice& d) {
-  if (dynamic_cast<KXN::KXNVMOpticalDiskDevice*>(&d) == nullptr || !d.imageLocation.isSpecified() ||
-      !KXN::KXNShareConnection::isSambaPath(d.imageLocation.get()))
-    return;
-  const KXN::KXNShareParams share = KXN::KXNShareConnection::convertFromSamba(d.imageLocation.get());
-  if (share.path.empty()) return;
-  d.imagePath.set(share.path);
-  d.shareUser.set(share.user);
-  d.sharePassword.set(share.password);
-}
 
 }  // namespace
 
@@ -58,7 +31,7 @@ void VmDeviceLists::read(const KXBRdbmsTran& tran, const std::vector<Guid>& vms)
     while (cursor.Fetch()) {
       const KXN::KXNVMDeviceSP device = classes.makeVmDevice(row);
       if (!device) continue;
-      copyCommonColumns(row, *device);
+      vmDeviceColumns().read(row, *device);
       // The storage's credentials go only with an image below the storage path: a sample's
       // device names its own path, and one pointing elsewhere must not carry them there.
       if (device->deviceType == kStorageDeviceType && device->imagePath.isSpecified() && storage() &&
@@ -66,7 +39,7 @@ void VmDeviceLists::read(const KXBRdbmsTran& tran, const std::vector<Guid>& vms)
         device->shareUser.set(storage()->user);
         device->sharePassword.set(storage()->password);
       }
-      restoreSambaLocation(*device);
+      takeBackShareLocation(*device);
       devices_.emplace_back(rdbmsGuidToGuid(row.vm.Get()), device);
     }
   });

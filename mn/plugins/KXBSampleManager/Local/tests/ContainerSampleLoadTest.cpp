@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "KXGEnvUpdaterSQL.h"
+#include "MirrorUpdaters.h"
 #include "SampleLoaders.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
@@ -53,7 +53,7 @@ class ContainerSampleLoadTest : public ::testing::Test {
     return c;
   }
   void store(const KXGEnvConfig& config) {
-    ASSERT_EQ(updater.insert(KXG::KXGEnv(KXBEID(sample), KXBEID(KXBSchema::physicalRootId()), KXBEnvStatus(1), config)), 0);
+    ASSERT_EQ(updaters.of(KXG::KXGEnv::type)->insert(KXG::KXGEnv(KXBEID(sample), KXBEID(KXBSchema::physicalRootId()), KXBEnvStatus(1), config)), 0);
   }
   int load(KXBEnvSample& out) {
     KX_Container row;
@@ -63,7 +63,7 @@ class ContainerSampleLoadTest : public ::testing::Test {
   static const KXGEnvConfig& loaded(const KXBEnvSample& s) { return *std::dynamic_pointer_cast<KXGEnvConfig>(s.config); }
 
   KXBTestDatabase db;
-  KXG::KXGEnvUpdaterSQL updater;
+  sample_test::MirrorUpdaters updaters;
   const KXBGUID sample{0x6b, 0x20};
 };
 

@@ -113,9 +113,9 @@ TEST_F(LibraryTemplateStorageTest, AddSetAndDelKeepTheShareAndTheDatabaseAlike) 
     EXPECT_EQ(samples.set(web.guid, vmSample(bad), &result, true), -1) << bad;
     EXPECT_TRUE(exists("Web2")) << bad;
   }
-  KXN::removeKXNEnvUpdater();
+  updaters.withdraw(KXN::KXNEnv::type);
   EXPECT_EQ(samples.set(web.guid, vmSample("Web3"), &result, true), -1);
-  KXN::registerKXNEnvUpdater();
+  updaters.restore(KXN::KXNEnv::type);
   EXPECT_TRUE(exists("Web2"));
   EXPECT_FALSE(exists("Web3"));
   KXBEnvSample kept;
@@ -171,10 +171,10 @@ TEST_F(LibraryTemplateStorageTest, AddUndoesItsFileOnARefusedInsertAndTakesNoFol
   KXBGUID unused;
   put("Imgs\\disk.hdd", "12345");
   const KXBEnvSample fresh = vmSample("Fresh"), imgs = vmSample("Imgs");
-  KXN::removeKXNEnvUpdater();
+  updaters.withdraw(KXN::KXNEnv::type);
   EXPECT_EQ(samples.add(fresh, &unused, true), -1);
   EXPECT_EQ(samples.add(imgs, &unused, true), -1);
-  KXN::registerKXNEnvUpdater();
+  updaters.restore(KXN::KXNEnv::type);
   // The folder add made goes with the file; a folder it found stays, without the file.
   EXPECT_FALSE(exists("Fresh"));
   EXPECT_EQ(file("Imgs\\disk.hdd"), "12345");
@@ -234,9 +234,9 @@ TEST_F(LibraryTemplateStorageTest, SyncMovesOnlyAFolderAtTheRootThatHoldsTheOneF
   putSample(Layout::configFilePath("Solo", solo.guid), solo);
 
   // An add that fails moves the folder back, with the file as it was.
-  KXN::removeKXNEnvUpdater();
+  updaters.withdraw(KXN::KXNEnv::type);
   ASSERT_EQ(samples.syncFileShare(), 0) << getErrorMessage();
-  KXN::registerKXNEnvUpdater();
+  updaters.restore(KXN::KXNEnv::type);
   EXPECT_FALSE(exists("Solo_2"));
   KXBEnvSample kept;
   ASSERT_EQ(LibraryTemplateStorage::parseSample(file(Layout::configFilePath("Solo", solo.guid)), kept), 0);

@@ -84,7 +84,7 @@ class SampleListTest : public SampleStoreTest {
       c.setNameServers(KXBEnvConfig::StringList({"10.1.0." + std::to_string(i % 256)}));
       c.setFeatures(KXG::KXGEnvConfig::StringMap(std::map<std::string, std::string>{{mark(i, "feature"), "on"}}));
       c.setOsTemplate(KXBOptionalProperty<KXG::KXGTemplate>(KXG::KXGTemplate(mark(i, "os"), "1")));
-      ASSERT_EQ(containers.insert(KXG::KXGEnv(id, root, KXBEnvStatus(1), c)), 0);
+      ASSERT_EQ(sample_test::MirrorUpdaters::of(KXG::KXGEnv::type)->insert(KXG::KXGEnv(id, root, KXBEnvStatus(1), c)), 0);
       return;
     }
     KXNEnvConfig c;
@@ -94,7 +94,7 @@ class SampleListTest : public SampleStoreTest {
     c.setMemorySize(1024 + i);
     c.setOfflineServices(services);
     if (kMachinesWithDevices.count(i) != 0) c.setDevices(KXBOptionalProperty<KXNVMDeviceList>(everyClass(i)));
-    ASSERT_EQ(machines.insert(KXNEnv(id, root, KXBEnvStatus(1), c)), 0);
+    ASSERT_EQ(sample_test::MirrorUpdaters::of(KXNEnv::type)->insert(KXNEnv(id, root, KXBEnvStatus(1), c)), 0);
   }
 
   static void addDeviceOfNoClass(int i) {
@@ -105,9 +105,6 @@ class SampleListTest : public SampleStoreTest {
     tran->Insert(row);
     tran.commit();
   }
-
-  KXNEnvUpdaterSQL machines;
-  KXG::KXGEnvUpdaterSQL containers;
 };
 
 TEST_F(SampleListTest, EveryTemplateOfAListComesBackAsItDoesAlone) {

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "KXGEnvUpdaterSQL.h"
-#include "KXNEnvUpdaterSQL.h"
+#include "MirrorUpdaters.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -84,14 +83,7 @@ inline KXN::KXNVMDeviceList devicesOf(const KXBEnvSample& sample) {
 
 class SampleStoreTest : public ::testing::Test {
  protected:
-  SampleStoreTest() {
-    KXN::registerKXNEnvUpdater();
-    KXG::registerKXGEnvUpdater();
-  }
-  ~SampleStoreTest() override {
-    KXG::removeKXGEnvUpdater();
-    KXN::removeKXNEnvUpdater();
-  }
+  sample_test::MirrorUpdaters updaters;
 
   // Registers the storage (flag 0x8) at path; online (writable) unless told otherwise.
   KXBGUID addStorage(const std::string& path, const std::string& user = "", const std::string& password = "",

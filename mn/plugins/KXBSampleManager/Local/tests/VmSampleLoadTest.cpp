@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "KXNEnvUpdaterSQL.h"
+#include "MirrorUpdaters.h"
 #include "kxb/KXNShareConnection.h"
 #include "SampleLoaders.h"
 #include "kxb/Debug.h"
@@ -70,7 +70,7 @@ class VmSampleLoadTest : public ::testing::Test {
     config.setTemplate(true);
     config.setOS(KXBOS("Windows", "Windows 11", nullptr, nullptr));
     config.setArchitecture(KXBOptionalProperty<std::string>("x86_64"));
-    ASSERT_EQ(updater.insert(KXN::KXNEnv(KXBEID(sample), KXBEID(KXBSchema::physicalRootId()), KXBEnvStatus(1), config)), 0);
+    ASSERT_EQ(updaters.of(KXN::KXNEnv::type)->insert(KXN::KXNEnv(KXBEID(sample), KXBEID(KXBSchema::physicalRootId()), KXBEnvStatus(1), config)), 0);
   }
   // Loads the sample as the store does: its base object, its settings row, its configuration.
   int load(KXBEnvSample& out) {
@@ -146,7 +146,7 @@ class VmSampleLoadTest : public ::testing::Test {
   }
 
   KXBTestDatabase db;
-  KXN::KXNEnvUpdaterSQL updater;
+  sample_test::MirrorUpdaters updaters;
   const KXBGUID sample{0x5a, 0x10};
 };
 

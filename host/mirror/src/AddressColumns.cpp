@@ -1,4 +1,4 @@
-#include "KXBNetworkRows.h"
+#include "kxb/mirror/AddressColumns.h"
 
 #include <cstdint>
 
@@ -6,7 +6,6 @@
 #include "kxb/IPv6Format.h"
 #include "kxb/KXBIPv4.h"
 #include "kxb/KXBIPv6.h"
-#include "kxb/KXBRdbmsTran.h"
 #include "schema/mirror/IPAddress.h"
 #include "schema/mirror/ServerIPAddress.h"
 
@@ -18,8 +17,7 @@ long long bits(std::uint64_t half) { return static_cast<long long>(half); }
 
 }  // namespace
 
-void insertIPAddress(const KXBRdbmsTran& tran, int netDevice, const KXBIPAddress& address) {
-  IPAddress row;
+void fillIPAddress(IPAddress& row, int netDevice, const KXBIPAddress& address) {
   row.netDevice = netDevice;
   KXBIPv6 ip;
   if (KXBIPv6::parse(address.address(), ip)) {
@@ -32,14 +30,12 @@ void insertIPAddress(const KXBRdbmsTran& tran, int netDevice, const KXBIPAddress
   }
   std::uint32_t mask = 0;
   if (tryStrToIp(address.netmask(), mask)) row.mask = static_cast<long long>(mask);
-  tran->Insert(row);
 }
 
-void insertServerIPAddress(const KXBRdbmsTran& tran, int netDevice, const std::string& text, bool ipv4List) {
-  ServerIPAddress row;
+void fillServerIPAddress(ServerIPAddress& row, int netDevice, const std::string& text, ServerAddressList list) {
   row.netDevice = netDevice;
-  row.kind = ipv4List ? 1 : 0;
-  if (ipv4List) {
+  row.kind = static_cast<int>(list);
+  if (list == IPv4AddressList) {
     KXBIPv4 ip;
     if (KXBIPv4::parse(text, ip)) row.low = static_cast<long long>(ip.numeric());
     row.high = 0LL;
@@ -51,7 +47,19 @@ void insertServerIPAddress(const KXBRdbmsTran& tran, int netDevice, const std::s
       row.high = bits(n.high());
     }
   }
-  tran->Insert(row);
+}
+
+bool readServerIPAddress(const ServerIPAddress& row, std::string& text, ServerAddressList& list) {
+  if (row.kind.IsNull() || (row.kind.Get() != IPv4AddressList && row.kind.Get() != IPv6AddressList)) return false;
+  if (row.low.IsNull()) return false;
+  list = static_cast<ServerAddressList>(row.kind.Get());
+  const auto low = static_cast<std::uint64_t>(row.low.Get());
+  const auto high = static_cast<std::uint64_t>(row.high.Get());
+  if (list == IPv4AddressList && high == 0 && low <= 0xffffffffULL)
+    text = ipToStr(static_cast<std::uint32_t>(low));
+  else
+    text = IPv6Format::Numeric(low, high).ip().toString();
+  return true;
 }
 
 }  // namespace KXB
