@@ -65,9 +65,13 @@ bool findName(ASSession& session, std::string_view name, int& id) {
   return true;
 }
 
-// insertIgnore: the table's own constant statement; the name is its one bound value.
+// insertOrFind: the table's own constant statement, an insert that on a duplicate name
+// makes the existing row's id the insert id (LAST_INSERT_ID(id)); the name is its one bound
+// value. A read after an INSERT IGNORE would not do: when another transaction added the
+// name since this one's snapshot, the insert waits for it and is ignored, and the
+// snapshot still does not show the row.
 template <typename Record>
-int gainNameId(const KXBRdbmsTran& tran, std::string_view name, std::string_view insertIgnore) {
+int gainNameId(const KXBRdbmsTran& tran, std::string_view name, std::string_view insertOrFind) {
   const CacheKey key(tran->generation(), Record::domain().Table(), std::string(name));
   int id = 0;
   if (cached(key, id)) return id;
@@ -76,8 +80,9 @@ int gainNameId(const KXBRdbmsTran& tran, std::string_view name, std::string_view
     return id;
   }
   const ASVStr value(name);
-  tran->Execute(insertIgnore, {value});
-  if (!findName<Record>(*tran, name, id)) throw AException("mirror dictionary: a name added cannot be found");
+  tran->Execute(insertOrFind, {value});
+  id = static_cast<int>(tran->GetInsertId());
+  if (id == 0) throw AException("mirror dictionary: a name added cannot be found");
   // Another transaction may have added it meanwhile; either way this one's fate decides.
   tPending.emplace_back(key, id);
   return id;
@@ -109,23 +114,28 @@ bool sameOptional(const ASVStr& column, const KXBOptionalProperty<std::string>& 
 }  // namespace
 
 int gainVtTypeId(const KXBRdbmsTran& tran, const char* typeName) {
-  return gainNameId<VtType>(tran, typeName, "INSERT IGNORE INTO VtType (name) VALUES (?)");
+  return gainNameId<VtType>(tran, typeName,
+                    "INSERT INTO VtType (name) VALUES (?) ON DUPLICATE KEY UPDATE id = LAST_INSERT_ID(id)");
 }
 
 int gainPlatformId(const KXBRdbmsTran& tran, const std::string& platform) {
-  return gainNameId<Platform>(tran, platform, "INSERT IGNORE INTO Platform (name) VALUES (?)");
+  return gainNameId<Platform>(tran, platform,
+                    "INSERT INTO Platform (name) VALUES (?) ON DUPLICATE KEY UPDATE id = LAST_INSERT_ID(id)");
 }
 
 int gainCpuArchitectureId(const KXBRdbmsTran& tran, const std::string& architecture) {
-  return gainNameId<CpuArchitecture>(tran, architecture, "INSERT IGNORE INTO CpuArchitecture (name) VALUES (?)");
+  return gainNameId<CpuArchitecture>(tran, architecture,
+                    "INSERT INTO CpuArchitecture (name) VALUES (?) ON DUPLICATE KEY UPDATE id = LAST_INSERT_ID(id)");
 }
 
 int gainQosNameId(const KXBRdbmsTran& tran, const std::string& name) {
-  return gainNameId<QosName>(tran, name, "INSERT IGNORE INTO QosName (name) VALUES (?)");
+  return gainNameId<QosName>(tran, name,
+                    "INSERT INTO QosName (name) VALUES (?) ON DUPLICATE KEY UPDATE id = LAST_INSERT_ID(id)");
 }
 
 int gainOfflineServiceNameId(const KXBRdbmsTran& tran, const std::string& name) {
-  return gainNameId<OfflineServiceName>(tran, name, "INSERT IGNORE INTO OfflineServiceName (name) VALUES (?)");
+  return gainNameId<OfflineServiceName>(tran, name,
+                    "INSERT INTO OfflineServiceName (name) VALUES (?) ON DUPLICATE KEY UPDATE id = LAST_INSERT_ID(id)");
 }
 
 int gainOSInfoId(const KXBRdbmsTran& tran, const KXBOptionalProperty<std::string>& platform,

@@ -3,7 +3,9 @@
 // unspecified values become NULL.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kxb/KXBRdbmsTran.h"
@@ -114,6 +116,38 @@ TEST_F(MirrorHelpersTest, OnlyCommittedIdsAreRememberedAndForgettingLooksAgain) 
   tran.commit();
   EXPECT_NE(again, kept);
   EXPECT_TRUE(exists(again));
+}
+
+// Two writers that meet a new name at once (the sample store and the mirror's refresh, or
+// two sample requests): the later one's snapshot is older than the row the earlier one
+// committed, and it must still get that row's id instead of failing.
+TEST_F(MirrorHelpersTest, ANameAnotherTransactionAddedSinceTheSnapshotGivesThatRowsId) {
+  std::promise<void> snapshotTaken, otherCommitted;
+  int late = 0;
+  std::string failure;
+  std::thread writer([&] {
+    KXBRdbmsTran tran;
+    gainPlatformId(tran, "earlier");  // a first read: the transaction's snapshot
+    snapshotTaken.set_value();
+    otherCommitted.get_future().wait();
+    try {
+      late = gainPlatformId(tran, "shared");
+      tran.commit();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  });
+  snapshotTaken.get_future().wait();
+  int early = 0;
+  {
+    KXBRdbmsTran tran;
+    early = gainPlatformId(tran, "shared");
+    tran.commit();
+  }
+  otherCommitted.set_value();
+  writer.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(late, early);
 }
 
 TEST_F(MirrorHelpersTest, RemovalTakesTheWholeSubtreeAndNothingElse) {
