@@ -3,12 +3,12 @@
 // sample's folder and configuration file on the Library Template Storage follow every
 // change, and a failed step undoes what it did on the share, so the share and the database
 // name a template alike.
-#include <mutex>
 #include <optional>
 #include <vector>
 
 #include "LibraryTemplateStorage.h"
 #include "SampleLoaders.h"
+#include "SampleStoreClaims.h"
 #include "SampleStoreSteps.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/Debug.h"
@@ -102,7 +102,7 @@ class FolderRename {
 }  // namespace
 
 int KXBSampleMLocal::add(const KXBEnvSample& sample, KXBGUID*, bool storeOnShare) {
-  const std::lock_guard<std::mutex> lock(storeMutex());
+  const SampleStoreClaims::Claim claim = SampleStoreClaims::process().claimTemplates({sample.guid});
   return addUnique(sample, storeOnShare);
 }
 
@@ -110,9 +110,11 @@ int KXBSampleMLocal::addUnique(const KXBEnvSample& sample, bool storeOnShare) {
   if (!sample.config) return addNamed(sample, std::string(), storeOnShare);
   KXBOptionalProperty<std::string> given;
   if (sample.config->getName(given) != 0 || !given.isSpecified()) given = std::string(kAnonymous);
-  // A name reserved for this very template is its own.
-  std::set<std::string> names = templateNames(sample.guid);
-  std::string name = Layout::makeUniqueTemplateName(names, given.get());
+  // A name reserved for this very template is its own. The name stays reserved until the
+  // row that carries it is written (or the add failed), so no other add takes it meanwhile.
+  std::string name;
+  std::set<std::string> refused;
+  NameReservation reserved = reserveName(given.get(), sample.guid, refused, name);
   // A folder left on the storage with another template's file in it (a del while the
   // storage was not writable, a file the synchronisation could not read) is no free name:
   // sharing it, a later del of either template would remove both files. A folder of
@@ -121,8 +123,9 @@ int KXBSampleMLocal::addUnique(const KXBEnvSample& sample, bool storeOnShare) {
   if (storeOnShare && typeOf(*sample.config) == KXN::KXNEnv::type && Layout::isValidTemplateName(name) &&
       Storage::find(settings) == Storage::Lookup::Found) {
     while (Storage::holdsOtherTemplate(settings, name, sample.guid)) {
-      names.insert(name);
-      name = Layout::makeUniqueTemplateName(names, given.get());
+      refused.insert(name);
+      reserved = NameReservation();
+      reserved = reserveName(given.get(), sample.guid, refused, name);
     }
   }
   return addNamed(sample, name, storeOnShare);
@@ -193,7 +196,7 @@ int KXBSampleMLocal::addNamed(const KXBEnvSample& sample, const std::string& nam
 
 int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSample* result, bool storeOnShare) {
   if (!KXB_CHECK(kLogComponent, result != nullptr)) return -1;
-  const std::lock_guard<std::mutex> lock(storeMutex());
+  const SampleStoreClaims::Claim claim = SampleStoreClaims::process().claimTemplates({id});
   KXBEnvSampleList stored;
   if (get(&stored, KXBGUIDSet{id}) != 0 || stored.empty()) return -1;
   const KXBEnvSample& old = stored.front();
@@ -264,7 +267,7 @@ int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSa
 }
 
 int KXBSampleMLocal::del(const KXBGUIDSet& ids) {
-  const std::lock_guard<std::mutex> lock(storeMutex());
+  const SampleStoreClaims::Claim claim = SampleStoreClaims::process().claimTemplates(ids);
   KXBEnvSampleList samples;
   if (get(&samples, ids) != 0) return -1;
 

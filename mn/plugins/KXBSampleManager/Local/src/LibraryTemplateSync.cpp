@@ -8,10 +8,10 @@
 // object the database already holds (a container template, a machine, a node) is left
 // out.
 #include <map>
-#include <mutex>
 #include <set>
 
 #include "LibraryTemplateStorage.h"
+#include "SampleStoreClaims.h"
 #include "SampleStoreSteps.h"
 #include "TemplateRemoval.h"
 #include "TemplateStorageLayout.h"
@@ -78,14 +78,18 @@ int KXBSampleMLocal::getDefaultShareSettings(std::string& path, std::string& use
 }
 
 int KXBSampleMLocal::syncFileShare() {
-  const std::lock_guard<std::mutex> lock(storeMutex());
+  SampleStoreClaims& claims = SampleStoreClaims::process();
+  const SampleStoreClaims::Synchronisation synchronising = claims.claimSynchronisation();
+  // A template another request adds, changes or deletes while this runs stays as that
+  // request leaves it.
+  const auto othersTouched = [&](const KXBGUID& id) { return synchronising.touchedByOthers(id); };
   Storage::Settings settings;
   switch (Storage::find(settings)) {
     case Storage::Lookup::Found:
       break;
     case Storage::Lookup::NotConfigured:
       // No storage: no machine template has a home.
-      TemplateRemoval::removeVmTemplates(*this, KXBGUIDSet());
+      TemplateRemoval::removeVmTemplates(*this, othersTouched);
       clearErrorMessage();
       return 0;
     case Storage::Lookup::Unreadable:
@@ -116,7 +120,7 @@ int KXBSampleMLocal::syncFileShare() {
     else if (const KXBGUID id = idOfFile(relative); id.isValid())
       keep.insert(id);
   }
-  TemplateRemoval::removeVmTemplates(*this, keep);
+  TemplateRemoval::removeVmTemplates(*this, [&](const KXBGUID& id) { return keep.count(id) != 0 || othersTouched(id); });
 
   std::vector<FoundFile> found;
   for (const auto& [relative, text] : contents) {
@@ -143,7 +147,6 @@ int KXBSampleMLocal::syncFileShare() {
     Layout::splitPath(relative, folder, last);
     ++configsIn[toLower(folder)];
   }
-  std::set<std::string> names = templateNames();
 
   for (FoundFile& file : found) {
     const std::string key = settings.path + "\\" + file.relative;
@@ -161,10 +164,17 @@ int KXBSampleMLocal::syncFileShare() {
     Layout::splitPath(key, folder, last);
     rebaseDevicePaths(config, folder);
 
+    const SampleStoreClaims::Claim claim = claims.claimTemplates({sample.guid});
+    if (othersTouched(sample.guid)) {
+      KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
+      continue;
+    }
     // A name another template took: a folder at the root holding this one file takes the
     // new name along; a nested folder, or one holding other files too, stays as it is and
-    // the template is added under the new name all the same.
-    const std::string unique = Layout::makeUniqueTemplateName(names, name.get());
+    // the template is added under the new name all the same. The name stays reserved
+    // until the template's row is written.
+    std::string unique;
+    const NameReservation reserved = reserveName(name.get(), sample.guid, {}, unique);
     std::string relativeFolder;
     Layout::splitPath(file.relative, relativeFolder, last);
     const bool moves = unique != name.get() && Layout::isValidTemplateName(relativeFolder) &&
@@ -187,7 +197,6 @@ int KXBSampleMLocal::syncFileShare() {
       KXB_LOG2(kLogComponent).put(3, "Failed to add global template config: %s", key.c_str());
       continue;
     }
-    names.insert(unique);
     getContextLocal()->freportProgress("Adding template \"%s\"", displayName(sample).c_str());
   }
   clearErrorMessage();

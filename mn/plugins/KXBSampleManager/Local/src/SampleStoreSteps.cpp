@@ -48,11 +48,6 @@ void setNodeFailure(int result, const std::string& nodeText) {
                                        : nodeText);
 }
 
-std::mutex& storeMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
 KXBEnvTypeName typeOf(const KXBEnvConfig& config) {
   KXBEnvTypeName type;
   if (config.getType(type) != 0) return KXBEnvTypeName();

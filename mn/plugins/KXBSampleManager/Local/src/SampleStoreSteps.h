@@ -1,10 +1,9 @@
 // Steps the sample store's operations share: naming a sample in texts, reading its kind,
 // the parent every stored sample gets, writing through the mirror's environment updaters,
 // and telling a template from any other object that already holds an id.
-// Functions without state, on the caller's thread, but for the store's one lock.
+// Functions without state, on the caller's thread.
 #pragma once
 
-#include <mutex>
 #include <string>
 
 #include "kxb/KXBEnv.h"
@@ -29,13 +28,6 @@ KXBEID getPhysicalRootLink();
 // updater's result; -1 with a text of its own when no updater is registered.
 int insertEnv(const KXBEnv& env);
 int updateEnv(const KXBEnv& env);
-
-// The process's one lock of the store's changes: add, set, del, clone and syncFileShare
-// hold it across their share and database steps, and reserveUniqueName while it chooses,
-// so two requests never pick one unique name, and a synchronisation never removes a
-// template added after it listed the share.
-// Reads (get) do not take it. Not recursive: whoever holds it calls no locking operation.
-std::mutex& storeMutex();
 
 enum class StoredObject { None, Template, Other, Unreadable };
 // What the objects tree holds under id: nothing, a template (type 10), another object.

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "SampleLoaders.h"
+#include "SampleStoreClaims.h"
 #include "SampleStoreSteps.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/ErrorMessage.h"
@@ -14,11 +15,13 @@ namespace KXB {
 namespace {
 
 // The names held for templates not stored yet, lowered as the share compares them, with
-// the template each is held for. Its own lock, not the store's: a reservation ends
-// wherever its holder drops it, the store's lock held or not.
+// the template each is held for. Its mutex also orders every choice of a unique name: the
+// choice reads the stored names and reserves under it, so two requests never pick one
+// name. No child process or node runs under it; a reservation ends wherever its holder
+// drops it.
 struct Reservations {
   std::mutex mutex;
-  std::map<std::string, KXBGUID> owners;
+  std::map<std::string, KXBGUID> owners;  // guarded by mutex
 };
 
 Reservations& reservations() {
@@ -31,6 +34,23 @@ void releaseName(const std::string& name) {
   Reservations& held = reservations();
   const std::lock_guard<std::mutex> lock(held.mutex);
   held.owners.erase(toLower(name));
+}
+
+// The names of every stored template and every reserved name but those held for owner,
+// as a unique name is compared with them.
+// REQUIRES: reservations().mutex held.
+std::set<std::string> takenNamesLocked(const Reservations& held, const KXBGUID& owner) {
+  // Unique among every template, whatever its kind or letter case: a machine template's
+  // name is its folder on the share, where "Base" and "base" are one folder.
+  // The names alone: a whole template is devices, tables and a storage lookup.
+  std::set<std::string> names;
+  if (SampleLoaders::loadTemplateNames(names) != 0) {
+    names.clear();
+    setErrorMessage("Can't read the list of templates");
+  }
+  for (const auto& [name, holder] : held.owners)
+    if (!owner.isValid() || holder != owner) names.insert(name);
+  return names;
 }
 
 }  // namespace
@@ -48,40 +68,35 @@ KXBSampleMLocal::NameReservation& KXBSampleMLocal::NameReservation::operator=(Na
 
 KXBSampleMLocal::NameReservation::~NameReservation() { releaseName(m_name); }
 
-std::set<std::string> KXBSampleMLocal::templateNames(const KXBGUID& owner) {
-  // Unique among every template, whatever its kind or letter case: a machine template's
-  // name is its folder on the share, where "Base" and "base" are one folder.
-  // The names alone: a whole template is devices, tables and a storage lookup, and this
-  // runs under the store's lock on every add, reservation and clone.
-  std::set<std::string> names;
-  if (SampleLoaders::loadTemplateNames(names) != 0) {
-    names.clear();
-    setErrorMessage("Can't read the list of templates");
-  }
+std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
   Reservations& held = reservations();
   const std::lock_guard<std::mutex> lock(held.mutex);
-  for (const auto& [name, holder] : held.owners)
-    if (!owner.isValid() || holder != owner) names.insert(name);
-  return names;
-}
-
-std::string KXBSampleMLocal::getUniqueName(const std::string& name) {
-  return TemplateStorageLayout::makeUniqueTemplateName(templateNames(), name);
+  return TemplateStorageLayout::makeUniqueTemplateName(takenNamesLocked(held, KXBGUID()), name);
 }
 
 KXBSampleMLocal::NameReservation KXBSampleMLocal::reserveUniqueName(const std::string& name, const KXBGUID& id) {
-  // The store's lock orders the choice with the names add and syncFileShare choose, and
-  // with other reservations.
-  const std::lock_guard<std::mutex> lock(SampleStoreSteps::storeMutex());
-  std::string unique = getUniqueName(name);
+  std::string chosen;
+  NameReservation reserved = reserveName(name, id, {}, chosen);
+  // The caller holds the name for id already: this one is a second handle on it.
+  return reserved.name().empty() ? NameReservation(chosen) : std::move(reserved);
+}
+
+KXBSampleMLocal::NameReservation KXBSampleMLocal::reserveName(const std::string& given, const KXBGUID& id,
+                                                             const std::set<std::string>& refused,
+                                                             std::string& chosen) {
   Reservations& held = reservations();
-  const std::lock_guard<std::mutex> own(held.mutex);
-  held.owners[toLower(unique)] = id;
-  return NameReservation(std::move(unique));
+  const std::lock_guard<std::mutex> lock(held.mutex);
+  std::set<std::string> names = takenNamesLocked(held, id);
+  names.insert(refused.begin(), refused.end());
+  chosen = TemplateStorageLayout::makeUniqueTemplateName(names, given);
+  // A name held for this very template already stays its holder's to release.
+  const auto [at, added] = held.owners.emplace(toLower(chosen), id);
+  if (!added) return NameReservation();
+  return NameReservation(chosen);
 }
 
 int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
-  const std::lock_guard<std::mutex> lock(SampleStoreSteps::storeMutex());
+  const SampleStoreClaims::Claim source = SampleStoreClaims::process().claimTemplates({id});
   KXBEnvSampleList samples;
   if (get(&samples, KXBGUIDSet{id}) != 0 || samples.empty()) return -1;
   // The listed configuration is this call's own: it is changed in place.
@@ -96,6 +111,7 @@ int KXBSampleMLocal::clone(const KXBGUID& id, KXBGUID* newId) {
     return -1;
   }
   if (newId != nullptr) *newId = copy.guid;
+  const SampleStoreClaims::Claim made = SampleStoreClaims::process().claimTemplates({copy.guid});
   return addUnique(copy, true);
 }
 

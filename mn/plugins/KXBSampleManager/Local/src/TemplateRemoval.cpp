@@ -1,5 +1,6 @@
 #include "TemplateRemoval.h"
 
+#include "SampleStoreClaims.h"
 #include "SampleStoreSteps.h"
 #include "kxb/KXBSampleMLocal.h"
 #include "kxb/KXNEnv.h"
@@ -8,13 +9,16 @@
 
 namespace KXB {
 
-void TemplateRemoval::removeVmTemplates(KXBSampleMLocal& samples, const KXBGUIDSet& keep) {
+void TemplateRemoval::removeVmTemplates(KXBSampleMLocal& samples, const std::function<bool(const KXBGUID&)>& keep) {
   using namespace SampleStoreSteps;
   KXBEnvSampleList listed;
   if (samples.get(&listed, KXBGUIDSet()) != 0) return;
   bool reported = false;
   for (const KXBEnvSample& sample : listed) {
-    if (typeOf(*sample.config) != KXN::KXNEnv::type || keep.count(sample.guid) != 0) continue;
+    if (typeOf(*sample.config) != KXN::KXNEnv::type) continue;
+    // A change of the template in flight ends first; keep then knows of it.
+    const SampleStoreClaims::Claim claim = SampleStoreClaims::process().claimTemplates({sample.guid});
+    if (keep(sample.guid)) continue;
     if (!reported) {
       samples.getContextLocal()->freportProgress("Removing previous Library Templates");
       reported = true;
@@ -24,6 +28,8 @@ void TemplateRemoval::removeVmTemplates(KXBSampleMLocal& samples, const KXBGUIDS
   }
 }
 
-void KXBSampleMLocal::removeVmTemplates() { TemplateRemoval::removeVmTemplates(*this, KXBGUIDSet()); }
+void KXBSampleMLocal::removeVmTemplates() {
+  TemplateRemoval::removeVmTemplates(*this, [](const KXBGUID&) { return false; });
+}
 
 }  // namespace KXB

@@ -13,8 +13,11 @@
 //
 // Lifetime: one object per request (built by the plug-in or the kit's factory), owned by
 // the shared handle that made it; no data of its own. An object runs on the thread of its
-// request; the changes of all objects (add, set, del, clone, syncFileShare) and the
-// reservations of names take one process-wide lock in turn, reads do not.
+// request. Changes (add, set, del, clone, syncFileShare) claim the templates they work on,
+// a synchronisation claims the storage as well (SampleStoreClaims), and unique names are
+// chosen and reserved under a short lock of their own; reads claim nothing. No lock is
+// held while smbclient or a node runs: a slow share stalls only the changes that wait for
+// the templates it holds.
 #pragma once
 
 #include <memory>
@@ -95,11 +98,13 @@ class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public vi
   static int rebaseDevicePaths(const std::shared_ptr<KXN::KXNEnvConfig>& config, const std::string& directory);
 
  private:
-  // The names of every stored template and every reserved name but those held for owner,
-  // as getUniqueName compares them.
-  std::set<std::string> templateNames(const KXBGUID& owner = KXBGUID());
-  // add without the lock: a name unique among the templates and, when the sample goes to
-  // the storage, no folder there holding another template's file.
+  // Chooses a name for template id from given, unique among the stored templates, the
+  // names reserved for others and refused, and reserves it for id (chosen tells which).
+  // Empty when the name was held for id already: its first holder releases it.
+  NameReservation reserveName(const std::string& given, const KXBGUID& id, const std::set<std::string>& refused,
+                              std::string& chosen);
+  // add once the template's id is claimed: a name unique among the templates and, when the
+  // sample goes to the storage, no folder there holding another template's file.
   int addUnique(const KXBEnvSample& sample, bool storeOnShare);
   // add under name as chosen; a failed database step undoes what it wrote on the share.
   int addNamed(const KXBEnvSample& sample, const std::string& name, bool storeOnShare);
