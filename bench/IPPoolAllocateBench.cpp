@@ -2,7 +2,8 @@
 // minimal SQL of one lease (delete the ended leases, insert one) in the same run: in an empty
 // /24, /8 and /64, in a /8 that is 95 % leased and a /64 with 1,000,000 leases, and in a
 // /8 holding 1,000,000 configured addresses; the first allocations after a
-// release low in the full /8; and 8 clients on 8 pools against one client on one. Counts only
+// release low in the full /8; and 8 clients on 8 pools against one client on one (and the
+// minimal SQL with 8 clients, for how far the database itself goes there). Counts only
 // successful allocations; each case runs several rounds and keeps the best. Its own private
 // database; the fills are bulk SQL. Usage: ippool_allocate_bench [allocations per round, 2000]
 #include <algorithm>
@@ -118,22 +119,30 @@ double allocate(const std::vector<KXB::KXBGUID>& pools, int total, int threads) 
   return best;
 }
 
-double minimalSql(int total) {
+// The minimal SQL of one lease, `threads` clients at once: per lease one transaction that
+// deletes the ended leases and inserts the lease. The best of kRounds rounds.
+double minimalSql(int total, int threads) {
+  static std::atomic<long long> next{0};
   double best = 0;
-  static long long next = 0;
   for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::thread> workers;
     const Clock::time_point start = Clock::now();
-    for (int i = 0; i < total; ++i) {
-      KXB::KXBRdbmsTran tran;
-      const ASTime now(std::time(nullptr));
-      tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
-      const ASInt64 low(0x0b000000LL + next++), high(0);
-      const ASTime until(std::time(nullptr) + 3600);
-      const ASVStr text("11.0.0.0");
-      tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
-                    {low, until, high, text});
-      tran.commit();
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (int i = t; i < total; i += threads) {
+          KXB::KXBRdbmsTran tran;
+          const ASTime now(std::time(nullptr));
+          tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+          const ASInt64 low(0x0b000000LL + next++), high(0);
+          const ASTime until(std::time(nullptr) + 3600);
+          const ASVStr text("11.0.0.0");
+          tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
+                        {low, until, high, text});
+          tran.commit();
+        }
+      });
     }
+    for (auto& w : workers) w.join();
     best = std::max(best, total / seconds(start));
   }
   return best;
@@ -170,7 +179,7 @@ int main(int argc, char** argv) {
     std::printf("setup (bulk fills): %.1f s\n", seconds(setup));
 
     std::printf("allocations per round: %d, best of %d rounds\n", total, kRounds);
-    const double minimal = minimalSql(total);
+    const double minimal = minimalSql(total, 1);
     std::printf("%-34s %10.0f /s\n", "minimal SQL of one lease", minimal);
     double lowest = 1e300, highest = 0;
     for (Case& c : cases) {
@@ -201,6 +210,9 @@ int main(int argc, char** argv) {
     const double many = allocate(eight, 4 * total, 8);  // 4 times the work: long enough to be stable
     std::printf("1 client on 1 pool %10.0f /s, 8 clients on 8 pools %10.0f /s: %.2f times (aim: at least 4)\n", one,
                 many, many / one);
+    const double minimalMany = minimalSql(4 * total, 8);
+    std::printf("minimal SQL, 8 clients %10.0f /s: %.2f times one client; 8 clients on 8 pools / this: %.2f\n",
+                minimalMany, minimalMany / minimal, many / minimalMany);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -145,27 +145,29 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
         }
         compressed_set wanted;
         addressesToSet(wanted, params.addresses);
-        std::vector<KXBGUID> candidates;
+        int remaining = std::max(params.count, 1);
+        auto allocateFrom = [&](const LockedPool& locked) {
+          if (wanted.empty()) {
+            allocateLowestLocked(tran, locked, remaining, seconds, *allocations);
+          } else {
+            allocateWantedLocked(tran, locked, wanted, remaining, seconds, *allocations);
+          }
+        };
         if (params.poolId.isValid()) {
           // The explicit pool is the only candidate: its lock is all the allocation needs.
           const std::optional<LockedPool> locked = lockPool(tran, params.poolId);
           if (!locked) KXB_THROW_ERROR(IPPoolCode::kNoPool, params.poolId.toString());
           if (locked->pool.disabled.get()) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
-          candidates.push_back(params.poolId);
+          allocateFrom(*locked);
         } else {
           lockPoolsForWriting(tran);
           cleanExpiredLeases(tran);
+          std::vector<KXBGUID> candidates;
           getPoolsForAllocation(tran, candidates, params, true);
-        }
-        int remaining = std::max(params.count, 1);
-        for (const KXBGUID& pool : candidates) {
-          if (remaining == 0) break;
-          const std::optional<LockedPool> locked = lockPool(tran, pool);  // held already: read again
-          if (!locked) continue;
-          if (wanted.empty()) {
-            allocateLowestLocked(tran, *locked, remaining, seconds, *allocations);
-          } else {
-            allocateWantedLocked(tran, *locked, wanted, remaining, seconds, *allocations);
+          for (const KXBGUID& pool : candidates) {
+            if (remaining == 0) break;
+            const std::optional<LockedPool> locked = lockPool(tran, pool);  // held already: read its row
+            if (locked) allocateFrom(*locked);
           }
         }
         if (remaining > 0)
@@ -183,7 +185,6 @@ int KXBIPPoolMLocal::releaseIP(const std::vector<std::string>& addresses) {
     parsed.push_back(address);
   }
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);
     const KXBGUIDList pools = lockPoolsOfAddresses(tran, parsed);
     cleanExpiredLeases(tran);
     std::vector<LockedPool> locked;
@@ -200,9 +201,9 @@ int KXBIPPoolMLocal::getIPPoolUsage(KXBIPPoolUsageList* usages, const KXBGUIDLis
                                     bool details) {
   if (!KXB_CHECK("KXBIPPoolManagerLocal", usages != nullptr)) return IPPoolCode::kInvalidParameters;
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);
-    const KXBGUIDList pools = ids.empty() ? poolIds(tran) : ids;
-    lockPools(tran, pools);
+    // Only the pools it reports: their ranges stay as they are, as a writer needs every pool.
+    const KXBGUIDList pools = ids.empty() ? lockAllPools(tran) : ids;
+    if (!ids.empty()) lockPools(tran, pools);
     cleanExpiredLeases(tran);
     for (const KXBGUID& id : pools) {
       if (const std::optional<LockedPool> locked = lockPool(tran, id)) settlePoolLocked(tran, id, locked->freeKnown);

@@ -73,9 +73,10 @@ compressed_set configuredIn(KXBRdbmsTran& tran, const range& r) {
   return out;
 }
 
-// What an allocation reads of a locked pool in one statement: whether leases have ended
-// or addresses of the pool were noted (then the pool is settled first), and its lowest
-// free row with whether that row's first address is configured after all.
+// What an allocation reads of a locked pool: whether leases have ended or addresses of the
+// pool were noted (then the pool is settled first), and its lowest free row with whether
+// that row's first address is configured after all. Every part is one index probe, so
+// the read costs the same whatever the pool's size, fill or configured addresses.
 struct PoolState {
   bool expired = false;
   bool noted = false;
@@ -88,22 +89,31 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   const ASTime now(nowSeconds());
   ASInt expired, noted, configured;
   ASGuid start, end;
-  ASCursor cursor(*tran,
-                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE endDate < ?), "
-                  "EXISTS (SELECT 1 FROM IPPoolRange r JOIN IPPoolAddressChange c "
-                  "ON c.address BETWEEN r.startKey AND r.endKey WHERE r.pool = ?), "
-                  "f.startKey, f.endKey, "
-                  "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow) "
-                  "FROM (SELECT 1 AS one) o LEFT JOIN (SELECT startKey, endKey, startLow, startHigh FROM IPPoolFree "
-                  "WHERE pool = ? ORDER BY startKey LIMIT 1) f ON TRUE",
-                  {&now, &id, &id}, {&expired, &noted, &start, &end, &configured});
   PoolState state;
-  if (!cursor.Fetch()) return state;
-  state.expired = expired.Get() != 0;
-  state.noted = noted.Get() != 0;
-  if (start.IsNotNull()) {
-    state.lowest = FreeRow{addressFromKey(start.Get()), addressFromKey(end.Get())};
-    state.lowestConfigured = configured.Get() != 0;
+  {
+    ASCursor cursor(*tran,
+                    "SELECT f.startKey, f.endKey, "
+                    "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow), "
+                    "COALESCE((SELECT MIN(endDate) FROM IPPoolTempLease) < ?, 0), "
+                    "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool) "
+                    "FROM IPPoolFree f WHERE f.pool = ? ORDER BY f.startKey LIMIT 1",
+                    {&now, &id}, {&start, &end, &configured, &expired, &noted});
+    if (cursor.Fetch()) {
+      state.lowest = FreeRow{addressFromKey(start.Get()), addressFromKey(end.Get())};
+      state.lowestConfigured = configured.Get() != 0;
+      state.expired = expired.Get() != 0;
+      state.noted = noted.Get() != 0;
+      return state;
+    }
+  }
+  // No free row: ended leases or notes may still free some.
+  ASCursor cursor(*tran,
+                  "SELECT COALESCE((SELECT MIN(endDate) FROM IPPoolTempLease) < ?, 0), "
+                  "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = ?)",
+                  {&now, &id}, {&expired, &noted});
+  if (cursor.Fetch()) {
+    state.expired = expired.Get() != 0;
+    state.noted = noted.Get() != 0;
   }
   return state;
 }
@@ -136,6 +146,15 @@ std::optional<LockedPool> readLockedPool(KXBRdbmsTran& tran, const KXBGUID& pool
   return locked;
 }
 
+// Notes that name the pool for an address its ranges no longer hold (a range that moved
+// while the address was being noted) go to the pool that holds it now, or away when none
+// does.
+void handOnNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
+  const ASGuid id(guidToRDBMSGuid(pool));
+  tran->Execute("UPDATE IPPoolAddressChange c SET c.pool = IPPoolOfAddress(c.address) WHERE c.pool = ?", {id});
+  tran->Execute("DELETE FROM IPPoolAddressChange WHERE pool IS NULL");
+}
+
 // Deletes the noted rows of the pool's addresses; a range writer's rebuild starts afresh.
 void forgetNotedAddressesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   const ASGuid id(guidToRDBMSGuid(pool));
@@ -143,6 +162,7 @@ void forgetNotedAddressesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
       "DELETE c FROM IPPoolAddressChange c JOIN IPPoolRange r ON c.address BETWEEN r.startKey AND r.endKey "
       "WHERE r.pool = ?",
       {id});
+  handOnNotesLocked(tran, pool);
 }
 
 }  // namespace
@@ -151,27 +171,37 @@ void forgetNotedAddressesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
 
 std::optional<LockedPool> lockPool(KXBRdbmsTran& tran, const KXBGUID& pool) { return readLockedPool(tran, pool); }
 
-void lockAllPools(KXBRdbmsTran& tran) { tran->Execute("SELECT id FROM IPPool ORDER BY id FOR UPDATE"); }
+KXBGUIDList lockAllPools(KXBRdbmsTran& tran) {
+  KXBGUIDList pools;
+  ASGuid id;
+  ASCursor cursor(*tran, "SELECT id FROM IPPool ORDER BY id FOR UPDATE", {}, {&id});
+  while (cursor.Fetch()) pools.insert(rdbmsGuidToGuid(id.Get()));
+  return pools;
+}
 
 void lockPools(KXBRdbmsTran& tran, const KXBGUIDList& pools) {
-  for (const KXBGUID& pool : pools) {  // a set: ascending
+  for (const KXBGUID& pool : pools) {  // a set: ascending, the order every holder of several uses
     const ASGuid id(guidToRDBMSGuid(pool));
     tran->Execute("SELECT id FROM IPPool WHERE id = ? FOR UPDATE", {id});
   }
 }
 
 KXBGUIDList lockPoolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses) {
-  // Read with a shared lock: a plain read would fix the snapshot before the pools' locks.
+  // The writers' row shared: no range moves until the end, and a writer, who takes it
+  // before any pool, never holds a pool this waits for.
+  tran->Execute("SELECT id FROM IPPoolLeaseLock WHERE id = 1 LOCK IN SHARE MODE");
+  // Locking reads of one table each: a plain read (or a subquery, which the server may read
+  // plainly) would fix the snapshot before the pools' locks.
   KXBGUIDList pools;
   for (const KXBIPv6& address : addresses) {
-    const ASGuid key(addressKey(KXBIPv6Math(address)));
-    ASGuid pool;
+    const KXBIPv6Math a(address);
+    const ASGuid key(addressKey(a));
+    ASGuid pool, endKey;
     ASCursor cursor(*tran,
-                    "SELECT r.pool FROM IPPoolRange r WHERE r.startKey = "
-                    "(SELECT MAX(s.startKey) FROM IPPoolRange s WHERE s.startKey <= ?) AND r.endKey >= ? "
+                    "SELECT pool, endKey FROM IPPoolRange WHERE startKey <= ? ORDER BY startKey DESC LIMIT 1 "
                     "LOCK IN SHARE MODE",
-                    {&key, &key}, {&pool});
-    while (cursor.Fetch()) pools.insert(rdbmsGuidToGuid(pool.Get()));
+                    {&key}, {&pool, &endKey});
+    if (cursor.Fetch() && !(addressFromKey(endKey.Get()) < a)) pools.insert(rdbmsGuidToGuid(pool.Get()));
   }
   lockPools(tran, pools);
   return pools;
@@ -235,22 +265,29 @@ void settlePoolLocked(KXBRdbmsTran& tran, const KXBGUID& pool, bool freeKnown) {
     };
     std::map<KXBIPv6Math, Noted> addresses;
     std::vector<long long> ids;
+    bool elsewhere = false;
     {
       ASInt64 rowId, low, high;
-      ASInt configured, leased;
+      ASInt inPool, configured, leased;
       ASCursor cursor(*tran,
                       "SELECT c.id, c.low, c.high, "
+                      "EXISTS (SELECT 1 FROM IPPoolRange r WHERE r.pool = c.pool AND r.startKey <= c.address "
+                      "AND r.endKey >= c.address), "
                       "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = c.high AND a.low = c.low), "
                       "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.ipHigh = c.high AND l.ipLow = c.low) "
-                      "FROM IPPoolRange r JOIN IPPoolAddressChange c ON c.address BETWEEN r.startKey AND r.endKey "
-                      "WHERE r.pool = ?",
-                      {&id}, {&rowId, &low, &high, &configured, &leased});
+                      "FROM IPPoolAddressChange c WHERE c.pool = ?",
+                      {&id}, {&rowId, &low, &high, &inPool, &configured, &leased});
       while (cursor.Fetch()) {
+        if (inPool.Get() == 0) {
+          elsewhere = true;
+          continue;
+        }
         ids.push_back(rowId.Get());
         addresses[KXBIPv6Math(ipFromNumericPair(low, high))] =
             Noted{configured.Get() != 0, leased.Get() != 0, low.Get(), high.Get()};
       }
     }
+    if (elsewhere) handOnNotesLocked(tran, pool);
     if (ids.empty()) return;
     bool endedLeases = false;
     for (const auto& [address, noted] : addresses) {
@@ -280,11 +317,11 @@ void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& locked, int& rem
                           KXBIPPoolAllocationList& allocations) {
   if (remaining <= 0) return;
   const KXBGUID& pool = locked.pool.id;
-  for (PoolState state = preparePoolLocked(tran, locked); remaining > 0 && state.lowest;
-       state = readPoolStateLocked(tran, pool)) {
+  for (PoolState state = preparePoolLocked(tran, locked); state.lowest;) {
     const FreeRow& row = *state.lowest;
     if (state.lowestConfigured) {  // configured behind the noting's back (a range written meanwhile)
       shrinkFreeRowLocked(tran, pool, row, 1);
+      state = readPoolStateLocked(tran, pool);
       continue;
     }
     // The first `wanted` addresses of the row; those after the first are checked in one read.
@@ -303,6 +340,8 @@ void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& locked, int& rem
       ++taken;
     }
     shrinkFreeRowLocked(tran, pool, row, taken);
+    if (remaining == 0) return;
+    state = readPoolStateLocked(tran, pool);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "kxb/ippool/PoolLeases.h"
 #include "kxb/ippool/PoolStore.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASGuid.h"
 
 namespace KXB {
 namespace {
@@ -449,6 +450,51 @@ TEST_F(LeasesTest, ParallelAllocationsInOneAndInTwoPoolsBesideReleasesNeitherDou
   EXPECT_EQ(rows.size(), 100u);
   const long long now = Clock::clock::to_time_t(Clock::now());
   for (const auto& [ip, end] : rows) EXPECT_GT(end, now) << ip << ": an ended lease survived";
+}
+
+// A release and a usage query of one pool go on while another pool is held by an
+// allocation that has not ended: they lock only the pools they touch.
+TEST_F(LeasesTest, AReleaseAndAUsageQueryWaitForNoOtherPool) {
+  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.9"});
+  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.9"});
+  ASSERT_EQ(allocate(fromPool(a, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
+  std::future<void> done;
+  {
+    KXBRdbmsTran holder;  // an allocation from b in flight
+    ASSERT_TRUE(ippool::lockPool(holder, b).has_value());
+    done = std::async(std::launch::async, [&] {
+      KXBIPPoolMLocal mine(0, KXBAccessProviderSP());
+      EXPECT_EQ(mine.releaseIP({"10.0.0.1"}), 0) << getErrorMessage();
+      KXBIPPoolUsageList usage;
+      EXPECT_EQ(mine.getIPPoolUsage(&usage, {a}, KXBIPRange(), false), 0) << getErrorMessage();
+      ASSERT_EQ(usage.size(), 1u);
+      EXPECT_EQ(usage[0].free, 8u);
+    });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited for pool b";
+  }  // rolled back: a release that waits after all ends now
+  done.get();
+  EXPECT_EQ(allocate(fromPool(a)), Strings{"10.0.0.1"});
+}
+
+
+// An address is noted for the pool its range belonged to when it was noted. When the range
+// has moved to another pool meanwhile, the old pool's next holder hands the note on, so
+// that the address comes free in the pool that holds it now.
+TEST_F(LeasesTest, ANoteForAPoolThatLostTheRangeIsHandedOn) {
+  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.3"});
+  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.3"});
+  configure("10.0.1.1");
+  ASSERT_EQ(allocate(fromPool(b)), Strings{"10.0.1.2"});
+  {
+    KXBRdbmsTran tran;
+    IPAddress row;
+    ASDeleter(*tran, row).Where(row.Attr(row.address) == std::string("10.0.1.1")).Execute();
+    const ASGuid old(guidToRDBMSGuid(a));
+    ASSERT_EQ(tran->Execute("UPDATE IPPoolAddressChange SET pool = ?", {old}), 1u);  // noted for a
+    tran.commit();
+  }
+  ASSERT_EQ(allocate(fromPool(a)), Strings{"10.0.0.1"});
+  EXPECT_EQ(allocate(fromPool(b)), Strings{"10.0.1.1"});
 }
 
 // An allocation from a named pool holds the pool's lock and has read its ranges when the

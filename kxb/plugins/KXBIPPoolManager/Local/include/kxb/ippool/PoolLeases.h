@@ -7,10 +7,15 @@
 // that its snapshot holds everything the previous holder committed; locks are taken in
 // ascending pool id order (one statement each), so two holders never wait in a circle:
 //   - an allocation from a named pool: that pool (lockPool);
-//   - everything else (allocations without one, releases, usage, writers of pools and
-//     ranges): the writers' row and every pool (lockPoolsForWriting), so they run one
-//     after another; a release then also locks the pools of its addresses again
-//     (lockPoolsOfAddresses), which a release of its own pools alone would need.
+//   - a release: the writers' row shared, then the pools of its addresses
+//     (lockPoolsOfAddresses);
+//   - a usage query: the pools it reports (lockPools, or lockAllPools when it names none);
+//   - everything else (allocations without a named pool, writers of pools and ranges):
+//     the writers' row and every pool (lockPoolsForWriting), so they run one after
+//     another.
+// A writer takes the writers' row before any pool, so it never holds a pool while it waits
+// for a holder of the shared writers' row, and holders of several pools lock them in
+// ascending order: no two transactions wait for each other in a circle on pools.
 // Leases of other pools may be deleted without their lock (expired ones, by any
 // operation): a trigger then notes the address in IPPoolAddressChange, as it does for
 // every configured address that comes or goes, and the pool's next holder settles it.
@@ -42,11 +47,12 @@ struct LockedPool {
 
 // Locks one pool; nothing when there is no such pool.
 std::optional<LockedPool> lockPool(KXBRdbmsTran& tran, const KXBGUID& pool);
-// Locks every pool (and lets no new one in meanwhile).
-void lockAllPools(KXBRdbmsTran& tran);
+// Locks every pool (and lets no new one in meanwhile); returns them.
+KXBGUIDList lockAllPools(KXBRdbmsTran& tran);
 // Locks the given pools that exist, in id order.
 void lockPools(KXBRdbmsTran& tran, const KXBGUIDList& pools);
-// Locks the pools whose ranges hold one of the addresses; returns them.
+// Shares the writers' lock, then locks the pools whose ranges hold one of the addresses;
+// returns them.
 KXBGUIDList lockPoolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses);
 // The writers' lock: the writers' row, then every pool.
 void lockPoolsForWriting(KXBRdbmsTran& tran);
