@@ -61,7 +61,6 @@ int main(int argc, char** argv) {
     try {
       if (smbd("start", smbDir) != 0) throw std::runtime_error("smbd did not start");
       const int port = std::stoi(firstLine(smbDir + "/port"));
-      KXB::KXBShareConnection::setClientPort(port);
 
       // The images, written straight into the share's folder: the scan is what is measured.
       std::vector<std::string> folders{"\\bench\\"};
@@ -74,6 +73,7 @@ int main(int argc, char** argv) {
       }
 
       KXB::KXBDiskImageLibraryLocal library{KXB::KXBAccessProviderSP()};
+      library.setShareClientSettings(KXB::KXBShareClientSettings{port});
       KXB::KXBFileShare share;
       share.name = "bench";
       share.path = "\\\\127.0.0.1\\guest\\bench";

@@ -28,4 +28,6 @@ KXBAccessProviderSP AutoReporter::localAccess() const { return m_operator->getLo
 
 long AutoReporter::syncTimeout() const { return m_operator->syncTimeout(); }
 
+KXBShareClientSettings AutoReporter::shareClientSettings() const { return m_operator->shareClientSettings(); }
+
 }  // namespace KXB

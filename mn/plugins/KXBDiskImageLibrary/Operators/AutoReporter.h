@@ -37,13 +37,15 @@ class AutoReporter {
   bool localCall(Call&& call) {
     KXBDiskImageLibraryLocal library(localAccess());
     KXBRequestSyncHandlerSP handler(new KXBRequestSyncHandlerPrototype);
-    KXBDiskImageLibrary& synchronous = library.setSyncTimeout(syncTimeout()).sync(handler, "");
+    KXBDiskImageLibrary& synchronous =
+        library.setSyncTimeout(syncTimeout()).setShareClientSettings(shareClientSettings()).sync(handler, "");
     return result(call(synchronous));
   }
 
  private:
   KXBAccessProviderSP localAccess() const;
   long syncTimeout() const;
+  KXBShareClientSettings shareClientSettings() const;
 
   KXBDiskImageLibraryOperatorPrototype* m_operator;
   KXBMessageIterator* m_request;

@@ -72,7 +72,7 @@ KXBDiskImageLibraryOperatorPrototype::~KXBDiskImageLibraryOperatorPrototype() = 
 int KXBDiskImageLibraryOperatorPrototype::reconfigure() {
   const KXBDiskImageSettings settings = KXBDiskImageSettings::read(getConfiguration());
   m_syncTimeout.store(settings.syncTimeout);
-  settings.applySmbPort();
+  m_smbPort.store(settings.shareClient.port);
   return KXBOperatorAsyncPrototype::reconfigure();
 }
 

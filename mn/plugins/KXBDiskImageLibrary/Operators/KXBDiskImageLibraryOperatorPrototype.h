@@ -22,8 +22,8 @@
 // passwords are masked.
 //
 // Threads: handlers run on the pooled accesser's workers, each with its own library object
-// on its stack. The one shared value, the sync timeout, is written by reconfigure while
-// handlers read it, so it is atomic.
+// on its stack. The shared values, the sync timeout and the share client's port, are
+// written by reconfigure while handlers read them, so they are atomic.
 #pragma once
 
 #include <atomic>
@@ -54,10 +54,11 @@ class __attribute__((visibility("default"))) KXBDiskImageLibraryOperatorPrototyp
   KXBDiskImageLibraryOperatorPrototype();
   ~KXBDiskImageLibraryOperatorPrototype() override;
 
-  // Reads the plug-in's settings (KXBDiskImageSettings): the sync timeout from the next
-  // request on, and the share client's port.
+  // Reads the plug-in's settings (KXBDiskImageSettings): the sync timeout and the share
+  // client's port, both given to the library object of every request from then on.
   int reconfigure() override;
   int syncTimeout() const noexcept { return m_syncTimeout.load(); }
+  KXBShareClientSettings shareClientSettings() const noexcept { return KXBShareClientSettings{m_smbPort.load()}; }
 
   // Answers code: 0 the ok element (true); otherwise the error with text, when given, or
   // the last-error text (false).
@@ -81,6 +82,7 @@ class __attribute__((visibility("default"))) KXBDiskImageLibraryOperatorPrototyp
 
  private:
   std::atomic<int> m_syncTimeout{KXBDiskImageSettings::kDefaultSyncTimeout};  // seconds
+  std::atomic<int> m_smbPort{0};                                              // KXBShareClientSettings::port
 };
 
 // Registers "disk_image_library" with the host from the plug-in's load to its unload.

@@ -16,7 +16,7 @@ KXBDiskImagePeriodicOperator::~KXBDiskImagePeriodicOperator() = default;
 int KXBDiskImagePeriodicOperator::reconfigure() {
   const KXBDiskImageSettings settings = KXBDiskImageSettings::read(getConfiguration());
   m_syncLease.store(settings.syncTimeout);
-  settings.applySmbPort();
+  m_smbPort.store(settings.shareClient.port);
   setPeriod(settings.checkSharesTimeout);
   return KXBPeriodicOperatorPrototype::reconfigure();
 }
@@ -24,7 +24,9 @@ int KXBDiskImagePeriodicOperator::reconfigure() {
 void KXBDiskImagePeriodicOperator::tick() {
   KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
   // A failing share is the library's to log; the others of the pass are probed all the same.
-  (void)library.setSyncTimeout(m_syncLease.load()).checkFileShares();
+  (void)library.setSyncTimeout(m_syncLease.load())
+      .setShareClientSettings(KXBShareClientSettings{m_smbPort.load()})
+      .checkFileShares();
 }
 
 }  // namespace KXB

@@ -16,7 +16,8 @@
 // other timer and request outcome, and a tick that finds a pass still running starts none
 // (KXBPeriodicOperatorPrototype, which also logs each pass's start and end at level 4).
 //
-// Threads: reconfigure runs on host threads, the pass on the worker: the lease is an atomic.
+// Threads: reconfigure runs on host threads, the pass on the worker: the lease and the port
+// are atomics.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,7 @@ class __attribute__((visibility("default"))) KXBDiskImagePeriodicOperator : publ
 
  private:
   std::atomic<int> m_syncLease{KXBDiskImageSettings::kDefaultSyncTimeout};  // seconds
+  std::atomic<int> m_smbPort{0};                                            // KXBShareClientSettings::port
 };
 
 // Registers "mn_share_monitor" with the host from the plug-in's load to its unload.

@@ -2,8 +2,8 @@
 // data/disk_image_library/configuration, which both operators of the plug-in share:
 //   sync_timeout          seconds a synchronisation holds a share (its lease), default 240
 //   check_shares_timeout  seconds between two probes of every share, default 6000
-//   smb_port              the TCP port smbclient connects to; absent: the port stays as the
-//                         process set it (by default smbclient's own)
+//   smb_port              the TCP port smbclient connects to; absent: smbclient's own
+//                         (KXBShareClientSettings, which the sample manager reads too)
 // A missing key gives its default; a value that is not a positive number (or, for the port,
 // above 65535) is refused with a log line and gives the default too: a zero period would
 // run the probe on every turn of the event loop, a zero lease would let any probe break a
@@ -11,9 +11,9 @@
 // Plain value: no locking.
 #pragma once
 
-namespace KXB {
+#include "kxb/KXBShareClientSettings.h"
 
-class KXBMessage;
+namespace KXB {
 
 struct KXBDiskImageSettings {
   static constexpr int kDefaultSyncTimeout = 240;
@@ -21,13 +21,10 @@ struct KXBDiskImageSettings {
 
   int syncTimeout = kDefaultSyncTimeout;
   int checkSharesTimeout = kDefaultCheckSharesTimeout;
-  int smbPort = 0;  // 0: not configured
+  KXBShareClientSettings shareClient;  // given to every library object the operators make
 
   // The settings of a configuration; null gives the defaults.
   static KXBDiskImageSettings read(const KXBMessage* configuration);
-  // Points the share client of this process at smbPort, when one is configured. The port
-  // is process-wide and not the plug-in's alone, so no setting leaves it as it was.
-  void applySmbPort() const;
 };
 
 }  // namespace KXB

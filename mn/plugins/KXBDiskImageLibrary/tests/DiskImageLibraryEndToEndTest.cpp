@@ -22,7 +22,7 @@ class DiskImageLibraryEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     using namespace KXB::EndToEnd;
-    const std::string port = std::to_string(KXB::KXBShareConnection::clientPort());
+    const std::string port = std::to_string(shares_.clientSettings().port);
     host_.start(agentConfig(
         database_.settings(), {"KXBDiskImageLibrary"},
         dataSection("disk_image_library", "<smb_port>" + port + "</smb_port><sync_timeout>600</sync_timeout>")));
@@ -40,8 +40,8 @@ class DiskImageLibraryEndToEndTest : public ::testing::Test {
 
 TEST_F(DiskImageLibraryEndToEndTest, RegisterASynchroniseItAndListItsImages) {
   const std::string path = shares_.userPath();
-  KXB::KXBTestShares::put(path, shares_.user(), shares_.password(), "linux\\debian.iso", "an image");
-  KXB::KXBTestShares::put(path, shares_.user(), shares_.password(), "notes.txt", "not an image");
+  shares_.put(path, shares_.user(), shares_.password(), "linux\\debian.iso", "an image");
+  shares_.put(path, shares_.user(), shares_.password(), "notes.txt", "not an image");
 
   const KXB::KXBProgramRun added =
       ctl("add_file_share", "<body><_2251><_1011>isos</_1011><_2252>" + path + "</_2252><_2253>" + shares_.user() +

@@ -108,7 +108,7 @@ TEST_F(DiskImageLibraryOperator, ReportsFrameTheLibraryCallAndTheAnswerFollows) 
   EXPECT_EQ(storedShare(guidOf(ids[0])).name.get(), "lab");
 
   // A synchronisation reports its steps between the same two marks.
-  KXBTestShares::put(path, "", "", "dvd\\b.iso", "image");
+  shares.put(path, "", "", "dvd\\b.iso", "image");
   const Outcome synced = call("sync_file_shares", "<_1010>" + ids[0] + "</_1010>");
   ASSERT_EQ(synced.status.kind, Kind::Ok) << synced.text;
   ASSERT_GE(synced.reports.size(), 4u);

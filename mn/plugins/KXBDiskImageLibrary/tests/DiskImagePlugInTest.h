@@ -54,7 +54,7 @@ class DiskImagePlugInTest : public KXBDiskImageLibraryTest {
   void configure(const std::string& settings = "") const {
     KXBMessage configuration;
     ASSERT_EQ(configuration.fromText("<kxbagent><data><disk_image_library><configuration><smb_port>" +
-                                     std::to_string(KXBShareConnection::clientPort()) + "</smb_port>" + settings +
+                                     std::to_string(shares.clientSettings().port) + "</smb_port>" + settings +
                                      "</configuration></disk_image_library></data></kxbagent>"),
               0);
     configureOperators(configuration);

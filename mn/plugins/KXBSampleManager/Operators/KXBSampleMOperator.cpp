@@ -11,6 +11,8 @@
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBReaderListT.h"
+#include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXBShareClientSettings.h"
 #include "kxb/KXBWriterListT.h"
 
 namespace KXB {
@@ -69,6 +71,11 @@ KXBSampleMOperator::KXBSampleMOperator() {
 }
 
 KXBSampleMOperator::~KXBSampleMOperator() = default;
+
+int KXBSampleMOperator::reconfigure() {
+  KXBSampleMLocal::setShareClientDefaults(KXBShareClientSettings::read(getConfiguration()));
+  return KXBOperatorAsyncPrototype::reconfigure();
+}
 
 void KXBSampleMOperator::answerError(KXBMessageIterator* reply, int code, const std::string& text) {
   saddError(reply, KXBSampleMErrors, code, text);

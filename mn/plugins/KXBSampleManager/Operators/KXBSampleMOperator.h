@@ -50,6 +50,9 @@ class __attribute__((visibility("default"))) KXBSampleMOperator : public KXBOper
   KXBSampleMOperator();
   ~KXBSampleMOperator() override;
   void init() override { KXBOperatorAsyncPrototype::init(); }
+  // Reads the share client's settings from the disk image library's section (the port
+  // smbclient connects to, KXBShareClientSettings) for every library object made after.
+  int reconfigure() override;
 
   // Answers an error of the operator's table (or of KXBErrors for the host's codes).
   static void answerError(KXBMessageIterator* reply, int code, const std::string& text);

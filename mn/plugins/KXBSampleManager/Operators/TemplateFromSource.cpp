@@ -68,9 +68,9 @@ struct Outcome {
 
 // Removes the folder of a copy that could not be stored; what stays is only logged by the
 // share client.
-void removeCopy(const std::string& storage, const std::string& user, const std::string& password,
-                const std::string& folder) {
-  KXBShareConnection share;
+void removeCopy(const KXBShareClientSettings& client, const std::string& storage, const std::string& user,
+                const std::string& password, const std::string& folder) {
+  KXBShareConnection share(client);
   if (share.connect(storage, user, password) == 0) share.remove(folder);
 }
 
@@ -149,7 +149,8 @@ class TemplateMaker {
     KXBGUID unused;
     if (m_work.synced().add(out.sample, &unused) != 0) {
       out.fail(kSampleImportError, getErrorMessage());
-      if (!m_copyFolder.empty()) removeCopy(storage, user, password, m_copyFolder);
+      if (!m_copyFolder.empty())
+        removeCopy(m_work.local().shareClientSettings(), storage, user, password, m_copyFolder);
       return out;
     }
     if (source.removeSource && deleteSource(source, containerSample) != 0)

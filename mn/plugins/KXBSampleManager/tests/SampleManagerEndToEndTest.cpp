@@ -38,10 +38,9 @@ class SampleManagerEndToEndTest : public ::testing::Test {
     using namespace KXB::EndToEnd;
     host_.start(agentConfig(
         database_.settings(), {"MNRelay", "KXBDiskImageLibrary", "KXBSampleManager"},
-        reportSection("envs.xml") +
-            groupSection("0a1b2c3d-0000-4000-8000-000000000001", kNode, node_.socketPath()) +
+        reportSection("envs.xml") + groupSection("0a1b2c3d-0000-4000-8000-000000000001", kNode, node_.socketPath()) +
             dataSection("disk_image_library",
-                        "<smb_port>" + std::to_string(KXB::KXBShareConnection::clientPort()) + "</smb_port>")));
+                        "<smb_port>" + std::to_string(shares_.clientSettings().port) + "</smb_port>")));
   }
 
   KXB::KXBProgramRun ctl(const std::string& op, const std::string& command, const std::string& body) {
@@ -77,7 +76,7 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
 
   // The node copies the machine, its disk into the template's folder, and describes the
   // copy, with the storage's credentials as a node that reaches the storage does.
-  KXB::KXBTestShares::put(shares_.userPath(), shares_.user(), shares_.password(), "web\\disk.hdd", "bits");
+  shares_.put(shares_.userPath(), shares_.user(), shares_.password(), "web\\disk.hdd", "bits");
   node_.script("kxnsamplem", "copy_to_library",
                {KXB::KXBScriptedNode::Behaviour::Answer,
                 "<answer><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + kVm +

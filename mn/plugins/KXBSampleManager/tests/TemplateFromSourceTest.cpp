@@ -27,6 +27,13 @@ const std::string kRefusal = "<answer><error><code>9</code><text>node says no</t
 class TemplateFromSource : public SampleMPlugInTest {
  protected:
   TemplateFromSource() : scripted(node(host)) {
+    // The operator reads the share client's port where the disk image library's does.
+    KXBMessage configuration;
+    EXPECT_EQ(configuration.fromText("<kxbagent><data><disk_image_library><configuration><smb_port>" +
+                                     std::to_string(shares.clientSettings().port) +
+                                     "</smb_port></configuration></disk_image_library></data></kxbagent>"),
+              0);
+    configureOperators(configuration);
     addStorage(shares.userPath(), shares.user(), shares.password());
     answerCopy("web");
   }
@@ -251,13 +258,13 @@ TEST_F(TemplateFromSource, AStorageThatIsNotOnlineIsNamedInTheRefusal) {
 TEST_F(TemplateFromSource, ACopyThatCanNotBeStoredIsRemovedFromItsFolder) {
   // The node made its copy in the folder named by the template's name; the description it
   // gives can't be stored (it has no configuration), so exactly that folder goes.
-  KXBTestShares::put(shares.userPath(), shares.user(), shares.password(), "web\\disk.img", "bits");
-  KXBTestShares::put(shares.userPath(), shares.user(), shares.password(), "kept\\disk.img", "bits");
+  shares.put(shares.userPath(), shares.user(), shares.password(), "web\\disk.img", "bits");
+  shares.put(shares.userPath(), shares.user(), shares.password(), "kept\\disk.img", "bits");
   script(KXN::KXNSampleMAgent::kOperatorId, KXN::KXNSampleMAgent::kCopyCommand,
          "<answer>" + sampleXml(KXBEnvSample()) + "</answer>");
   const Outcome out = call("clone_vm", element(1866, machine(false).toString()));
   EXPECT_EQ(out.status.code, 10504) << out.text;
-  KXBShareConnection share;
+  KXBShareConnection share(shares.clientSettings());
   ASSERT_EQ(share.connect(shares.userPath(), shares.user(), shares.password()), 0);
   bool there = true;
   EXPECT_NE(share.checkExistence(&there, "web") == 0 && there, true) << "the copy's folder is gone";

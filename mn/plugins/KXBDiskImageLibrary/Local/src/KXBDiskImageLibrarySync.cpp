@@ -94,7 +94,7 @@ int KXBDiskImageLibraryLocal::updateFileShareStatus(const KXBGUID& id, FileShare
     result = FileShareSynchronizing;
     return 0;
   }
-  KXBShareConnection connection;
+  KXBShareConnection connection(m_shareClient);
   if (connection.connect(share.path.get(), share.user.get(), share.password.get()) != 0) {
     result = FileShareUnavailable;
   } else if ((share.flags.get() & FileShareWritableCheck) != 0) {
@@ -192,7 +192,7 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
   // Made now, when the lease was last written, so that a slow connect or listing counts.
   ProgressReporter reporter(this, context, share.id.get());
   context->freportProgress("Connecting to share '%s'", share.name.get().c_str());
-  KXBShareConnection connection;
+  KXBShareConnection connection(m_shareClient);
   if (int rc = connection.connect(share.path.get(), share.user.get(), share.password.get()); rc != 0) return rc;
   context->freportProgress("Getting file list");
   KXBFileInfoList files;

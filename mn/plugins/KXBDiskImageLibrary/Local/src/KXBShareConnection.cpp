@@ -1,6 +1,5 @@
 #include "kxb/KXBShareConnection.h"
 
-#include <atomic>
 #include <set>
 #include <string_view>
 
@@ -24,8 +23,6 @@ using SmbClient::format;
 
 constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 constexpr int kFailure = KXBShareConnection::kFailure;
-
-std::atomic<int> gClientPort{0};
 
 // The last-error text, copied: the next set replaces what getErrorMessage points at.
 std::string lastError() { return getErrorMessage(); }
@@ -62,9 +59,10 @@ void forEachEntry(const std::string& output, Visit visit) {
 // Names of the sub-folders of a folder, in listing order. The server names them, and a
 // name no command can carry (a ';' is legal on the share) is left out with a warning: its
 // folder then stays, so removing the folder above fails instead of running another command.
-int listDirs(const std::string& folder, const std::string& user, const std::string& password, KXBStringList& dirs) {
+int listDirs(const KXBShareClientSettings& client, const std::string& folder, const std::string& user,
+             const std::string& password, KXBStringList& dirs) {
   std::string output;
-  if (!SmbClient::run(folder, user, password, "ls", output))
+  if (!SmbClient::run(client, folder, user, password, "ls", output))
     return fail("listDirs", kFailure, format("Can't list directories on share: %s", lastError().c_str()));
   forEachEntry(output, [&](bool isFolder, long long, const std::string& name) {
     if (!isFolder) return true;
@@ -78,27 +76,30 @@ int listDirs(const std::string& folder, const std::string& user, const std::stri
   return 0;
 }
 
-int removeAllFiles(const std::string& folder, const std::string& user, const std::string& password) {
+int removeAllFiles(const KXBShareClientSettings& client, const std::string& folder, const std::string& user,
+                   const std::string& password) {
   std::string output;
-  if (SmbClient::run(folder, user, password, "del *", output) || output == "NT_STATUS_NO_SUCH_FILE") return 0;
+  if (SmbClient::run(client, folder, user, password, "del *", output) || output == "NT_STATUS_NO_SUCH_FILE") return 0;
   return fail("removeAllFiles", kFailure,
               format("Can't remove all files from directory '%s' on share: %s", folder.c_str(), lastError().c_str()));
 }
 
-int removeDir(const std::string& parent, const std::string& name, const std::string& user, const std::string& password) {
+int removeDir(const KXBShareClientSettings& client, const std::string& parent, const std::string& name,
+              const std::string& user, const std::string& password) {
   const std::string command = commandLine("removeDir", "rmdir", {name});
   if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(parent, user, password, command, output)) return 0;
+  if (SmbClient::run(client, parent, user, password, command, output)) return 0;
   return fail("removeDir", kFailure,
               format("Can't remove directory '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
 }
 
-int removeFile(const std::string& parent, const std::string& name, const std::string& user, const std::string& password) {
+int removeFile(const KXBShareClientSettings& client, const std::string& parent, const std::string& name,
+               const std::string& user, const std::string& password) {
   const std::string command = commandLine("removeFile", "del", {name});
   if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(parent, user, password, command, output)) return 0;
+  if (SmbClient::run(client, parent, user, password, command, output)) return 0;
   return fail("removeFile", kFailure,
               format("Can't remove file '%s' on share '%s': %s", name.c_str(), parent.c_str(), lastError().c_str()));
 }
@@ -106,11 +107,11 @@ int removeFile(const std::string& parent, const std::string& name, const std::st
 // Lists one name of the share. True when the listing shows it; *isFolder is then 1 for a
 // folder, else 0. False when it is not there, a share that answers that the name does not
 // exist included, or when the listing failed: *failed tells which (the error text is set).
-bool statShareEntry(const std::string& sharePath, const std::string& name, const std::string& user,
-                    const std::string& password, int* isFolder, bool* failed) {
+bool statShareEntry(const KXBShareClientSettings& client, const std::string& sharePath, const std::string& name,
+                    const std::string& user, const std::string& password, int* isFolder, bool* failed) {
   const std::string command = commandLine("remove", "ls", {name});
   std::string output;
-  if (command.empty() || !SmbClient::run(sharePath, user, password, command, output)) {
+  if (command.empty() || !SmbClient::run(client, sharePath, user, password, command, output)) {
     *failed = command.empty() || !isMissingToken(output);
     return false;
   }
@@ -132,20 +133,21 @@ std::string makeTempFileName(ShareScratchFolder& scratch) {
   return scratch.ok() ? scratch.file("content") : std::string();
 }
 
-int removeDirTree(const std::string& parent, const std::string& name, const std::string& user,
-                  const std::string& password) {
+int removeDirTree(const KXBShareClientSettings& client, const std::string& parent, const std::string& name,
+                  const std::string& user, const std::string& password) {
   const std::string folder = parent + "\\" + name;
   KXBStringList dirs;
-  if (int rc = listDirs(folder, user, password, dirs); rc != 0) return rc;
+  if (int rc = listDirs(client, folder, user, password, dirs); rc != 0) return rc;
   for (const std::string& dir : dirs)
-    if (int rc = removeDirTree(folder, dir, user, password); rc != 0) return rc;
-  if (int rc = removeAllFiles(folder, user, password); rc != 0) return rc;
-  return removeDir(parent, name, user, password);
+    if (int rc = removeDirTree(client, folder, dir, user, password); rc != 0) return rc;
+  if (int rc = removeAllFiles(client, folder, user, password); rc != 0) return rc;
+  return removeDir(client, parent, name, user, password);
 }
 
-int getFileListRecursiveImpl(const std::string& sharePath, const std::string& user, const std::string& password,
-                             KXBFileInfoList* files, const KXBStringList& masks,
-                             const KXBShareConnection::Progress& progress, const std::string& relative) {
+int getFileListRecursiveImpl(const KXBShareClientSettings& client, const std::string& sharePath,
+                             const std::string& user, const std::string& password, KXBFileInfoList* files,
+                             const KXBStringList& masks, const KXBShareConnection::Progress& progress,
+                             const std::string& relative) {
   const std::string folder = relative.empty() ? sharePath : sharePath + "\\" + relative;
   std::string command;
   for (const std::string& mask : masks) {
@@ -154,7 +156,7 @@ int getFileListRecursiveImpl(const std::string& sharePath, const std::string& us
     command += select + "; ls; ";
   }
   std::string output;
-  if (!SmbClient::run(folder, user, password, command, output))
+  if (!SmbClient::run(client, folder, user, password, command, output))
     return fail("getFileListRecursiveImpl", kFailure, format("Can't get files on share: %s", lastError().c_str()));
   progress.visit(folder);
   std::set<std::string> visited;
@@ -164,7 +166,7 @@ int getFileListRecursiveImpl(const std::string& sharePath, const std::string& us
     const std::string entry = relative.empty() ? name : relative + "\\" + name;
     if (isFolder) {
       if (!visited.insert(entry).second) return true;
-      result = getFileListRecursiveImpl(sharePath, user, password, files, masks, progress, entry);
+      result = getFileListRecursiveImpl(client, sharePath, user, password, files, masks, progress, entry);
       return result == 0;
     }
     files->emplace(entry, size);
@@ -182,12 +184,9 @@ int getFileListRecursiveImpl(const std::string& sharePath, const std::string& us
 void KXBShareConnection::Progress::report(const std::string&) const {}
 void KXBShareConnection::Progress::visit(const std::string&) const {}
 
-void KXBShareConnection::setClientPort(int port) noexcept { gClientPort.store(port); }
-int KXBShareConnection::clientPort() noexcept { return gClientPort.load(); }
-
 int KXBShareConnection::connect(const std::string& sharePath, const std::string& user, const std::string& password) {
   std::string output;
-  if (!SmbClient::run(sharePath, user, password, "ls *.", output))
+  if (!SmbClient::run(m_client, sharePath, user, password, "ls *.", output))
     return fail("connect", kFailure, format("Can't connect to share: %s", lastError().c_str()));
   m_sharePath = sharePath;
   m_user = user;
@@ -199,7 +198,7 @@ int KXBShareConnection::rename(const std::string& oldName, const std::string& ne
   const std::string command = commandLine("rename", "rename", {oldName, newName});
   if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(m_sharePath, m_user, m_password, command, output)) return 0;
+  if (SmbClient::run(m_client, m_sharePath, m_user, m_password, command, output)) return 0;
   return fail("rename", kFailure,
               format("Can't rename '%s' on share '%s': %s", oldName.c_str(), m_sharePath.c_str(), lastError().c_str()));
 }
@@ -209,7 +208,7 @@ int KXBShareConnection::checkExistence(bool* exists, const std::string& name) {
   const std::string command = commandLine("checkExistence", "ls", {name});
   if (command.empty()) return kFailure;
   std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, command, output))
+  if (!SmbClient::run(m_client, m_sharePath, m_user, m_password, command, output))
     return fail("checkExistence", kFailure, format("Can't list files on share: %s", lastError().c_str()));
   const std::string wanted = lastComponent(name);
   *exists = false;
@@ -237,21 +236,21 @@ int KXBShareConnection::createDir(const std::string& name) {
   const std::string command = commandLine("createDir", "mkdir", {name});
   if (command.empty()) return kFailure;
   std::string output;
-  if (SmbClient::run(m_sharePath, m_user, m_password, command, output)) return 0;
+  if (SmbClient::run(m_client, m_sharePath, m_user, m_password, command, output)) return 0;
   return fail("createDir", kFailure, format("Can't create directory '%s' on share: %s", name.c_str(), lastError().c_str()));
 }
 
 int KXBShareConnection::remove(const std::string& name) {
   int isFolder = 0;
   bool failed = false;
-  if (!statShareEntry(m_sharePath, name, m_user, m_password, &isFolder, &failed)) {
+  if (!statShareEntry(m_client, m_sharePath, name, m_user, m_password, &isFolder, &failed)) {
     // Only a share that says the name is not there has nothing to remove.
     if (!failed) return 0;
     return fail("remove", kFailure,
                 format("Can't remove '%s' on share '%s': %s", name.c_str(), m_sharePath.c_str(), lastError().c_str()));
   }
-  const int rc = isFolder == 1 ? removeDirTree(m_sharePath, name, m_user, m_password)
-                               : removeFile(m_sharePath, name, m_user, m_password);
+  const int rc = isFolder == 1 ? removeDirTree(m_client, m_sharePath, name, m_user, m_password)
+                               : removeFile(m_client, m_sharePath, name, m_user, m_password);
   if (rc == 0) return 0;
   return fail("remove", rc,
               format("Can't remove '%s' on share '%s': %s", name.c_str(), m_sharePath.c_str(), lastError().c_str()));
@@ -264,7 +263,7 @@ int KXBShareConnection::getFile(const std::string& remotePath, std::string& cont
   const std::string command = commandLine("getFile", "get", {remotePath, local});
   if (command.empty()) return kFailure;
   std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, command, output))
+  if (!SmbClient::run(m_client, m_sharePath, m_user, m_password, command, output))
     return fail("getFile", kFailure,
                 format("Can't read file from share '%s': %s", remotePath.c_str(), lastError().c_str()));
   std::string read;
@@ -283,7 +282,7 @@ int KXBShareConnection::putFile(const std::string& remotePath, const std::string
   if (scratch.writePrivateFile("content", content) != 0)
     return fail("putFile", kFailure, format("Can't create temporary file '%s'", local.c_str()));
   std::string output;
-  if (!SmbClient::run(m_sharePath, m_user, m_password, command, output))
+  if (!SmbClient::run(m_client, m_sharePath, m_user, m_password, command, output))
     return fail("putFile", kFailure, format("Access fail to writable network share: %s", lastError().c_str()));
   return 0;
 }
@@ -291,7 +290,7 @@ int KXBShareConnection::putFile(const std::string& remotePath, const std::string
 int KXBShareConnection::getFileListRecursive(KXBFileInfoList* files, const KXBStringList& masks,
                                              const Progress& progress) {
   if (!KXB_CHECK(kComponent, files != nullptr)) return kFailure;
-  return getFileListRecursiveImpl(m_sharePath, m_user, m_password, files, masks, progress, std::string());
+  return getFileListRecursiveImpl(m_client, m_sharePath, m_user, m_password, files, masks, progress, std::string());
 }
 
 void KXBShareConnection::normalizePath(std::string& path) {

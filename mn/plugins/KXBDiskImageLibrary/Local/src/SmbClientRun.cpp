@@ -106,8 +106,8 @@ bool splitSafeSharePath(const std::string& sharePath, std::string& service, std:
   return true;
 }
 
-bool run(const std::string& sharePath, const std::string& user, const std::string& password,
-         const std::string& command, std::string& output) {
+bool run(const KXBShareClientSettings& client, const std::string& sharePath, const std::string& user,
+         const std::string& password, const std::string& command, std::string& output) {
   tNotThereText.clear();
   std::string service, folder;
   if (!splitSafeSharePath(sharePath, service, folder))
@@ -127,9 +127,9 @@ bool run(const std::string& sharePath, const std::string& user, const std::strin
   const GenExec::Environment environment{{"PASSWD_FILE", scratch.folder() + "/password"}};
 
   std::vector<std::string> argv{"smbclient", service, "-A", scratch.folder() + "/credentials", "-D", folder, "-c", command};
-  if (const int port = KXBShareConnection::clientPort(); port > 0) {
+  if (client.port > 0) {
     argv.push_back("-p");
-    argv.push_back(std::to_string(port));
+    argv.push_back(std::to_string(client.port));
   }
   HWExec exec;
   const int result = exec.execWithOutputError(argv, &environment, kTimeoutMs);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "kxb/KXBShareClientSettings.h"
+
 namespace KXB::SmbClient {
 
 // Runs the command. True when the child succeeded and printed no status line; output
@@ -17,8 +19,9 @@ namespace KXB::SmbClient {
 // (output then holds just the token), or a failed run (output keeps what it printed). A token
 // that says a name is not there is an answer to the callers that probe with a listing: it is
 // logged at debug level, and so is every failure whose text wraps it (see fail).
-bool run(const std::string& sharePath, const std::string& user, const std::string& password,
-         const std::string& command, std::string& output);
+// client: the port, as the maker of the connection gave it.
+bool run(const KXBShareClientSettings& client, const std::string& sharePath, const std::string& user,
+         const std::string& password, const std::string& command, std::string& output);
 
 // Splits a share path into the service (\\host\share) and the folder (\...\), refusing a
 // path whose host or share could be read as anything but a name.

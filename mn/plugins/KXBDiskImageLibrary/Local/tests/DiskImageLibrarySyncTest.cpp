@@ -51,7 +51,10 @@ class ProgressHook : public KXBRequestSyncHandlerPrototype {
 
 class SyncTest : public KXBDiskImageLibraryTest {
  protected:
-  SyncTest() { Clock::setOverride(Clock::clock::from_time_t(kNow)); }
+  SyncTest() {
+    Clock::setOverride(Clock::clock::from_time_t(kNow));
+    library.setShareClientSettings(shares.clientSettings());
+  }
   ~SyncTest() override { Clock::clearOverride(); }
 
   KXBGUID add(const std::string& path, int flags, const std::string& user = "", const std::string& password = "") {
@@ -128,7 +131,7 @@ TEST_F(SyncTest, AShareUnderARunningSynchronisationIsLeftAloneForTheLease) {
 }
 
 TEST_F(SyncTest, ALeaseTakenWhileAProbeRunsIsNeverOverwritten) {
-  KXBTestShares::put(shares.guestPath(), "", "", "a.iso", "a");
+  shares.put(shares.guestPath(), "", "", "a.iso", "a");
   // The template storage's probe calls the sample manager after connecting and before it
   // stores the status: there another synchronisation takes the lease.
   const KXBGUID id = add(shares.guestPath(), 0x4 | 0x8);
@@ -149,8 +152,8 @@ TEST_F(SyncTest, ALeaseTakenWhileAProbeRunsIsNeverOverwritten) {
 }
 
 TEST_F(SyncTest, OfTwoSynchronisationsStartedTogetherOneScansAndTheOtherIsRefused) {
-  KXBTestShares::put(shares.guestPath(), "", "", "a.iso", "a");
-  KXBTestShares::put(shares.guestPath(), "", "", "sub\\b.dmg", "bb");
+  shares.put(shares.guestPath(), "", "", "a.iso", "a");
+  shares.put(shares.guestPath(), "", "", "sub\\b.dmg", "bb");
   const KXBGUID id = add(shares.guestPath(), 0x4);
 
   struct Run {
@@ -165,6 +168,7 @@ TEST_F(SyncTest, OfTwoSynchronisationsStartedTogetherOneScansAndTheOtherIsRefuse
   std::barrier start(2);
   auto synchronise = [&](Run& run) {
     KXBDiskImageLibraryLocal own{KXBAccessProviderSP()};
+    own.setShareClientSettings(shares.clientSettings());
     boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
     // The one that holds the lease scans only once the other has answered, so the other
     // cannot have come too late to meet it.
@@ -210,7 +214,7 @@ TEST_F(SyncTest, AShareHoldsOneRowPerPathAndAScanMeetingOneAddedMeanwhileGoesOn)
 
   // A scan whose lease ran out meets the rows of another scan that added the image after
   // this one read the table (here: in the scan's own transaction, at the same moment).
-  KXBTestShares::put(shares.guestPath(), "", "", "new.iso", "n");
+  shares.put(shares.guestPath(), "", "", "new.iso", "n");
   boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
   KXBGUID meanwhile;
   hook->at["Adding found disk images"] = [&] { meanwhile = insertImage(id, "new.iso", "by the other scan"); };
@@ -260,9 +264,9 @@ TEST_F(SyncTest, TheProbeConnectsAndWritesItsFileOnlyWhenAskedToCheckWriting) {
 }
 
 TEST_F(SyncTest, TheScanBringsTheImageRowsInStepWithTheShare) {
-  KXBTestShares::put(shares.guestPath(), "", "", "a.iso", "12345");
-  KXBTestShares::put(shares.guestPath(), "", "", "sub\\b.dmg", "123");
-  KXBTestShares::put(shares.guestPath(), "", "", "sub\\notes.txt", "ignored");
+  shares.put(shares.guestPath(), "", "", "a.iso", "12345");
+  shares.put(shares.guestPath(), "", "", "sub\\b.dmg", "123");
+  shares.put(shares.guestPath(), "", "", "sub\\notes.txt", "ignored");
   const KXBGUID id = add(shares.guestPath(), 0x4);
   image(id, "a.iso", false, "kept text");
   image(id, "old.iso", true, "");
@@ -296,7 +300,7 @@ TEST_F(SyncTest, TheScanBringsTheImageRowsInStepWithTheShare) {
                              "Adding found disk images"}));
 
   // Everything gone from the share: every row goes and the size is 0.
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
   ASSERT_EQ(c.remove("a.iso"), 0);
   ASSERT_EQ(c.remove("sub"), 0);
@@ -306,7 +310,7 @@ TEST_F(SyncTest, TheScanBringsTheImageRowsInStepWithTheShare) {
 }
 
 TEST_F(SyncTest, AScanRenewsItsLeaseAndWritesBackOnlyWhatItOwns) {
-  KXBTestShares::put(shares.guestPath(), "", "", "x.iso", "x");
+  shares.put(shares.guestPath(), "", "", "x.iso", "x");
   const KXBGUID id = add(shares.guestPath(), 0x4);
   boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
   KXBFileShare duringScan;
@@ -334,7 +338,7 @@ TEST_F(SyncTest, AScanRenewsItsLeaseAndWritesBackOnlyWhatItOwns) {
 }
 
 TEST_F(SyncTest, ALongWalkThroughFoldersWithoutImagesRenewsTheLeaseToo) {
-  KXBTestShares::put(shares.guestPath(), "", "", "docs\\readme.txt", "no images here");
+  shares.put(shares.guestPath(), "", "", "docs\\readme.txt", "no images here");
   const KXBGUID id = add(shares.guestPath(), 0x4);
   boost::intrusive_ptr<ProgressHook> hook(new ProgressHook);
   // More than a quarter of the lease passes before the first folder is listed.
@@ -391,6 +395,7 @@ TEST_F(SyncTest, CheckingAllSharesGoesOnPastAFailingOne) {
   // syncFileShares of every share stops at the first failure.
   EXPECT_EQ(library.syncFileShares({}), 10503);
   KXBDiskImageLibraryLocal fresh{KXBAccessProviderSP()};
+  fresh.setShareClientSettings(shares.clientSettings());
   EXPECT_EQ(fresh.checkFileShares(), 10503);
 }
 

@@ -51,7 +51,7 @@ TEST_F(ShareConnectionTest, PutThenGetRoundTripsAnyBytesOnGuestAndUserShares) {
   for (const auto& [path, user, password] :
        {std::tuple{shares.guestPath(), std::string(), std::string()},
         std::tuple{shares.userPath(), shares.user(), shares.password()}}) {
-    KXBShareConnection c;
+    KXBShareConnection c(shares.clientSettings());
     ASSERT_EQ(c.connect(path, user, password), 0) << getErrorMessage();
     ASSERT_EQ(c.putFile("file one.bin", content), 0) << getErrorMessage();
     ASSERT_EQ(c.putFile("file one.bin", "replaced " + content), 0) << getErrorMessage();
@@ -60,7 +60,7 @@ TEST_F(ShareConnectionTest, PutThenGetRoundTripsAnyBytesOnGuestAndUserShares) {
     EXPECT_EQ(back, "replaced " + content);
   }
   std::string missing = "kept";
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
   EXPECT_EQ(c.getFile("no such file", missing), 10505);
   EXPECT_EQ(missing, "kept");
@@ -68,14 +68,14 @@ TEST_F(ShareConnectionTest, PutThenGetRoundTripsAnyBytesOnGuestAndUserShares) {
 }
 
 TEST_F(ShareConnectionTest, FoldersAreCreatedOnceEnteredAndRemovedWithEverythingBelow) {
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
   ASSERT_EQ(c.createDir("tree"), 0) << getErrorMessage();
   EXPECT_EQ(c.createDir("tree"), 0) << getErrorMessage();
   EXPECT_EQ(c.createDir("TREE"), 0) << "names compare as the server does";
-  KXBTestShares::put(shares.guestPath(), "", "", "tree\\a.iso", "a");
-  KXBTestShares::put(shares.guestPath(), "", "", "tree\\sub\\deeper\\b.iso", "b");
-  KXBTestShares::put(shares.guestPath(), "", "", "tree\\sub\\c.txt", "c");
+  shares.put(shares.guestPath(), "", "", "tree\\a.iso", "a");
+  shares.put(shares.guestPath(), "", "", "tree\\sub\\deeper\\b.iso", "b");
+  shares.put(shares.guestPath(), "", "", "tree\\sub\\c.txt", "c");
 
   bool exists = false;
   ASSERT_EQ(c.checkExistence(&exists, "tree\\sub"), 0);
@@ -84,7 +84,7 @@ TEST_F(ShareConnectionTest, FoldersAreCreatedOnceEnteredAndRemovedWithEverything
   EXPECT_FALSE(exists) << "a wildcard that lists a.iso is not the name a.iso";
   EXPECT_EQ(c.checkExistence(&exists, "tree\\absent"), 10505) << "a missing name fails the listing";
 
-  KXBShareConnection inner;
+  KXBShareConnection inner(shares.clientSettings());
   ASSERT_EQ(inner.connect(shares.guestPath(), "", ""), 0);
   ASSERT_EQ(inner.changeDir("tree"), 0);
   EXPECT_EQ(inner.sharePath(), shares.guestPath() + "\\tree");
@@ -98,14 +98,12 @@ TEST_F(ShareConnectionTest, FoldersAreCreatedOnceEnteredAndRemovedWithEverything
 }
 
 TEST_F(ShareConnectionTest, RemoveFailsWhenTheShareCannotBeListed) {
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
-  KXBTestShares::put(shares.guestPath(), "", "", "keep.iso", "k");
-  const int port = KXBShareConnection::clientPort();
-  KXBShareConnection::setClientPort(1);  // nothing listens there
+  shares.put(shares.guestPath(), "", "", "keep.iso", "k");
+  c.setClientSettings(KXBShareClientSettings{1});  // nothing listens there
   const int rc = c.remove("keep.iso");
   const std::string text = getErrorMessage();
-  KXBShareConnection::setClientPort(port);
   EXPECT_EQ(rc, 10505);
   EXPECT_NE(text.find("Can't remove 'keep.iso'"), std::string::npos) << text;
   EXPECT_TRUE(fs::exists(shares.guestFolderOnDisk() + "/keep.iso"));
@@ -114,8 +112,8 @@ TEST_F(ShareConnectionTest, RemoveFailsWhenTheShareCannotBeListed) {
 TEST_F(ShareConnectionTest, RecursiveListingFindsMaskedFilesAndReportsEachFolderWithOneOnce) {
   for (const char* file : {"a.iso", "readme.txt", "sub\\b.dmg", "sub\\C.ISO", "sub\\deeper\\d.iso",
                            "empty\\nothing.txt", "sub\\NT_STATUS_ACCESS_DENIED.iso"})
-    KXBTestShares::put(shares.guestPath(), "", "", file, std::string(7, 'x'));
-  KXBShareConnection c;
+    shares.put(shares.guestPath(), "", "", file, std::string(7, 'x'));
+  KXBShareConnection c(shares.clientSettings());
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
   KXBFileInfoList files{{"already", 1}};
   RecordingProgress progress;
@@ -130,7 +128,7 @@ TEST_F(ShareConnectionTest, RecursiveListingFindsMaskedFilesAndReportsEachFolder
 }
 
 TEST_F(ShareConnectionTest, StatusesOfTheServerBecomeReadableFailures) {
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   EXPECT_EQ(c.connect("\\\\127.0.0.1\\user", shares.user(), "wrong password"), 10505);
   EXPECT_EQ(std::string(getErrorMessage()),
             "Can't connect to share: Failed to connect to network share '\\\\127.0.0.1\\user' as user '" +
@@ -141,7 +139,7 @@ TEST_F(ShareConnectionTest, StatusesOfTheServerBecomeReadableFailures) {
             "Bad network name");
   EXPECT_TRUE(c.sharePath().empty()) << "a failed connect keeps nothing";
 
-  KXBShareConnection ro;
+  KXBShareConnection ro(shares.clientSettings());
   ASSERT_EQ(ro.connect(KXBTestShares::readOnlyPath(), "", ""), 0);
   EXPECT_EQ(ro.putFile("x.iso", "x"), 10505);
   EXPECT_NE(std::string(getErrorMessage()).find("Access is denied"), std::string::npos) << getErrorMessage();
@@ -149,7 +147,7 @@ TEST_F(ShareConnectionTest, StatusesOfTheServerBecomeReadableFailures) {
 }
 
 TEST_F(ShareConnectionTest, UnsafeValuesAreRefusedBeforeAnyChildRuns) {
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   for (const std::string path : {"\\\\127.0.0.1", "-U\\x\\y", "\\\\-oops\\guest", "\\\\127.0.0.1\\gu\"est",
                                  "\\\\127.0.0.1\\guest x", "\\\\127.0.0.1\\guest\\a\nb"}) {
     EXPECT_EQ(c.connect(path, "", ""), 10505) << path;
@@ -185,7 +183,7 @@ TEST_F(ShareConnectionTest, AFolderNameTheServerListsNeverRunsAsACommand) {
   fs::create_directories(victim + "/x;mkdir pwned");
   fs::create_directories(victim + "/plain/x;mkdir pwned");
   std::ofstream(victim + "/plain/a.iso") << "a";
-  KXBShareConnection c;
+  KXBShareConnection c(shares.clientSettings());
   ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0);
 
   EXPECT_EQ(c.remove("victim"), 10505);
@@ -221,7 +219,6 @@ class FakeClientTest : public ::testing::Test {
     oldPath = std::getenv("PATH");
     ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
     ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-    KXBShareConnection::setClientPort(0);
   }
   void TearDown() override {
     ::setenv("PATH", oldPath.c_str(), 1);
@@ -240,7 +237,7 @@ class FakeClientTest : public ::testing::Test {
 
 TEST_F(FakeClientTest, ThePasswordTravelsOnlyInAPrivateCredentialsFileThatIsGoneAfterwards) {
   ::setenv("FAKE_SMBCLIENT", "exit 0", 1);
-  KXBShareConnection c;
+  KXBShareConnection c{KXBShareClientSettings{}};  // no -p
   ASSERT_EQ(c.connect("\\\\host\\share\\dir", "alice", "s3cret-pw"), 0) << getErrorMessage();
   EXPECT_EQ(logged("argv"), "\\\\host\\share\n-A\n" + logged("path").substr(0, logged("path").size() - 1) +
                                 "\n-D\n\\dir\\\n-c\nls *.\n");
@@ -258,7 +255,7 @@ TEST_F(FakeClientTest, ThePasswordTravelsOnlyInAPrivateCredentialsFileThatIsGone
 }
 
 TEST_F(FakeClientTest, UnknownTokensAndPlainFailuresHaveTheirTexts) {
-  KXBShareConnection c;
+  KXBShareConnection c{KXBShareClientSettings{}};  // no -p
   ::setenv("FAKE_SMBCLIENT", "echo 'tree connect failed: NT_STATUS_IO_TIMEOUT'; exit 0", 1);
   EXPECT_EQ(c.connect("\\\\host\\share", "bob", "pw"), 10505);
   EXPECT_EQ(std::string(getErrorMessage()),

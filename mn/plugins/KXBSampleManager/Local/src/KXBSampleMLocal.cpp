@@ -1,9 +1,20 @@
 #include "kxb/KXBSampleMLocal.h"
 
+#include <atomic>
+
 namespace KXB {
 
+namespace {
+// The port is the settings' one value; an atomic, as reconfigure runs beside requests.
+std::atomic<int> gDefaultSmbPort{0};
+}  // namespace
+
 KXBSampleMLocal::KXBSampleMLocal(const KXBAccessProviderSP& accessProvider)
-    : KXBRequestModificatorLocal<KXBSampleM>(accessProvider) {}
+    : KXBRequestModificatorLocal<KXBSampleM>(accessProvider), m_shareClient{gDefaultSmbPort.load()} {}
+
+void KXBSampleMLocal::setShareClientDefaults(const KXBShareClientSettings& settings) noexcept {
+  gDefaultSmbPort.store(settings.port);
+}
 
 KXBSampleMLocal::~KXBSampleMLocal() = default;
 

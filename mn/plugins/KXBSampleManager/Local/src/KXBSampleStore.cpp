@@ -119,7 +119,7 @@ int KXBSampleMLocal::addUnique(const KXBEnvSample& sample, bool storeOnShare) {
   // storage was not writable, a file the synchronisation could not read) is no free name:
   // sharing it, a later del of either template would remove both files. A folder of
   // images only is the new template's own (the plug-in copies them there first).
-  Storage::Settings settings;
+  Storage::Settings settings{m_shareClient};
   if (storeOnShare && typeOf(*sample.config) == KXN::KXNEnv::type && Layout::isValidTemplateName(name) &&
       Storage::find(settings) == Storage::Lookup::Found) {
     while (Storage::holdsOtherTemplate(settings, name, sample.guid)) {
@@ -176,7 +176,7 @@ int KXBSampleMLocal::addNamed(const KXBEnvSample& sample, const std::string& nam
   if (refuseUnstorable(*config) != 0) return -1;
   getContextLocal()->freportProgress("Adding template \"%s\"", name.c_str());
 
-  Storage::Settings settings;
+  Storage::Settings settings{m_shareClient};
   bool createdFolder = false;
   if (storeOnShare) {
     if (!Layout::isValidTemplateName(name)) return refuseName(name);
@@ -218,9 +218,9 @@ int KXBSampleMLocal::set(const KXBGUID& id, const KXBEnvSample& sample, KXBEnvSa
   if (refuseUnstorable(*config) != 0) return -1;
 
   // The share's side first; what it did is undone if the database refuses the change.
-  KXBShareConnection share;
+  Storage::Settings settings{m_shareClient};
+  KXBShareConnection share(settings.client);
   std::unique_ptr<FolderRename> rename;
-  Storage::Settings settings;
   if (storeOnShare) {
     if (Storage::find(settings) != Storage::Lookup::Found) return -1;
     KXBOptionalProperty<std::string> oldName, newName;
@@ -271,8 +271,8 @@ int KXBSampleMLocal::del(const KXBGUIDSet& ids) {
   KXBEnvSampleList samples;
   if (get(&samples, ids) != 0) return -1;
 
-  Storage::Settings settings;
-  KXBShareConnection share;
+  Storage::Settings settings{m_shareClient};
+  KXBShareConnection share(settings.client);
   bool usable = false;
   if (Storage::find(settings) == Storage::Lookup::Found) {
     usable = share.connect(settings.path, settings.user, settings.password) == 0 && settings.writable;
@@ -321,7 +321,7 @@ int KXBSampleMLocal::get(KXBEnvSampleList* samples, const KXBGUIDSet& ids) {
     setErrorMessage("Can't read the list of templates");
     return -1;
   }
-  Storage::Settings settings;
+  Storage::Settings settings{m_shareClient};
   std::optional<bool> storage;  // looked up at the first machine sample
   for (SampleLoaders::ListedTemplate& t : listed) {
     using Kind = SampleLoaders::ListedTemplate::Kind;

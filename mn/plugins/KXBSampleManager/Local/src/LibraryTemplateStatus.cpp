@@ -18,7 +18,7 @@ namespace KXB {
 int KXBSampleMLocal::updateTemplateStatus(const KXBEnvSample& sample) {
   namespace Storage = LibraryTemplateStorage;
   if (!sample.config) return 0;
-  Storage::Settings settings;
+  Storage::Settings settings{m_shareClient};
   const bool configured = Storage::find(settings) == Storage::Lookup::Found;
   bool available = configured;
   long long total = 0;

@@ -57,7 +57,7 @@ bool measureFile(const std::string& path, const Settings& settings, long long& s
   }
   std::string folder, file;
   TemplateStorageLayout::splitPath(path, folder, file);
-  KXBShareConnection share;
+  KXBShareConnection share(settings.client);
   KXBFileInfoList files;
   if (share.connect(folder, settings.user, settings.password) != 0 ||
       share.getFileListRecursive(&files, {file}, KXBShareConnection::Progress()) != 0)
@@ -155,7 +155,7 @@ bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings, b
     setErrorMessage("The template's name can't be a directory name");
     return false;
   }
-  KXBShareConnection share;
+  KXBShareConnection share(settings.client);
   if (share.connect(settings.path, settings.user, settings.password) != 0) return false;
   // A listing that fails is how the share says the name is not there.
   bool there = false;
@@ -173,7 +173,7 @@ bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings, b
 void removeTemplateConfig(const Settings& settings, const std::string& name, const KXBGUID& id, bool withFolder) {
   const std::string why = getErrorMessage();
   const std::string target = withFolder ? name : TemplateStorageLayout::configFilePath(name, id);
-  KXBShareConnection share;
+  KXBShareConnection share(settings.client);
   if (!TemplateStorageLayout::isValidTemplateName(name) ||
       share.connect(settings.path, settings.user, settings.password) != 0 || share.remove(target) != 0)
     KXB_LOG2(SampleStoreSteps::kLogComponent).put(3, "Failed to delete Library Template files: \"%s\"", target.c_str());
@@ -184,7 +184,7 @@ bool holdsOtherTemplate(const Settings& settings, const std::string& name, const
   if (!TemplateStorageLayout::isValidTemplateName(name)) return true;
   const std::string why = getErrorMessage();
   const std::string own = id.toString() + TemplateStorageLayout::kConfigExtension;
-  KXBShareConnection folder;
+  KXBShareConnection folder(settings.client);
   KXBFileInfoList files;
   bool taken = false;
   if (folder.connect(TemplateStorageLayout::templateFolder(settings.path, name), settings.user, settings.password) ==

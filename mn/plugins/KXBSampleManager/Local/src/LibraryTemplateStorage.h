@@ -12,10 +12,15 @@
 #include <string>
 
 #include "kxb/KXBEnvSample.h"
+#include "kxb/KXBShareClientSettings.h"
 
 namespace KXB::LibraryTemplateStorage {
 
 struct Settings {
+  Settings() = default;
+  explicit Settings(const KXBShareClientSettings& given) : client(given) {}
+
+  KXBShareClientSettings client;  // what connections to the share are given (not looked up)
   std::string path;      // UNC path of the share as registered
   std::string user;
   std::string password;  // secret
@@ -29,7 +34,7 @@ enum class Lookup {
 };
 
 // The first share (smallest id) flagged 0x8. Anything but Found sets "Library Template
-// Storage is not configured" and leaves settings as they were.
+// Storage is not configured" and leaves settings as they were; client is never touched.
 Lookup find(Settings& settings);
 
 // Writes the sample's folder (its configuration's name) and its configuration file,

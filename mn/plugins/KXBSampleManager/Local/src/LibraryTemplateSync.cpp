@@ -83,7 +83,7 @@ int KXBSampleMLocal::syncFileShare() {
   // A template another request adds, changes or deletes while this runs stays as that
   // request leaves it.
   const auto othersTouched = [&](const KXBGUID& id) { return synchronising.touchedByOthers(id); };
-  Storage::Settings settings;
+  Storage::Settings settings{m_shareClient};
   switch (Storage::find(settings)) {
     case Storage::Lookup::Found:
       break;
@@ -97,7 +97,7 @@ int KXBSampleMLocal::syncFileShare() {
       return -1;
   }
 
-  KXBShareConnection share;
+  KXBShareConnection share(settings.client);
   if (share.connect(settings.path, settings.user, settings.password) != 0) {
     const std::string why = getErrorMessage();
     const std::string node = ownNodeName();

@@ -19,6 +19,8 @@ namespace Layout = TemplateStorageLayout;
 
 class LibraryTemplateStorageTest : public SampleStoreTest {
  protected:
+  LibraryTemplateStorageTest() { samples.setShareClientSettings(shares.clientSettings()); }
+
   // This test's folder in the user share, registered as the storage.
   void useStorage(int status = FileShareOnline) {
     storagePath = shares.userPath();
@@ -40,7 +42,7 @@ class LibraryTemplateStorageTest : public SampleStoreTest {
     return text;
   }
   void put(const std::string& relative, const std::string& content) {
-    KXBTestShares::put(storagePath, shares.user(), shares.password(), relative, content);
+    shares.put(storagePath, shares.user(), shares.password(), relative, content);
   }
   void putSample(const std::string& relative, const KXBEnvSample& sample) {
     std::string text;
@@ -56,7 +58,7 @@ class LibraryTemplateStorageTest : public SampleStoreTest {
   }
   // The configuration files below a folder of the storage, relative to it.
   std::vector<std::string> configsBelow(const std::string& folder) {
-    KXBShareConnection below;
+    KXBShareConnection below(shares.clientSettings());
     KXBFileInfoList files;
     EXPECT_EQ(below.connect(storagePath + "\\" + folder, shares.user(), shares.password()), 0) << getErrorMessage();
     EXPECT_EQ(below.getFileListRecursive(&files, {Layout::kConfigExtension}, KXBShareConnection::Progress()), 0);
@@ -74,14 +76,14 @@ class LibraryTemplateStorageTest : public SampleStoreTest {
   std::string storagePath;
 
  private:
-  KXBShareConnection m_share;
+  KXBShareConnection m_share{shares.clientSettings()};
 };
 
 TEST_F(LibraryTemplateStorageTest, AddSetAndDelKeepTheShareAndTheDatabaseAlike) {
   useStorage();
   put("Web\\disk.hdd", "12345");
   // An image on another share, readable by anyone: it must not be measured all the same.
-  KXBTestShares::put(shares.guestPath(), "", "", "x.hdd", "1234567890");
+  shares.put(shares.guestPath(), "", "", "x.hdd", "1234567890");
   KXBEnvSample web = vmSample("Web", {diskWithCredentials("Web\\disk.hdd"), storedDisk(shares.guestPath() + "\\x.hdd")});
   KXBGUID unused;
   ASSERT_EQ(samples.add(web, &unused, true), 0) << getErrorMessage();
@@ -211,6 +213,7 @@ TEST_F(LibraryTemplateStorageTest, ConcurrentAddsOfOneNameGetDistinctNamesAndFol
     threads.emplace_back([&, i] {
       // One object per request, as the operator's workers make them.
       KXBSampleMLocal own{KXBAccessProviderSP()};
+      own.setShareClientSettings(shares.clientSettings());
       KXBGUID unused;
       start.arrive_and_wait();
       results[i] = own.add(added[i], &unused, true);
@@ -319,6 +322,7 @@ TEST_F(LibraryTemplateStorageTest, SyncListsTheTemplatesAsOftenWhateverTheNumber
     putSample(Layout::configFilePath(name, sample.guid), sample);
   }
   CountingSamples counting{KXBAccessProviderSP()};
+  counting.setShareClientSettings(shares.clientSettings());
   ASSERT_EQ(counting.syncFileShare(), 0) << getErrorMessage();
   EXPECT_EQ(storedNames(), (std::vector<std::string>{"A", "B", "C", "D_2", "d"}));
   // One for the removal of the old templates, one for the names taken.

@@ -4,7 +4,8 @@
 //
 // Every operation runs a sequence of short database transactions of its own, one per step;
 // a database failure is reported through onRdbmsError and returned as 10500. Shares are
-// reached only through KXBShareConnection (smbclient).
+// reached only through KXBShareConnection (smbclient), each with the share client's
+// settings this object was given (setShareClientSettings; the operators give theirs).
 //
 // Concurrency: an object belongs to the one request that built it and takes no lock.
 // Concurrent synchronisations of one share are fenced by the share's status 2 and its
@@ -19,6 +20,7 @@
 
 #include "kxb/KXBDiskImageLibrary.h"
 #include "kxb/KXBRequestModificatorLocal.h"
+#include "kxb/KXBShareClientSettings.h"
 
 namespace KXB {
 
@@ -45,6 +47,12 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
     return *this;
   }
   long syncTimeout() const noexcept { return m_syncLease; }
+  // What every connection this object makes is given; chains like setSyncTimeout.
+  KXBDiskImageLibraryLocal& setShareClientSettings(const KXBShareClientSettings& settings) noexcept {
+    m_shareClient = settings;
+    return *this;
+  }
+  const KXBShareClientSettings& shareClientSettings() const noexcept { return m_shareClient; }
 
   // Registry.
   int addFileShare(KXBFileShareID* id, const KXBFileShare& share, bool sync) override;
@@ -93,6 +101,7 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
   void sampleManagerUpdateTemplatesStatus();
 
   long m_syncLease = kDefaultSyncLease;  // seconds a status 2 holds after its time
+  KXBShareClientSettings m_shareClient;
 };
 
 }  // namespace KXB

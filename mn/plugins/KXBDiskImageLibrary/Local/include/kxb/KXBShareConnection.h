@@ -18,6 +18,9 @@
 // level-1 log line. Temporary local files (get, put) live in the same kind of private
 // folder and are always deleted.
 //
+// Settings (the port) are the maker's: it passes them to the constructor, and nothing of
+// the share client is process-wide.
+//
 // Thread-safety: an object belongs to one caller at a time; different objects may run at
 // once (their private folders are unique per call). Blocks until each child has ended or
 // its time-out (80 s) passed.
@@ -26,6 +29,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "kxb/KXBShareClientSettings.h"
 
 namespace KXB {
 
@@ -46,7 +51,7 @@ class KXBShareConnection {
 
   static constexpr int kFailure = 10505;
 
-  KXBShareConnection() = default;
+  explicit KXBShareConnection(const KXBShareClientSettings& client) : m_client(client) {}
   ~KXBShareConnection() { disconnect(); }
   KXBShareConnection(const KXBShareConnection&) = delete;
   KXBShareConnection& operator=(const KXBShareConnection&) = delete;
@@ -73,6 +78,9 @@ class KXBShareConnection {
 
   const std::string& sharePath() const noexcept { return m_sharePath; }
   const std::string& user() const noexcept { return m_user; }
+  const KXBShareClientSettings& clientSettings() const noexcept { return m_client; }
+  // The settings of the operations from now on (the share proved by connect stays).
+  void setClientSettings(const KXBShareClientSettings& client) noexcept { m_client = client; }
 
   // '/' -> '\', one trailing '\' dropped, inner runs of '\' collapsed (the leading pair stays).
   static void normalizePath(std::string& path);
@@ -89,12 +97,8 @@ class KXBShareConnection {
   // The lower-cased extension of the last '/'-separated component equals extension.
   static bool checkExtension(const std::string& path, const std::string& extension);
 
-  // The TCP port smbclient connects to (-p); 0 leaves smbclient's own choice. Process-wide;
-  // a host that serves shares on another port (and the tests' private server) sets it.
-  static void setClientPort(int port) noexcept;
-  static int clientPort() noexcept;
-
  private:
+  KXBShareClientSettings m_client;
   std::string m_sharePath;  // as given to connect, not normalised; changeDir appends
   std::string m_user;
   std::string m_password;

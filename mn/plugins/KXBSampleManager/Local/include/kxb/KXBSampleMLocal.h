@@ -12,7 +12,7 @@
 // Storage credentials never reach a client in a sample nor a file on the share.
 //
 // Lifetime: one object per request (built by the plug-in or the kit's factory), owned by
-// the shared handle that made it; no data of its own. An object runs on the thread of its
+// the shared handle that made it; its one value is the share client's settings. An object runs on the thread of its
 // request. Changes (add, set, del, clone, syncFileShare) claim the templates they work on,
 // a synchronisation claims the storage as well (SampleStoreClaims), and unique names are
 // chosen and reserved under a short lock of their own; reads claim nothing. No lock is
@@ -28,6 +28,7 @@
 #include "kxb/KXBEnvSample.h"
 #include "kxb/KXBRequestModificatorLocal.h"
 #include "kxb/KXBSampleMBase.h"
+#include "kxb/KXBShareClientSettings.h"
 
 namespace KXN {
 class KXNEnvConfig;
@@ -53,6 +54,18 @@ class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public vi
   int syncFileShare() override;
   int updateTemplatesStatus() override;
   int reinstall(const KXBEID& vm) override;
+
+  // ---- the share client's settings --------------------------------------------------------
+  // What every connection this object makes to a share is given. An object starts with the
+  // library's defaults, which the sample manager's operator sets at each reconfigure from
+  // the disk image library's configuration section: objects the kit's factory makes (the
+  // disk image library's synchronisation of the storage asks for one) get nothing else.
+  KXBSampleMLocal& setShareClientSettings(const KXBShareClientSettings& settings) noexcept {
+    m_shareClient = settings;
+    return *this;
+  }
+  const KXBShareClientSettings& shareClientSettings() const noexcept { return m_shareClient; }
+  static void setShareClientDefaults(const KXBShareClientSettings& settings) noexcept;
 
   // ---- exported forms and operations ----------------------------------------------------
   // id is never written: the sample's own GUID is its id.
@@ -108,6 +121,8 @@ class KXBSampleMLocal : public KXBRequestModificatorLocal<KXBSampleM>, public vi
   int addUnique(const KXBEnvSample& sample, bool storeOnShare);
   // add under name as chosen; a failed database step undoes what it wrote on the share.
   int addNamed(const KXBEnvSample& sample, const std::string& name, bool storeOnShare);
+
+  KXBShareClientSettings m_shareClient;
 };
 
 }  // namespace KXB

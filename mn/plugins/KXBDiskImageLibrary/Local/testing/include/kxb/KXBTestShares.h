@@ -1,6 +1,7 @@
 // KXBTestShares: the private smbd of the test run (scripts/kxb-test-smbd, started by the
-// kxb_shares CTest fixture; its folder in $KXB_TEST_SMB_DIR). Construction points
-// KXBShareConnection at the server's port and makes a fresh folder for this test in the
+// kxb_shares CTest fixture; its folder in $KXB_TEST_SMB_DIR). Construction reads the
+// server's port into clientSettings(), which the test gives every share client and library
+// object it makes and puts into the plug-ins' configuration (smb_port), and makes a fresh folder for this test in the
 // guest share and in the user share, so tests that run at once never see each other's
 // files. The folders are left behind; the fixture removes everything at the end of the run.
 // One per test, made on the test's main thread.
@@ -24,7 +25,7 @@ class KXBTestShares {
 #endif
     m_dir = KXB_TEST_SMB_DIR;
     if (!std::ifstream(m_dir + "/port")) throw std::runtime_error("no smbd in " + m_dir + ": run the test through ctest");
-    KXBShareConnection::setClientPort(std::stoi(line("port")));
+    m_client.port = std::stoi(line("port"));
     m_user = line("user");
     m_password = line("password");
     KXBGUID unique;
@@ -33,6 +34,9 @@ class KXBTestShares {
     m_guest = makeFolder("\\\\127.0.0.1\\guest", "", "");
     m_private = makeFolder("\\\\127.0.0.1\\user", m_user, m_password);
   }
+
+  // What a share client needs to reach the server (its port).
+  const KXBShareClientSettings& clientSettings() const noexcept { return m_client; }
 
   // The server's folder, as the fixture made it.
   const std::string& dir() const noexcept { return m_dir; }
@@ -47,9 +51,9 @@ class KXBTestShares {
   std::string guestFolderOnDisk() const { return m_dir + "/shares/guest/" + m_folder; }
 
   // Writes a file below a share path, making the folders of relative (separated by '\').
-  static void put(const std::string& sharePath, const std::string& user, const std::string& password,
-                  const std::string& relative, const std::string& content) {
-    KXBShareConnection c;
+  void put(const std::string& sharePath, const std::string& user, const std::string& password,
+           const std::string& relative, const std::string& content) const {
+    KXBShareConnection c(m_client);
     if (c.connect(sharePath, user, password) != 0) throw std::runtime_error("can't connect to " + sharePath);
     for (std::size_t at = relative.find('\\'); at != std::string::npos; at = relative.find('\\', at + 1))
       if (c.createDir(relative.substr(0, at)) != 0) throw std::runtime_error("can't make folder for " + relative);
@@ -64,13 +68,14 @@ class KXBTestShares {
     return value;
   }
   std::string makeFolder(const std::string& share, const std::string& user, const std::string& password) const {
-    KXBShareConnection c;
+    KXBShareConnection c(m_client);
     if (c.connect(share, user, password) != 0 || c.createDir(m_folder) != 0)
       throw std::runtime_error("can't make the test's folder in " + share);
     return share + "\\" + m_folder;
   }
 
   std::string m_dir;
+  KXBShareClientSettings m_client;
   std::string m_user;
   std::string m_password;
   std::string m_folder;
