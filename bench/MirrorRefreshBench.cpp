@@ -6,7 +6,8 @@
 // with nothing changed. Each container has 2 interfaces, 4 addresses, 5 QoS entries (it
 // is a sample, so they are written) and an OS template with 3 application templates.
 // Prints updater/set-based for the first refresh (aim: at most 1.5), updater/minimal and
-// second/first.
+// second/first. The first refresh and the set-based SQL are each the best of three rounds
+// of new containers, taken in turn.
 //
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
 // Run: build/bin/mirror_refresh_bench [containers]  (default 10000; never run by ctest).
@@ -272,49 +273,55 @@ int main(int argc, char** argv) {
         tran.commit();
       }
       const KXG::KXGEnvUpdaterSQL updater;
-      std::vector<KXG::KXGEnv> envs;
-      envs.reserve(containers);
-      for (int i = 0; i < containers; ++i) envs.push_back(makeContainer(i, 0xCC));
-
-      std::vector<KXB::KXBEnvUpdater::Offer> offers;
-      for (const auto& env : envs) offers.push_back({&env, true});
-      const auto refresh = [&] {
-        for (int rc : updater.refreshMany(offers))
-          if (rc != 0) throw std::runtime_error("a refresh failed");
-      };
-      Clock::time_point start = Clock::now();
-      refresh();
-      const double first = seconds(start);
-
-      for (auto& offer : offers) offer.fresh = false;
-      start = Clock::now();
-      refresh();
-      const double second = seconds(start);
-
       Minimal minimal{};
-      {
-        KXB::KXBRdbmsTran tran;
-        minimal.vtType = KXB::gainVtTypeId(tran, KXG::KXGEnv::type.c_str());
-        KXB::KXBOptionalProperty<std::string> linux("linux"), centos("centos-7"), none;
-        minimal.osInfo = KXB::gainOSInfoId(tran, linux, centos, none, none);
-        const char* names[] = {"diskspace", "diskinodes", "cpuunits", "physpages", "numproc"};
-        for (int q = 0; q < 5; ++q) minimal.qosNames[q] = KXB::gainQosNameId(tran, names[q]);
-        tran.commit();
+      // Rounds of new containers (each a first refresh) and of the same rows set-based, in
+      // turn; the best round of each counts, so that neither alone pays for a cold server
+      // or a moment the machine is busy with other work.
+      constexpr int kRounds = 3;
+      double first = 1e300, setBased = 1e300, second = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        std::vector<KXG::KXGEnv> envs;
+        envs.reserve(containers);
+        for (int i = 0; i < containers; ++i) envs.push_back(makeContainer(i, 0xC0 + round));
+        std::vector<KXB::KXBEnvUpdater::Offer> offers;
+        for (const auto& env : envs) offers.push_back({&env, true});
+        const auto refresh = [&] {
+          for (int rc : updater.refreshMany(offers))
+            if (rc != 0) throw std::runtime_error("a refresh failed");
+        };
+        Clock::time_point start = Clock::now();
+        refresh();
+        first = std::min(first, seconds(start));
+        if (round == 0) {
+          for (auto& offer : offers) offer.fresh = false;
+          start = Clock::now();
+          refresh();
+          second = seconds(start);
+
+          KXB::KXBRdbmsTran tran;
+          minimal.vtType = KXB::gainVtTypeId(tran, KXG::KXGEnv::type.c_str());
+          KXB::KXBOptionalProperty<std::string> linux("linux"), centos("centos-7"), none;
+          minimal.osInfo = KXB::gainOSInfoId(tran, linux, centos, none, none);
+          const char* names[] = {"diskspace", "diskinodes", "cpuunits", "physpages", "numproc"};
+          for (int q = 0; q < 5; ++q) minimal.qosNames[q] = KXB::gainQosNameId(tran, names[q]);
+          tran.commit();
+          // Version ids: the catalogue holds exactly the four versions the updater added.
+          minimal.osVersion = 1;
+          minimal.appVersions[0] = 2;
+          minimal.appVersions[1] = 3;
+          minimal.appVersions[2] = 4;
+        }
+
+        const int firstNetId = nextNetDeviceId();
+        start = Clock::now();
+        for (int begin = 0; begin < containers; begin += 200)
+          writeSetBased(minimal, begin, std::min(containers, begin + 200), firstNetId + 2 * begin, 0xA0 + round);
+        setBased = std::min(setBased, seconds(start));
       }
-      // Version ids: the catalogue holds exactly the four versions the updater added.
-      minimal.osVersion = 1;
-      minimal.appVersions[0] = 2;
-      minimal.appVersions[1] = 3;
-      minimal.appVersions[2] = 4;
-      start = Clock::now();
+
+      const Clock::time_point start = Clock::now();
       for (int i = 0; i < containers; ++i) minimal.write(i);
       const double plain = seconds(start);
-
-      const int firstNetId = nextNetDeviceId();
-      start = Clock::now();
-      for (int begin = 0; begin < containers; begin += 200)
-        writeSetBased(minimal, begin, std::min(containers, begin + 200), firstNetId + 2 * begin, 0xAB);
-      const double setBased = seconds(start);
 
       std::printf("containers: %d\n", containers);
       std::printf("updater first refresh:  %8.3f s (%.3f ms each)\n", first, 1000 * first / containers);

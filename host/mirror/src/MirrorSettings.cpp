@@ -2,6 +2,7 @@
 
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/mirror/MirrorDictionary.h"
+#include "kxb/mirror/MirrorRows.h"
 #include "schema/mirror/NetworkSettings.h"
 #include "schema/mirror/OfflineService.h"
 #include "sqbind/ASDeleter.h"
@@ -13,21 +14,22 @@ void clearNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSett
   ASDeleter(*tran, row).Where(row.Attr(row.owner) == env && row.Attr(row.kind) == static_cast<int>(type)).Execute();
 }
 
-void refreshNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type,
+void refreshNetworkSettings(MirrorRows& rows, const Guid& env, NetworkSettingType type,
                             const KXBOptionalProperty<std::vector<std::string>>& values, bool replace) {
-  if (replace) clearNetworkSettings(tran, env, type);
+  if (replace) clearNetworkSettings(rows.tran(), env, type);
   if (!values.isSpecified()) return;
   for (const std::string& value : values.get()) {
     NetworkSettings row;
     row.owner = env;
     row.kind = static_cast<int>(type);
     row.value = value;
-    tran->Insert(row);
+    rows.insert(row);
   }
 }
 
-void refreshOfflineServices(const KXBRdbmsTran& tran, const Guid& env,
+void refreshOfflineServices(MirrorRows& rows, const Guid& env,
                             const KXBOptionalProperty<std::set<std::string>>& services, bool replace) {
+  const KXBRdbmsTran& tran = rows.tran();
   if (replace) {
     OfflineService row;
     ASDeleter(*tran, row).Where(row.Attr(row.owner) == env).Execute();
@@ -37,7 +39,7 @@ void refreshOfflineServices(const KXBRdbmsTran& tran, const Guid& env,
     OfflineService added;
     added.nameId = gainOfflineServiceNameId(tran, name);
     added.owner = env;
-    tran->Insert(added);
+    rows.insert(added);
   }
 }
 

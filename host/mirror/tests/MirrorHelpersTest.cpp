@@ -15,6 +15,7 @@
 #include "kxb/mirror/MirrorColumns.h"
 #include "kxb/mirror/MirrorDictionary.h"
 #include "kxb/mirror/MirrorObjects.h"
+#include "kxb/mirror/MirrorRows.h"
 #include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Environment.h"
 #include "schema/mirror/NetworkSettings.h"
@@ -207,12 +208,13 @@ TEST_F(MirrorHelpersTest, SettingsAreReplacedInOrderAndAnUnspecifiedListClearsTh
   addObject(tran, env, KXBSchema::physicalRootId());
   const Guid id = guidToRDBMSGuid(env);
   using List = KXBOptionalProperty<std::vector<std::string>>;
-  refreshNetworkSettings(tran, id, NameServerSetting, List({"10.0.0.2", "10.0.0.1"}));
-  refreshNetworkSettings(tran, id, SearchDomainSetting, List({"example.org"}));
+  MirrorRows rows(tran, false);
+  refreshNetworkSettings(rows, id, NameServerSetting, List({"10.0.0.2", "10.0.0.1"}));
+  refreshNetworkSettings(rows, id, SearchDomainSetting, List({"example.org"}));
   EXPECT_EQ(settings(tran, id, NameServerSetting), (std::vector<std::string>{"10.0.0.2", "10.0.0.1"}));
-  refreshNetworkSettings(tran, id, NameServerSetting, List({"10.0.0.3"}));
+  refreshNetworkSettings(rows, id, NameServerSetting, List({"10.0.0.3"}));
   EXPECT_EQ(settings(tran, id, NameServerSetting), (std::vector<std::string>{"10.0.0.3"}));
-  refreshNetworkSettings(tran, id, NameServerSetting, List());
+  refreshNetworkSettings(rows, id, NameServerSetting, List());
   EXPECT_TRUE(settings(tran, id, NameServerSetting).empty());
   EXPECT_EQ(settings(tran, id, SearchDomainSetting), (std::vector<std::string>{"example.org"}));
 }

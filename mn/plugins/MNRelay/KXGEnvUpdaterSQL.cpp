@@ -1,7 +1,10 @@
 #include "KXGEnvUpdaterSQL.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "kxb/mirror/MirrorColumns.h"
 #include "kxb/mirror/MirrorDictionary.h"
 #include "kxb/mirror/MirrorObjects.h"
+#include "kxb/mirror/MirrorRows.h"
 #include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Capabilities.h"
 #include "schema/mirror/Environment.h"
@@ -52,46 +56,60 @@ void fillContainerRow(KX_Container& row, const Guid& id, const KXGEnvConfig& con
   row.osTemplateVersionId.SetNull();  // the template step sets it when it finds the OS template
 }
 
-// replace: the container was stored before, so it may have rows to clear first.
-void writeInterfaces(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config, bool replace) {
+// The rows below one interface whose NetDevice row has the id deviceId: its addresses and
+// its own settings row (nothing of the previous interface carries over).
+void writeInterfaceRows(KXB::MirrorRows& rows, int deviceId, const KXGNetVEth& veth) {
+  for (const KXB::KXBIPAddress& address : veth.addresses) {
+    IPAddress row;
+    KXB::fillIPAddress(row, deviceId, address);
+    rows.insert(row);
+  }
+  for (const auto& [texts, list] : {std::pair{&veth.ipv4Addresses, KXB::IPv4AddressList},
+                                    std::pair{&veth.ipv6Addresses, KXB::IPv6AddressList}})
+    for (const std::string& text : *texts) {
+      ServerIPAddress row;
+      KXB::fillServerIPAddress(row, deviceId, text, list);
+      rows.insert(row);
+    }
+  KX_NetDevice settings;
+  settings.netDevice = deviceId;
+  KXB::interfaceSettingColumns().write(settings, veth);
+  rows.insert(settings);
+}
+
+std::vector<KXGNetVEth> interfacesOf(const KXGEnvConfig& config) {
+  const KXGEnvConfig::NetVEthList interfaces = cfgGetter(config, &KXGEnvConfig::getNetVEths);
+  return interfaces.isSpecified() ? interfaces.get() : std::vector<KXGNetVEth>();
+}
+
+NetDevice interfaceRow(const Guid& id, const KXGNetVEth& veth) {
+  NetDevice device;
+  device.owner = id;
+  KXB::interfaceColumns().write(device, veth);
+  return device;
+}
+
+// replace: the container was stored before, so it may have rows to clear first. Each
+// interface's rows need its NetDevice id, so its row is written at once.
+void writeInterfaces(KXB::MirrorRows& rows, const Guid& id, const KXGEnvConfig& config, bool replace) {
+  const KXBRdbmsTran& tran = rows.tran();
   if (replace) {
     NetDevice old;
     // Their addresses and container settings go with them (ON DELETE CASCADE).
     ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
   }
-  const KXGEnvConfig::NetVEthList interfaces = cfgGetter(config, &KXGEnvConfig::getNetVEths);
-  if (!interfaces.isSpecified()) return;
-  for (const KXGNetVEth& veth : interfaces.get()) {
-    NetDevice device;
-    device.owner = id;
-    KXB::interfaceColumns().write(device, veth);
+  for (const KXGNetVEth& veth : interfacesOf(config)) {
+    NetDevice device = interfaceRow(id, veth);
     tran->Insert(device);
-    const int deviceId = static_cast<int>(tran->GetInsertId());
-    for (const KXB::KXBIPAddress& address : veth.addresses) {
-      IPAddress row;
-      KXB::fillIPAddress(row, deviceId, address);
-      tran->Insert(row);
-    }
-    for (const auto& [texts, list] : {std::pair{&veth.ipv4Addresses, KXB::IPv4AddressList},
-                                      std::pair{&veth.ipv6Addresses, KXB::IPv6AddressList}})
-      for (const std::string& text : *texts) {
-        ServerIPAddress row;
-        KXB::fillServerIPAddress(row, deviceId, text, list);
-        tran->Insert(row);
-      }
-    // A row of its own per interface: nothing of the previous interface carries over.
-    KX_NetDevice settings;
-    settings.netDevice = deviceId;
-    KXB::interfaceSettingColumns().write(settings, veth);
-    tran->Insert(settings);
+    writeInterfaceRows(rows, static_cast<int>(tran->GetInsertId()), veth);
   }
 }
 
-void writeFeatures(const KXBRdbmsTran& tran, const Guid& id, int kind, const KXGEnvConfig::StringMap& features,
+void writeFeatures(KXB::MirrorRows& rows, const Guid& id, int kind, const KXGEnvConfig::StringMap& features,
                    bool replace) {
   if (replace) {
     KX_ContainerFeature old;
-    ASDeleter(*tran, old).Where(old.Attr(old.container) == id && old.Attr(old.kind) == kind).Execute();
+    ASDeleter(*rows.tran(), old).Where(old.Attr(old.container) == id && old.Attr(old.kind) == kind).Execute();
   }
   if (!features.isSpecified()) return;
   for (const auto& [name, value] : features.get()) {
@@ -100,14 +118,14 @@ void writeFeatures(const KXBRdbmsTran& tran, const Guid& id, int kind, const KXG
     row.kind = kind;
     row.name = name;
     row.value = value;
-    tran->Insert(row);
+    rows.insert(row);
   }
 }
 
-void writeCapabilities(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvConfig& config, bool replace) {
+void writeCapabilities(KXB::MirrorRows& rows, const Guid& id, const KXGEnvConfig& config, bool replace) {
   if (replace) {
     Capabilities old;
-    ASDeleter(*tran, old).Where(old.Attr(old.owner) == id).Execute();
+    ASDeleter(*rows.tran(), old).Where(old.Attr(old.owner) == id).Execute();
   }
   const KXGEnvConfig::CapabilitySet capabilities = cfgGetter(config, &KXGEnvConfig::getCapabilities);
   if (!capabilities.isSpecified()) return;
@@ -116,86 +134,158 @@ void writeCapabilities(const KXBRdbmsTran& tran, const Guid& id, const KXGEnvCon
     row.owner = id;
     row.name = c.name;
     row.isOn = c.on ? 1 : 0;
-    tran->Insert(row);
+    rows.insert(row);
   }
 }
 
-// One look for the stored row and the parent: found tells whether the object is stored
-// (its row then in stored), parentSeen whether its parent exists, which is all that
-// linking it below the parent needs.
-void lookUpWithParent(const KXBRdbmsTran& tran, const BaseObject& object, BaseObject& stored, bool& found,
-                      bool& parentSeen) {
+// Byte order: any fixed order will do for looking ids up.
+struct GuidLess {
+  bool operator()(const Guid& a, const Guid& b) const noexcept { return std::memcmp(a.Raw(), b.Raw(), Guid::kSize) < 0; }
+};
+using GuidSet = std::set<Guid, GuidLess>;
+
+// The ids of the given objects and parents that are stored, in one look.
+GuidSet storedObjects(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  GuidSet stored;
+  if (ids.empty()) return stored;
   BaseObject row;
-  ASCursor cursor(*tran, row);
-  std::vector<Guid> ids{object.id.Get()};
-  if (object.parent.IsNotNull()) ids.push_back(object.parent.Get());
-  cursor.Filter().Where(row.Attr(row.id).In(ids));
-  while (cursor.Fetch()) {
-    if (row.id.Get() == object.id.Get()) {
-      stored = row;
-      found = true;
-    } else {
-      parentSeen = true;
-    }
+  ASCursor cursor(*tran);
+  cursor.Filter().Project({row.Attr(row.id)}).Where(row.Attr(row.id).In(ids));
+  while (cursor.Fetch()) stored.insert(row.id.Get());
+  return stored;
+}
+
+// The rows of one container made from its environment, before any is written.
+struct ContainerRows {
+  ContainerRows(const KXBRdbmsTran& tran, const KXB::KXBEnv& env, const Guid& id, const Guid& digest)
+      : config(env.getVirtualConfig()) {
+    const KXGEnvConfig::OptBool sampleFlag = cfgGetter(config, &KXGEnvConfig::getSample);
+    sample = sampleFlag.isSpecified() && sampleFlag.get();
+    KXB::assignBaseObjectAttributes(sample ? 10 : 2, object, env);
+    KXB::assignEnvironmentAttributes(2, environment, env);
+    KXN::cfgGetterSafe(environment.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
+    environment.vtTypeId = KXB::gainVtTypeId(tran, KXGEnv::type.c_str());
+    environment.osInfoId = KXB::gainOSInfoId(tran, config);
+    environment.mirrorDigest = digest;
+    fillContainerRow(container, id, config);
+  }
+
+  const KXGEnvConfig config;
+  bool sample = false;
+  BaseObject object;
+  Environment environment;
+  KX_Container container;
+};
+
+// The container's rows below its object and Environment rows but its interfaces' (which
+// the caller writes): features, device nodes, template usage, the settings row and, for a
+// sample, its setting rows. replace: the container was stored before.
+void writeContainerRows(KXB::MirrorRows& rows, ContainerRows& c, const Guid& id, bool replace) {
+  writeFeatures(rows, id, KXB::FeatureRow, cfgGetter(c.config, &KXGEnvConfig::getFeatures), replace);
+  writeFeatures(rows, id, KXB::DeviceNodeRow, cfgGetter(c.config, &KXGEnvConfig::getDevNodes), replace);
+  // Sets the OS template version into the settings row, written right after.
+  refreshTemplateUsage(c.config, rows, c.container, replace);
+  if (replace)
+    KXB::updateOrInsert(rows.tran(), c.container);
+  else
+    rows.insert(c.container);
+  if (c.sample) {
+    refreshWinsServers(rows, id, c.config, replace);
+    KXB::refreshNameServers(rows, id, c.config, replace);
+    KXB::refreshSearchDomains(rows, id, c.config, replace);
+    KXB::refreshQoSes(rows, id, c.config, replace);
+    writeCapabilities(rows, id, c.config, replace);
+    KXB::refreshOfflineServices(rows, id, cfgGetter(c.config, &KXB::KXBVEnvConfig::getOfflineServices), replace);
   }
 }
 
 // Writes the container's rows in tran: 0, or -1 when it cannot be linked below its
 // parent (rows were written then: the transaction must not commit). Throws AException.
-int writeKXGEnv(const KXBRdbmsTran& tran, const KXB::KXBEnv& env, const Guid& id, const Guid& digest) {
-  const KXGEnvConfig config(env.getVirtualConfig());
-  const KXGEnvConfig::OptBool sampleFlag = cfgGetter(config, &KXGEnvConfig::getSample);
-  const bool sample = sampleFlag.isSpecified() && sampleFlag.get();
-  BaseObject object;
-  KXB::assignBaseObjectAttributes(sample ? 10 : 2, object, env);
-  Environment row;
-  KXB::assignEnvironmentAttributes(2, row, env);
-  KXN::cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
-  row.vtTypeId = KXB::gainVtTypeId(tran, KXGEnv::type.c_str());
-  row.osInfoId = KXB::gainOSInfoId(tran, config);
-  row.mirrorDigest = digest;
-  KX_Container container;
-  fillContainerRow(container, id, config);
-
+int writeKXGEnv(const KXBRdbmsTran& tran, ContainerRows& c, const Guid& id) {
   BaseObject stored;
   bool found = false, parentSeen = false;
-  lookUpWithParent(tran, object, stored, found, parentSeen);
+  {
+    BaseObject row;
+    ASCursor cursor(*tran, row);
+    std::vector<Guid> ids{c.object.id.Get()};
+    if (c.object.parent.IsNotNull()) ids.push_back(c.object.parent.Get());
+    cursor.Filter().Where(row.Attr(row.id).In(ids));
+    while (cursor.Fetch()) {
+      if (row.id.Get() == c.object.id.Get()) {
+        stored = row;
+        found = true;
+      } else {
+        parentSeen = true;
+      }
+    }
+  }
   bool link = !found;
   if (found) {
-    tran->Update(object);
-    KXB::updateOrInsert(tran, row);
-    if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
+    tran->Update(c.object);
+    KXB::updateOrInsert(tran, c.environment);
+    if (c.object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != c.object.parent.Get())) {
       KXB::unlinkEnv(stored, *tran);
       link = true;
     }
   } else {
     // A stale Environment or KX_Container row cannot outlive its object row (ON DELETE
     // CASCADE), so there is nothing to clear first; nor are there dependent rows below.
-    tran->Insert(object);
-    tran->Insert(row);
+    tran->Insert(c.object);
+    tran->Insert(c.environment);
   }
-  if (link && !parentSeen && KXB::linkEnv(object, *tran) != 0) {
+  if (link && !parentSeen && KXB::linkEnv(c.object, *tran) != 0) {
     KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
     return -1;
   }
-  writeInterfaces(tran, id, config, found);
-  writeFeatures(tran, id, KXB::FeatureRow, cfgGetter(config, &KXGEnvConfig::getFeatures), found);
-  writeFeatures(tran, id, KXB::DeviceNodeRow, cfgGetter(config, &KXGEnvConfig::getDevNodes), found);
-  // Sets the OS template version into the settings row, written right after.
-  refreshTemplateUsage(config, tran, container, found);
-  if (found)
-    KXB::updateOrInsert(tran, container);
-  else
-    tran->Insert(container);
-  if (sample) {
-    refreshWinsServers(tran, id, config, found);
-    KXB::refreshNameServers(tran, id, config, found);
-    KXB::refreshSearchDomains(tran, id, config, found);
-    KXB::refreshQoSes(tran, id, config, found);
-    writeCapabilities(tran, id, config, found);
-    KXB::refreshOfflineServices(tran, id, cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
-  }
+  KXB::MirrorRows rows(tran, false);
+  writeInterfaces(rows, id, c.config, found);
+  writeContainerRows(rows, c, id, found);
   return 0;
+}
+
+// Writes containers that are not stored yet, whose parents are, with multi-row statements:
+// every table's rows of all of them at once; the interfaces' own rows after their
+// NetDevice rows, whose ids are then read back by owner in the order they were written
+// (AUTO_INCREMENT gives the rows of one statement rising ids). Throws AException.
+void writeNewContainers(const KXBRdbmsTran& tran, std::vector<std::unique_ptr<ContainerRows>>& containers) {
+  KXB::MirrorRows rows(tran, true);
+  std::vector<Guid> owners;
+  std::map<Guid, std::vector<KXGNetVEth>, GuidLess> interfaces;
+  for (const auto& c : containers) {
+    const Guid id = c->object.id.Get();
+    rows.insert(c->object);
+    rows.insert(c->environment);
+    std::vector<KXGNetVEth> veths = interfacesOf(c->config);
+    for (const KXGNetVEth& veth : veths) {
+      NetDevice device = interfaceRow(id, veth);
+      rows.insert(device);
+    }
+    if (!veths.empty()) {
+      owners.push_back(id);
+      interfaces.emplace(id, std::move(veths));
+    }
+    writeContainerRows(rows, *c, id, false);
+  }
+  rows.flush();
+  if (owners.empty()) return;
+
+  std::map<Guid, std::vector<int>, GuidLess> deviceIds;
+  {
+    NetDevice row;
+    ASCursor cursor(*tran);
+    // No ORDER BY: the server could then walk the whole table by its key instead of
+    // the owners' index; each owner's few ids are sorted here.
+    cursor.Filter().Project({row.Attr(row.id), row.Attr(row.owner)}).Where(row.Attr(row.owner).In(owners));
+    while (cursor.Fetch()) deviceIds[row.owner.Get()].push_back(row.id.Get());
+  }
+  for (auto& [owner, ids] : deviceIds) std::sort(ids.begin(), ids.end());
+  KXB::MirrorRows below(tran, true);
+  for (const auto& [owner, veths] : interfaces) {
+    const std::vector<int>& ids = deviceIds[owner];
+    if (ids.size() != veths.size()) throw AException("mirror: the interfaces written are not the ones read back");
+    for (std::size_t i = 0; i < veths.size(); ++i) writeInterfaceRows(below, ids[i], veths[i]);
+  }
+  below.flush();
 }
 
 }  // namespace
@@ -224,7 +314,8 @@ int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
     const Guid id = KXB::guidToRDBMSGuid(env.getEID());
     const Guid digest = KXB::refreshDigest(env, kRowFormat);
     if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
-    if (const int rc = writeKXGEnv(tran, env, id, digest); rc != 0) return rc;
+    ContainerRows rows(tran, env, id, digest);
+    if (const int rc = writeKXGEnv(tran, rows, id); rc != 0) return rc;
     tran.commit();
     if (tran.isOutermost()) dictionaries.commit();
     return 0;
@@ -248,8 +339,29 @@ bool KXGEnvUpdaterSQL::refreshBatch(const std::vector<Offer>& offers) const {
       digests.push_back(KXB::refreshDigest(*offer.env, kRowFormat));
     }
     const std::vector<bool> unchanged = KXB::areUnchanged(tran, ids, digests);
-    for (std::size_t i = 0; i < offers.size(); ++i)
-      if (!unchanged[i] && writeKXGEnv(tran, *offers[i].env, ids[i], digests[i]) != 0) return false;
+    std::vector<std::unique_ptr<ContainerRows>> changed;
+    std::vector<Guid> looked;
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+      if (unchanged[i]) continue;
+      changed.push_back(std::make_unique<ContainerRows>(tran, *offers[i].env, ids[i], digests[i]));
+      looked.push_back(ids[i]);
+      if (changed.back()->object.parent.IsNotNull()) looked.push_back(changed.back()->object.parent.Get());
+    }
+    // Containers stored before are written one by one (their old rows go first); new ones
+    // together. A new one whose parent is not stored needs linking: one by one as well.
+    const GuidSet stored = storedObjects(tran, looked);
+    std::vector<std::unique_ptr<ContainerRows>> fresh;
+    for (std::size_t i = 0, c = 0; i < offers.size(); ++i) {
+      if (unchanged[i]) continue;
+      std::unique_ptr<ContainerRows>& rows = changed[c++];
+      if (stored.count(ids[i]) == 0) {
+        if (rows->object.parent.IsNull() || stored.count(rows->object.parent.Get()) == 0) return false;
+        fresh.push_back(std::move(rows));
+      } else if (writeKXGEnv(tran, *rows, ids[i]) != 0) {
+        return false;
+      }
+    }
+    if (!fresh.empty()) writeNewContainers(tran, fresh);
     tran.commit();
     dictionaries.commit();
     return true;

@@ -5,7 +5,8 @@
 // services. Registered under KXG::KXGEnv::type; the sample manager calls it too.
 //
 // Stateless; safe on any thread. A refresh of one container is one transaction; many are
-// written a batch per transaction (refreshMany).
+// written a batch per transaction (refreshMany), the containers new to the mirror with
+// multi-row statements, a table at a time for the whole batch.
 #pragma once
 
 #include "kxb/KXBEnvUpdater.h"
@@ -33,7 +34,8 @@ class KXGEnvUpdaterSQL : public virtual KXB::KXBEnvUpdater {
   // onRdbmsError result. Nothing is committed unless everything was written.
   int refreshKXGEnv(const KXB::KXBEnv& env) const;
   // Writes many containers a batch per transaction; a batch in which one fails is rolled
-  // back and written again one container per transaction.
+  // back and written again one container per transaction, so that one keeps none of its
+  // rows and the others land.
   std::vector<int> refreshMany(const std::vector<Offer>& offers) const override;
 
  private:

@@ -15,6 +15,7 @@
 #include "kxb/RdbmsGuid.h"
 #include "kxb/mirror/MirrorDictionary.h"
 #include "kxb/mirror/MirrorObjects.h"
+#include "kxb/mirror/MirrorRows.h"
 #include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Environment.h"
 #include "schema/mirror/HM_VMDevice.h"
@@ -114,10 +115,11 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
         if (device) insertDevice(tran, id, *device);
 
     if (sample) {
-      KXB::refreshNameServers(tran, id, config, found);
-      KXB::refreshSearchDomains(tran, id, config, found);
-      KXB::refreshQoSes(tran, id, config, found);
-      KXB::refreshOfflineServices(tran, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
+      KXB::MirrorRows rows(tran, false);
+      KXB::refreshNameServers(rows, id, config, found);
+      KXB::refreshSearchDomains(rows, id, config, found);
+      KXB::refreshQoSes(rows, id, config, found);
+      KXB::refreshOfflineServices(rows, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
     }
     tran.commit();
     if (tran.isOutermost()) dictionaries.commit();

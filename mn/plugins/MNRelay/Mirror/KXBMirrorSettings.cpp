@@ -3,6 +3,7 @@
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXGEnvConfig.h"
 #include "kxb/mirror/MirrorDictionary.h"
+#include "kxb/mirror/MirrorRows.h"
 #include "kxb/mirror/MirrorSettings.h"
 #include "schema/mirror/Qos.h"
 #include "sqbind/ASDeleter.h"
@@ -18,15 +19,16 @@ KXBEnvConfig::StringList list(const KXBEnvConfig& config, int (KXBEnvConfig::*ge
 
 }  // namespace
 
-void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config, bool replace) {
-  refreshNetworkSettings(tran, env, NameServerSetting, list(config, &KXBEnvConfig::getNameServers), replace);
+void refreshNameServers(MirrorRows& rows, const Guid& env, const KXBEnvConfig& config, bool replace) {
+  refreshNetworkSettings(rows, env, NameServerSetting, list(config, &KXBEnvConfig::getNameServers), replace);
 }
 
-void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config, bool replace) {
-  refreshNetworkSettings(tran, env, SearchDomainSetting, list(config, &KXBEnvConfig::getSearchDomains), replace);
+void refreshSearchDomains(MirrorRows& rows, const Guid& env, const KXBEnvConfig& config, bool replace) {
+  refreshNetworkSettings(rows, env, SearchDomainSetting, list(config, &KXBEnvConfig::getSearchDomains), replace);
 }
 
-void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config, bool replace) {
+void refreshQoSes(MirrorRows& rows, const Guid& env, const KXBVEnvConfig& config, bool replace) {
+  const KXBRdbmsTran& tran = rows.tran();
   if (replace) {
     Qos old;
     ASDeleter(*tran, old).Where(old.Attr(old.owner) == env).Execute();
@@ -39,7 +41,7 @@ void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig
     row.owner = env;
     row.value = static_cast<long long>(q.plain.get());
     if (q.value.isSpecified()) row.limitValue = static_cast<long long>(q.value.get());
-    tran->Insert(row);
+    rows.insert(row);
   }
 }
 
@@ -47,10 +49,10 @@ void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig
 
 namespace KXG {
 
-void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config, bool replace) {
+void refreshWinsServers(KXB::MirrorRows& rows, const Guid& env, const KXGEnvConfig& config, bool replace) {
   KXGEnvConfig::StringList servers;
   if (config.getWinsServers(servers) != 0) servers = KXGEnvConfig::StringList();
-  KXB::refreshNetworkSettings(tran, env, KXB::WinsServerSetting, servers, replace);
+  KXB::refreshNetworkSettings(rows, env, KXB::WinsServerSetting, servers, replace);
 }
 
 }  // namespace KXG

@@ -11,17 +11,15 @@
 namespace KXB {
 class KXBEnvConfig;
 class KXBVEnvConfig;
-class KXBRdbmsTran;
+class MirrorRows;
 
-void refreshNameServers(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config, bool replace = true);
-void refreshSearchDomains(const KXBRdbmsTran& tran, const Guid& env, const KXBEnvConfig& config,
-                          bool replace = true);
-void refreshQoSes(const KXBRdbmsTran& tran, const Guid& env, const KXBVEnvConfig& config, bool replace = true);
+void refreshNameServers(MirrorRows& rows, const Guid& env, const KXBEnvConfig& config, bool replace = true);
+void refreshSearchDomains(MirrorRows& rows, const Guid& env, const KXBEnvConfig& config, bool replace = true);
+void refreshQoSes(MirrorRows& rows, const Guid& env, const KXBVEnvConfig& config, bool replace = true);
 }  // namespace KXB
 
 namespace KXG {
 class KXGEnvConfig;
 
-void refreshWinsServers(const KXB::KXBRdbmsTran& tran, const Guid& env, const KXGEnvConfig& config,
-                        bool replace = true);
+void refreshWinsServers(KXB::MirrorRows& rows, const Guid& env, const KXGEnvConfig& config, bool replace = true);
 }  // namespace KXG

@@ -10,6 +10,7 @@
 #include "kxb/KXGEnvConfig.h"
 #include "kxb/StringUtils.h"
 #include "kxb/mirror/MirrorDictionary.h"
+#include "kxb/mirror/MirrorRows.h"
 #include "schema/mirror/KX_ApplicationTemplate.h"
 #include "schema/mirror/KX_Container.h"
 #include "schema/mirror/KX_OSTemplate.h"
@@ -99,18 +100,18 @@ int gainVersion(const KXBRdbmsTran& tran, int templateId, const std::string& ver
 
 class Usage {
  public:
-  Usage(const KXBRdbmsTran& tran, const Guid& container) : tran_(tran), container_(container) {}
+  Usage(KXB::MirrorRows& rows, const Guid& container) : rows_(rows), container_(container) {}
   // A version named twice in one configuration is used once.
   void add(int versionId) {
     if (!added_.insert(versionId).second) return;
     KX_TemplateContainerUsage row;
     row.container = container_;
     row.versionId = versionId;
-    tran_->Insert(row);
+    rows_.insert(row);
   }
 
  private:
-  const KXBRdbmsTran& tran_;
+  KXB::MirrorRows& rows_;
   Guid container_;
   std::set<int> added_;
 };
@@ -200,8 +201,9 @@ void recordApplicationTemplates(const KXBRdbmsTran& tran, std::vector<KXGTemplat
 
 }  // namespace
 
-int refreshTemplateUsage(const KXGEnvConfig& config, const KXBRdbmsTran& tran, KX_Container& container,
+int refreshTemplateUsage(const KXGEnvConfig& config, KXB::MirrorRows& rows, KX_Container& container,
                          bool replace) {
+  const KXBRdbmsTran& tran = rows.tran();
   if (replace) {
     KX_TemplateContainerUsage old;
     ASDeleter(*tran, old).Where(old.Attr(old.container) == container.id.Get()).Execute();
@@ -218,7 +220,7 @@ int refreshTemplateUsage(const KXGEnvConfig& config, const KXBRdbmsTran& tran, K
   KXB::KXBOptionalProperty<KXGTemplate> osTemplate;
   if (config.getOsTemplate(osTemplate) != 0 || !osTemplate.isSpecified()) return -1;
   const int versionId = gainVersion(tran, osTemplateId, osTemplate.get().version, 1);
-  Usage usage(tran, container.id.Get());
+  Usage usage(rows, container.id.Get());
   usage.add(versionId);
 
   KXGEnvConfig::TemplateList templates;

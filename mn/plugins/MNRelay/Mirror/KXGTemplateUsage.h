@@ -13,7 +13,7 @@
 class KX_Container;
 
 namespace KXB {
-class KXBRdbmsTran;
+class MirrorRows;
 }
 
 namespace KXG {
@@ -21,9 +21,10 @@ class KXGEnvConfig;
 
 // 0; -1 when the configuration lacks its OS description, architecture or OS template,
 // which leaves the container without usage rows and its OS version column as it was.
-// replace false: the container was just added and has no usage rows to clear.
+// replace false: the container was just added and has no usage rows to clear. The usage
+// rows go into rows (written now or gathered); catalogue rows are written at once.
 // Throws AException on a database failure.
-int refreshTemplateUsage(const KXGEnvConfig& config, const KXB::KXBRdbmsTran& tran, KX_Container& container,
+int refreshTemplateUsage(const KXGEnvConfig& config, KXB::MirrorRows& rows, KX_Container& container,
                          bool replace = true);
 
 }  // namespace KXG

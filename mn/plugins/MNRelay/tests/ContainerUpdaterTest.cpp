@@ -3,6 +3,7 @@
 // all-or-nothing on a database error, and the template usage against the catalogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@
 #include "MirrorTestRows.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASText.h"
 
 namespace KXG {
 namespace {
@@ -331,6 +336,179 @@ TEST_F(ContainerUpdaterTest, APlaceholderOSTemplateIsCompletedAndAMissingArchite
   ASSERT_EQ(updater.update(makeContainer(noArch, node)), 0);
   EXPECT_EQ(count<KX_TemplateContainerUsage>(), 0);
   EXPECT_TRUE(rows<KX_Container>().at(0).osTemplateVersionId.IsNull());
+}
+
+}  // namespace
+}  // namespace KXG
+
+namespace KXG {
+namespace {
+
+using namespace KXB;
+using mirror_test::count;
+using mirror_test::rows;
+
+// The first refresh of many containers writes each table's rows of all of them at once;
+// what lands must be what a refresh of each on its own writes.
+class ContainerBatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mirror_test::addNode(node); }
+
+  // Container i: i % 3 interfaces, each with addresses of both lists; every second one a
+  // sample with its setting rows; features and application templates.
+  static KXGEnvConfig config(int i) {
+    KXGEnvConfig c;
+    c.setVeid(300 + i);
+    c.setName(KXBOptionalProperty<std::string>("ct" + std::to_string(i)));
+    c.setOS(KXBOS("Linux", "centos-7", nullptr, nullptr));
+    c.setArchitecture(KXBOptionalProperty<std::string>("X86_64"));
+    c.setOsTemplate(KXBOptionalProperty<KXGTemplate>(KXGTemplate("centos-7", "20240101")));
+    c.setTemplates(KXGEnvConfig::TemplateList(std::vector<KXGTemplate>{{"mysql", std::to_string(i % 2)}}));
+    c.setFeatures(KXGEnvConfig::StringMap(std::map<std::string, std::string>{{"nfs", std::to_string(i)}}));
+    std::vector<KXGNetVEth> veths(static_cast<std::size_t>(i % 3));
+    for (std::size_t n = 0; n < veths.size(); ++n) {
+      const std::string tag = std::to_string(i) + "." + std::to_string(n);
+      veths[n].name = "eth" + tag;
+      veths[n].firstText = "br" + tag;
+      veths[n].lastFlag = n % 2 == 0;
+      veths[n].addresses = {KXBIPAddress("10." + tag + ".1", "255.255.0.0"),
+                            KXBIPAddress("2001:db8::" + std::to_string(i * 10 + static_cast<int>(n)), "64")};
+      veths[n].ipv4Addresses = {"10." + tag + ".254"};
+      veths[n].ipv6Addresses = {"2001:db8::ff" + std::to_string(i)};
+    }
+    if (!veths.empty()) c.setNetVEths(KXGEnvConfig::NetVEthList(veths));
+    if (i % 2 == 1) {
+      c.setSample(KXBOptionalProperty<bool>(true));
+      c.setNameServers(KXBEnvConfig::StringList({"10.0.0.53", "10.0.1.53"}));
+      c.setWinsServers(KXBEnvConfig::StringList({"10.0.0.9"}));
+      KXBQoS q("diskspace");
+      q.plain.set(100 + i);
+      c.setQoSes(KXBVEnvConfig::QoSSet(std::set<KXBQoS>{q}));
+      c.setCapabilities(KXGEnvConfig::CapabilitySet(std::set<KXGEnvCapability>{{"NET_ADMIN", i % 4 == 1}}));
+      c.setOfflineServices(KXBEnvConfig::StringSet(std::set<std::string>{"vzpp"}));
+    }
+    return c;
+  }
+
+  // Every row of the tables a container's refresh writes, read once.
+  struct Tables {
+    std::vector<BaseObject> objects = rows<BaseObject>();
+    std::vector<KX_Container> containers = rows<KX_Container>();
+    std::vector<NetDevice> devices = rows<NetDevice>();
+    std::vector<IPAddress> addresses = rows<IPAddress>();
+    std::vector<ServerIPAddress> servers = rows<ServerIPAddress>();
+    std::vector<KX_NetDevice> interfaceSettings = rows<KX_NetDevice>();
+    std::vector<KX_ContainerFeature> features = rows<KX_ContainerFeature>();
+    std::vector<KX_TemplateContainerUsage> usages = rows<KX_TemplateContainerUsage>();
+    std::vector<NetworkSettings> settings = rows<NetworkSettings>();
+    std::vector<Qos> qoses = rows<Qos>();
+    std::vector<Capabilities> capabilities = rows<Capabilities>();
+    std::vector<OfflineService> services = rows<OfflineService>();
+  };
+
+  // Everything stored of one container, in a form that does not depend on row ids.
+  static std::string stored(const Tables& t, const KXBEID& id) {
+    const Guid g = guidToRDBMSGuid(id);
+    std::string out;
+    const auto put = [&](const ASValue& v) {
+      if (v.IsNull())
+        out += "NULL";
+      else if (auto* i = dynamic_cast<const ASInt*>(&v))
+        out += std::to_string(i->Get());
+      else if (auto* l = dynamic_cast<const ASInt64*>(&v))
+        out += std::to_string(l->Get());
+      else if (auto* t = dynamic_cast<const ASText*>(&v))
+        out += t->Get();
+      else if (auto* g = dynamic_cast<const ASGuid*>(&v))
+        out += rdbmsGuidToGuid(g->Get()).toString();
+      else
+        ADD_FAILURE() << "a column of no known type";
+      out += '|';
+    };
+    for (const BaseObject& o : t.objects)
+      if (o.id.Get() == g) for (std::size_t c : {1, 2, 3, 4}) put(o.Value(c));
+    for (const KX_Container& k : t.containers)
+      if (k.id.Get() == g) for (std::size_t c = 1; c < k.Size(); ++c) put(k.Value(c));
+    out += "\ninterfaces:";
+    for (const NetDevice& d : t.devices) {
+      if (d.owner.Get() != g) continue;
+      for (std::size_t c = 2; c < d.Size(); ++c) put(d.Value(c));
+      for (const IPAddress& a : t.addresses)
+        if (a.netDevice.Get() == d.id.Get()) put(a.low), put(a.mask), put(a.high), put(a.address);
+      for (const ServerIPAddress& s : t.servers)
+        if (s.netDevice.Get() == d.id.Get()) put(s.low), put(s.kind), put(s.high);
+      for (const KX_NetDevice& s : t.interfaceSettings)
+        if (s.netDevice.Get() == d.id.Get()) put(s.text1), put(s.flag);
+      out += ';';
+    }
+    out += "\nrest:";
+    for (const KX_ContainerFeature& f : t.features)
+      if (f.container.Get() == g) for (std::size_t c : {2, 3, 4}) put(f.Value(c));
+    for (const KX_TemplateContainerUsage& u : t.usages)
+      if (u.container.Get() == g) put(u.versionId);
+    for (const NetworkSettings& n : t.settings)
+      if (n.owner.Get() == g) put(n.kind), put(n.value);
+    for (const Qos& q : t.qoses)
+      if (q.owner.Get() == g) put(q.nameId), put(q.value), put(q.limitValue);
+    for (const Capabilities& c : t.capabilities)
+      if (c.owner.Get() == g) put(c.name), put(c.isOn);
+    for (const OfflineService& s : t.services)
+      if (s.owner.Get() == g) put(s.nameId);
+    return out;
+  }
+
+  KXBTestDatabase db;
+  KXGEnvUpdaterSQL updater;
+  const KXBEID node{0x72, 1};
+};
+
+TEST_F(ContainerBatchTest, AFirstRefreshOfManyWritesWhatEachWrittenAloneWrites) {
+  // More rows of some tables than one statement takes, and a batch of the updater's size.
+  constexpr int kContainers = 200;
+  std::vector<KXGEnv> together;
+  for (int i = 0; i < kContainers; ++i) together.emplace_back(KXBEID(0x73, i + 1), node, KXBEnvStatus(6), config(i));
+  std::vector<KXBEnvUpdater::Offer> offers;
+  for (const KXGEnv& env : together) offers.push_back({&env, true});
+  EXPECT_EQ(updater.refreshMany(offers), std::vector<int>(kContainers, 0));
+  for (int i = 0; i < kContainers; ++i)
+    ASSERT_EQ(updater.insert(KXGEnv(KXBEID(0x74, i + 1), node, KXBEnvStatus(6), config(i))), 0);
+
+  const Tables tables;
+  for (int i = 0; i < kContainers; ++i) {
+    const std::string batched = stored(tables, KXBEID(0x73, i + 1)), alone = stored(tables, KXBEID(0x74, i + 1));
+    EXPECT_EQ(batched, alone) << "container " << i;
+    EXPECT_NE(alone.find("ct" + std::to_string(i)), std::string::npos);
+  }
+  std::size_t interfaces = 0;
+  for (int i = 0; i < kContainers; ++i) interfaces += static_cast<std::size_t>(i % 3);
+  EXPECT_EQ(tables.devices.size(), 2 * interfaces);
+  // Written in one go, not again one by one: a rolled-back attempt would have spent the
+  // catalogue's first version ids (the first container adds its versions).
+  const auto versions = rows<KX_TemplateVersion>();
+  ASSERT_FALSE(versions.empty());
+  EXPECT_EQ(std::min_element(versions.begin(), versions.end(),
+                             [](const auto& a, const auto& b) { return a.id.Get() < b.id.Get(); })
+                ->id.Get(),
+            1);
+}
+
+TEST_F(ContainerBatchTest, ANewContainerThatCannotBeWrittenLeavesNoRowsAndTheOthersLand) {
+  std::vector<KXGEnv> envs;
+  for (int i = 0; i < 5; ++i) {
+    KXGEnvConfig c = config(i);
+    if (i == 3)  // the name does not fit its column
+      c.setFeatures(KXGEnvConfig::StringMap(std::map<std::string, std::string>{{std::string(300, 'f'), "on"}}));
+    envs.emplace_back(KXBEID(0x75, i + 1), node, KXBEnvStatus(6), std::move(c));
+  }
+  std::vector<KXBEnvUpdater::Offer> offers;
+  for (const KXGEnv& env : envs) offers.push_back({&env, true});
+  const std::vector<int> results = updater.refreshMany(offers);
+  ASSERT_EQ(results.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(results[static_cast<std::size_t>(i)] != 0, i == 3) << i;
+  EXPECT_EQ(count<KX_Container>(), 4);
+  const Tables tables;
+  EXPECT_EQ(stored(tables, KXBEID(0x75, 4)), "\ninterfaces:\nrest:");
+  EXPECT_NE(stored(tables, KXBEID(0x75, 5)).find("eth4.0"), std::string::npos);
 }
 
 }  // namespace

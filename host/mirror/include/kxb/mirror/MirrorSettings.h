@@ -15,6 +15,7 @@
 namespace KXB {
 
 class KXBRdbmsTran;
+class MirrorRows;
 
 // The kind column of NetworkSettings.
 enum NetworkSettingType { NameServerSetting = 0, SearchDomainSetting = 1, WinsServerSetting = 3 };
@@ -22,13 +23,13 @@ enum NetworkSettingType { NameServerSetting = 0, SearchDomainSetting = 1, WinsSe
 // Deletes the environment's rows of that kind.
 void clearNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type);
 // clearNetworkSettings (unless replace is false: an environment just added has no rows
-// to clear), then one row per value in order.
-void refreshNetworkSettings(const KXBRdbmsTran& tran, const Guid& env, NetworkSettingType type,
+// to clear), then one row per value in order, into rows.
+void refreshNetworkSettings(MirrorRows& rows, const Guid& env, NetworkSettingType type,
                             const KXBOptionalProperty<std::vector<std::string>>& values, bool replace = true);
 
 // Replaces the environment's offline services by the given names (replace false: only
 // adds them, for an environment just added).
-void refreshOfflineServices(const KXBRdbmsTran& tran, const Guid& env,
+void refreshOfflineServices(MirrorRows& rows, const Guid& env,
                             const KXBOptionalProperty<std::set<std::string>>& services, bool replace = true);
 
 }  // namespace KXB
