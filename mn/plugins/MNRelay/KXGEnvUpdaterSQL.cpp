@@ -246,7 +246,8 @@ int writeKXGEnv(const KXBRdbmsTran& tran, ContainerRows& c, const Guid& id) {
 // Writes containers that are not stored yet, whose parents are, with multi-row statements:
 // every table's rows of all of them at once; the interfaces' own rows after their
 // NetDevice rows, whose ids are then read back by owner in the order they were written
-// (AUTO_INCREMENT gives the rows of one statement rising ids). Throws AException.
+// (AUTO_INCREMENT gives a statement's rows rising ids, and a later statement of the
+// transaction higher ones, whatever other writers take meanwhile). Throws AException.
 void writeNewContainers(const KXBRdbmsTran& tran, std::vector<std::unique_ptr<ContainerRows>>& containers) {
   KXB::MirrorRows rows(tran, true);
   std::vector<Guid> owners;
