@@ -125,7 +125,7 @@ class NodeRequestTest : public ::testing::Test {
     body.reset();
     if (timeout > 0) agent.timeout(timeout, true);
     agent.async(handler, "");
-    return agent.endCommandWithAnswer(reader);
+    return agent.endCommandWithAnswer(std::unique_ptr<KXBMsgReader>(reader));
   }
 
   KXBTempFolder folder_{"kxbnode"};

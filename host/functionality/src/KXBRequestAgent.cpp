@@ -165,8 +165,7 @@ KXBMessageIterator* KXBRequestAgent::beginCommand(const char* command, int names
   return addCommand(beginCommandInternal(namespaceId, operatorId), command, namespaceId, operatorId);
 }
 
-int KXBRequestAgent::endCommandWithAnswer(KXBMsgReader* readerPointer) {
-  std::unique_ptr<KXBMsgReader> reader(readerPointer);
+int KXBRequestAgent::endCommandWithAnswer(std::unique_ptr<KXBMsgReader> reader) {
   const KXBRequestContextSP context = getContext();
   const bool async = !context->synchronous && context->handler;
   KXBEventLoopPrototype* loop = nullptr;

@@ -3,9 +3,9 @@
 //
 //   KXBTokenHolder asAgent(KXBToken::getAgentToken());
 //   KXBRawRequestAgent agent(node, getLocalAccess());
-//   delete agent.beginCommand("synchronize_slave", 0, "kxgpkgmonitor");
+//   std::unique_ptr<KXBMessageIterator>(agent.beginCommand("synchronize_slave", 0, "kxgpkgmonitor"));
 //   agent.async(handler, "");
-//   int rc = agent.endCommandWithAnswer(new Reader(node));   // 0: sent
+//   int rc = agent.endCommandWithAnswer(std::make_unique<Reader>(node));   // 0: sent
 #pragma once
 
 #include "kxb/KXBRequestModificatorAgent.h"

@@ -53,7 +53,7 @@ class KXBRequestAgent : public virtual KXBRequest {
   // the command is not a valid element name; the caller owns (deletes) the iterator.
   KXBMessageIterator* beginCommand(const char* command, int namespaceId, const char* operatorId);
   // Sends the command (see the brief); takes the reader (may be null: nothing read).
-  int endCommandWithAnswer(KXBMsgReader* reader);
+  int endCommandWithAnswer(std::unique_ptr<KXBMsgReader> reader);
 
   const KXBEID& node() const noexcept { return node_; }
 

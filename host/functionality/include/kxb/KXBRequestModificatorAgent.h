@@ -48,7 +48,7 @@ class KXBRequestModificatorAgent : public KXBRequestAgent, public virtual KXBReq
     if (!body) return -1;
     if (const int written = writeArguments(*body); written != 0) return written;
     body.reset();
-    return endCommandWithAnswer(owned.release());
+    return endCommandWithAnswer(std::move(owned));
   }
 };
 
