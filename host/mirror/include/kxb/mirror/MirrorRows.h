@@ -3,11 +3,11 @@
 // flushed (a refresh of many environments in one transaction), every value bound.
 //
 // A flush writes the tables in the order their first rows came, so rows that refer to
-// others (by foreign key) are written after them, as the one-by-one order has it. A row
-// gathered writes every column of its table: a column left unassigned is written NULL,
-// which for these tables is what leaving it out gives (no column has a default; an
-// AUTO_INCREMENT id takes its next value). Rows whose id the caller needs next are not
-// for gathering: their ids come only with the flush.
+// others (by foreign key) are written after them, as the one-by-one order has it. A
+// table's statement names every column that one of its rows sets; a row that leaves one
+// of them unset writes NULL there, which for these tables is what leaving it out gives
+// (no column has a default; an AUTO_INCREMENT id takes its next value). Rows whose id the
+// caller needs next are not for gathering: their ids come only with the flush.
 //
 // Throws AException on a database failure (at insert when written now, at flush when
 // gathered). Not thread-safe: one refresh's object, inside its transaction.
@@ -58,9 +58,17 @@ class MirrorRows {
     explicit TableOf(ASSession& session) : session(session) {}
     const ASDomain& domain() const override { return Row::domain(); }
     void flush() override {
+      if (rows.empty()) return;
       Row values;  // the inserter copies each row's values from here
+      // The columns some row sets, as a single-row insert names the columns its row sets:
+      // fewer values to send, and the rest is NULL either way.
       std::vector<ASAttribute> columns;
-      for (std::size_t i = 0; i < values.Size(); ++i) columns.push_back(values.Attr(i));
+      for (std::size_t i = 0; i < values.Size(); ++i)
+        for (const Row& row : rows)
+          if (row.Value(i).IsAssigned() || !row.Value(i).IsNull()) {
+            columns.push_back(values.Attr(i));
+            break;
+          }
       ASInserter inserter(session, std::move(columns));
       for (const Row& row : rows) {
         values = row;
