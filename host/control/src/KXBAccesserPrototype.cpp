@@ -94,11 +94,10 @@ void KXBAccesserPrototype::run(KXBPendingRequest& request) {
   KXBRequestScope scope(request);
   try {
     std::shared_lock configuration(op_->configurationLock());
-    // No handle to this accesser is made here: it may already be on its way to deletion
+    // No handle to this accesser goes along: it may already be on its way to deletion
     // (its destructor joins this worker), and a fresh handle would delete it twice.
     // Operators reach their accesser through their own handle.
-    static const KXBAccesserHandle none;
-    op_->handleIncoming(request.request(), none);
+    op_->handleIncoming(request);
   } catch (const std::exception& e) {
     KXB_LOG2("kxbcontrol").put(1, "[%s] request failed: %s", op_->getID().c_str(), e.what());
     request.answerError(1, e.what());

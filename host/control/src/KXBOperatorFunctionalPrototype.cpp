@@ -29,7 +29,7 @@ void KXBOperatorFunctionalPrototype::answerResult(KXBMessageIterator* answer, in
   saddError(answer, *m_errorTable, code, text);
 }
 
-void KXBOperatorFunctionalPrototype::handleIncoming(KXBMessage* request, const AccesserHandle&) { process(request); }
+void KXBOperatorFunctionalPrototype::handleIncoming(KXBPendingRequest& request) { process(request); }
 
 std::unique_ptr<KXBMessage> KXBOperatorFunctionalPrototype::newAnswer() const {
   auto answer = std::make_unique<KXBMessage>(kAnswerRootName);
@@ -59,18 +59,19 @@ void KXBOperatorFunctionalPrototype::runCommand(KXBMessage& request, KXBMessageI
   }
 }
 
-void KXBOperatorFunctionalPrototype::process(KXBMessage* request) {
+void KXBOperatorFunctionalPrototype::process(KXBPendingRequest& pending) {
   clearErrorMessage();
   std::unique_ptr<KXBMessage> answer = newAnswer();
+  KXBMessage* request = pending.request();
   if (!request) {
     KXBMessageIterator it(*answer);
     writeErrorElement(it, kErrorBadRequest, "Invalid request: the request is empty");
-    post(answer.get(), 0);
+    pending.answer(*answer);
     return;
   }
   std::string context = getID() + " " + request->getRootName();
-  if (const KXBClientIdentity* client = currentClient())
-    context += ", client uid " + std::to_string(client->uid) + " pid " + std::to_string(client->pid);
+  const KXBClientIdentity& client = pending.client();
+  context += ", client uid " + std::to_string(client.uid) + " pid " + std::to_string(client.pid);
   const KXBLogContextScope logContext(std::move(context));
   int code = 0;
   std::string text;
@@ -96,7 +97,7 @@ void KXBOperatorFunctionalPrototype::process(KXBMessage* request) {
     KXBMessageIterator it(*answer);
     saddError(&it, *m_errorTable, code, text);
   }
-  post(answer.get(), 0);
+  pending.answer(*answer);
 }
 
 std::unique_ptr<const KXBMessageIterator> KXBOperatorFunctionalPrototype::configurationSection() const {

@@ -17,7 +17,6 @@ class KXBOperatorAsyncPrototype : public KXBOperatorFunctionalPrototype {
   KXBOperatorAsyncPrototype();
   ~KXBOperatorAsyncPrototype() override;
   void init() override {}
-  void handleIncoming(KXBMessage* request, const AccesserHandle& accesser) override;
   // Stops the operator's own activity. The base starts none and does nothing.
   void disconnect(AccesserHandle accesser) override;
 };

@@ -1,7 +1,7 @@
 // KXBOperatorFunctionalPrototype: the operator base that answers requests through a
 // command table. The request's root element names the command; handleIncoming (through
 // process) looks it up and calls the handler with an iterator on the request (command
-// element) and one on the answer element, then posts the answer to the client. Whatever
+// element) and one on the answer element, then answers through the request it was given. Whatever
 // a handler writes under the answer element is the answer.
 //
 // One error path: what a handler lets escape becomes the error answer here, never in the
@@ -72,7 +72,7 @@ class KXBOperatorFunctionalPrototype : public KXBOperatorPrototype {
   ~KXBOperatorFunctionalPrototype() override;
 
   // Runs the request through process.
-  void handleIncoming(KXBMessage* request, const AccesserHandle& accesser) override;
+  void handleIncoming(KXBPendingRequest& request) override;
   int reconfigure() override { return 0; }
 
   // Sends a step report to the client of the current request: the record (completed by
@@ -83,9 +83,9 @@ class KXBOperatorFunctionalPrototype : public KXBOperatorPrototype {
   // Tells the client how long the command may take, in seconds. The frame sends the
   // time-out table's value before the handler runs; the host does not cut a handler off.
   virtual void reportTimeout(KXBMessageIterator* request, int seconds);
-  // Looks the request's command up, runs its handler and posts the answer (or the error
-  // answer of the one error path) to the current client. A null request answers 400.
-  virtual void process(KXBMessage* request);
+  // Looks the request's command up, runs its handler and answers (the answer, or the error
+  // answer of the one error path) through request. A request without a message answers 400.
+  virtual void process(KXBPendingRequest& request);
   // A client's connection went away (client, session). Handlers here run to their end
   // whatever the client does, so there is nothing to undo.
   virtual void disconnectClient(const std::string&, const std::string&) {}

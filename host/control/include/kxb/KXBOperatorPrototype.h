@@ -33,6 +33,7 @@ class KXBAccesserPrototype;
 class KXBAccessPrototype;
 class KXBEventLoopPrototype;
 class KXBLocalAccess;
+class KXBPendingRequest;
 
 class KXBOperatorPrototype : public virtual KXBRefCounter {
  public:
@@ -55,11 +56,13 @@ class KXBOperatorPrototype : public virtual KXBRefCounter {
   // around the operator's own init do it here.
   virtual void initAll();
   // Delivers a message to the client of the request this thread runs: an answer (kind 0)
-  // or a progress report (kind 1). Without a current request it is dropped.
+  // or a progress report (kind 1). Without a current request it is dropped. For what runs
+  // below a handler without the request at hand (a library's progress); the frame answers
+  // through the request it holds.
   virtual void post(KXBMessage* message, int kind);
-  // Runs one request. The accesser's worker calls it with the request current on the
-  // thread (currentRequest()).
-  virtual void handleIncoming(KXBMessage* request, const AccesserHandle& accesser) = 0;
+  // Runs one request and answers it through request. The accesser's worker calls it with
+  // the request also current on the thread (currentRequest()).
+  virtual void handleIncoming(KXBPendingRequest& request) = 0;
   // An event for the subscribers of topic (message, kind, topic). Nothing in this host
   // subscribes to operators' events, so the base drops it.
   virtual void notify(KXBMessage* message, int kind, const std::string& topic);

@@ -45,7 +45,7 @@ int KXBIPPoolMOperatorPrototype::reconfigure() {
   int value = 0;
   readSetting(*section, "default_allocation_timeout", value);
   default_allocation_timeout.store(value);
-  return KXBOperatorAsyncPrototype::reconfigure();
+  return KXBOperatorFunctionalPrototype::reconfigure();
 }
 
 void KXBIPPoolMOperatorPrototype::addReply(KXBMessageIterator* answer, int code) {

@@ -20,13 +20,13 @@
 #include <atomic>
 
 #include "kxb/KXBOpFactory.h"
-#include "kxb/KXBOperatorAsyncPrototype.h"
+#include "kxb/KXBOperatorFunctionalPrototype.h"
 
 namespace KXB {
 
 class KXBMessageIterator;
 
-class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : public KXBOperatorAsyncPrototype {
+class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : public KXBOperatorFunctionalPrototype {
  public:
   static constexpr int kNamespace = 306;
   static constexpr int kPoolElement = 1657;

@@ -73,7 +73,7 @@ int KXBDiskImageLibraryOperatorPrototype::reconfigure() {
   const KXBDiskImageSettings settings = KXBDiskImageSettings::read(getConfiguration());
   m_syncTimeout.store(settings.syncTimeout);
   m_smbPort.store(settings.shareClient.port);
-  return KXBOperatorAsyncPrototype::reconfigure();
+  return KXBOperatorFunctionalPrototype::reconfigure();
 }
 
 bool KXBDiskImageLibraryOperatorPrototype::addReply(KXBMessageIterator* reply, int code, const char* text) {

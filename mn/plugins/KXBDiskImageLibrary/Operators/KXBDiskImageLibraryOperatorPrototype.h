@@ -30,13 +30,14 @@
 
 #include "KXBDiskImageSettings.h"
 #include "kxb/KXBOpFactory.h"
-#include "kxb/KXBOperatorAsyncPrototype.h"
+#include "kxb/KXBOperatorFunctionalPrototype.h"
 
 namespace KXB {
 
 class KXBMessageIterator;
 
-class __attribute__((visibility("default"))) KXBDiskImageLibraryOperatorPrototype : public KXBOperatorAsyncPrototype {
+class __attribute__((visibility("default"))) KXBDiskImageLibraryOperatorPrototype
+    : public KXBOperatorFunctionalPrototype {
  public:
   static constexpr int kNamespace = 308;
   static constexpr int kIdElement = 1010;

@@ -74,7 +74,7 @@ KXBSampleMOperator::~KXBSampleMOperator() = default;
 
 int KXBSampleMOperator::reconfigure() {
   KXBSampleMLocal::setShareClientDefaults(KXBShareClientSettings::read(getConfiguration()));
-  return KXBOperatorAsyncPrototype::reconfigure();
+  return KXBOperatorFunctionalPrototype::reconfigure();
 }
 
 void KXBSampleMOperator::answerError(KXBMessageIterator* reply, int code, const std::string& text) {

@@ -29,13 +29,13 @@
 #include <string>
 
 #include "kxb/KXBOpFactory.h"
-#include "kxb/KXBOperatorAsyncPrototype.h"
+#include "kxb/KXBOperatorFunctionalPrototype.h"
 
 namespace KXB {
 
 class KXBMessageIterator;
 
-class __attribute__((visibility("default"))) KXBSampleMOperator : public KXBOperatorAsyncPrototype {
+class __attribute__((visibility("default"))) KXBSampleMOperator : public KXBOperatorFunctionalPrototype {
  public:
   static constexpr int kNamespace = 311;
   static constexpr int kSampleElement = 2291;
@@ -49,7 +49,7 @@ class __attribute__((visibility("default"))) KXBSampleMOperator : public KXBOper
 
   KXBSampleMOperator();
   ~KXBSampleMOperator() override;
-  void init() override { KXBOperatorAsyncPrototype::init(); }
+  void init() override { KXBOperatorFunctionalPrototype::init(); }
   // Reads the share client's settings from the disk image library's section (the port
   // smbclient connects to, KXBShareClientSettings) for every library object made after.
   int reconfigure() override;

@@ -38,7 +38,7 @@ KXBManagementNodeOperatorPrototype::KXBManagementNodeOperatorPrototype() {
 
 KXBManagementNodeOperatorPrototype::~KXBManagementNodeOperatorPrototype() = default;
 
-void KXBManagementNodeOperatorPrototype::init() { KXBOperatorAsyncPrototype::init(); }
+void KXBManagementNodeOperatorPrototype::init() { KXBOperatorFunctionalPrototype::init(); }
 
 void KXBManagementNodeOperatorPrototype::hnLookup(KXBMessageIterator*, KXBMessageIterator* answer) {
   addError(answer, KXBErrors, kErrorNotSupported);

@@ -10,13 +10,14 @@
 
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBOpFactory.h"
-#include "kxb/KXBOperatorAsyncPrototype.h"
+#include "kxb/KXBOperatorFunctionalPrototype.h"
 
 namespace KXB {
 
 class KXBMessageIterator;
 
-class __attribute__((visibility("default"))) KXBManagementNodeOperatorPrototype : public KXBOperatorAsyncPrototype {
+class __attribute__((visibility("default"))) KXBManagementNodeOperatorPrototype
+    : public KXBOperatorFunctionalPrototype {
  public:
   // Element ids of the host's message dictionary.
   static constexpr int kNodeId = 1866;

@@ -32,8 +32,8 @@
 #include "kxb/KXBException.h"
 #include "kxb/KXBGUIDReader.h"
 #include "kxb/KXBMessageIterator.h"
-#include "kxb/KXBOperatorAsyncPrototype.h"
 #include "kxb/KXBOperatorFactory.h"
+#include "kxb/KXBOperatorFunctionalPrototype.h"
 #include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBSecurityIds.h"
 
@@ -43,7 +43,7 @@ namespace {
 
 constexpr int kFilterElement = 1010;
 
-class KXBSummaryM : public KXBOperatorAsyncPrototype {
+class KXBSummaryM : public KXBOperatorFunctionalPrototype {
  public:
   KXBSummaryM()
       : questions_([this] { return KXBAccessProviderSP(getLocalAccess()); }), locations_(questions_) {
