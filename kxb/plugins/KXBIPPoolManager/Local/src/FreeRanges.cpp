@@ -26,22 +26,24 @@ void insertRow(KXBRdbmsTran& tran, const ASGuid& pool, const KXBIPv6Math& start,
                 {pool, startKey, endKey, low, high});
 }
 
-void deleteRow(KXBRdbmsTran& tran, const ASGuid& pool, const KXBIPv6Math& start) {
-  const ASGuid startKey(addressKey(start));
-  tran->Execute("DELETE FROM IPPoolFree WHERE pool = ? AND startKey = ?", {pool, startKey});
+// Rows are keyed by their end, so that taking addresses from a row's start, what nearly
+// every allocation does, changes the row in place.
+void deleteRow(KXBRdbmsTran& tran, const ASGuid& pool, const FreeRow& row) {
+  const ASGuid endKey(addressKey(row.end));
+  tran->Execute("DELETE FROM IPPoolFree WHERE pool = ? AND endKey = ?", {pool, endKey});
 }
 
-void moveStart(KXBRdbmsTran& tran, const ASGuid& pool, const KXBIPv6Math& from, const KXBIPv6Math& to) {
-  const ASGuid fromKey(addressKey(from)), toKey(addressKey(to));
+void moveStart(KXBRdbmsTran& tran, const ASGuid& pool, const FreeRow& row, const KXBIPv6Math& to) {
+  const ASGuid startKey(addressKey(to)), endKey(addressKey(row.end));
   ASInt64 low, high;
   ipToNumericPair(*to, low, high);
-  tran->Execute("UPDATE IPPoolFree SET startKey = ?, startLow = ?, startHigh = ? WHERE pool = ? AND startKey = ?",
-                {toKey, low, high, pool, fromKey});
+  tran->Execute("UPDATE IPPoolFree SET startKey = ?, startLow = ?, startHigh = ? WHERE pool = ? AND endKey = ?",
+                {startKey, low, high, pool, endKey});
 }
 
-void moveEnd(KXBRdbmsTran& tran, const ASGuid& pool, const KXBIPv6Math& start, const KXBIPv6Math& to) {
-  const ASGuid startKey(addressKey(start)), endKey(addressKey(to));
-  tran->Execute("UPDATE IPPoolFree SET endKey = ? WHERE pool = ? AND startKey = ?", {endKey, pool, startKey});
+void moveEnd(KXBRdbmsTran& tran, const ASGuid& pool, const FreeRow& row, const KXBIPv6Math& to) {
+  const ASGuid endKey(addressKey(row.end)), newEndKey(addressKey(to));
+  tran->Execute("UPDATE IPPoolFree SET endKey = ? WHERE pool = ? AND endKey = ?", {newEndKey, pool, endKey});
 }
 
 KXBIPv6Math next(KXBIPv6Math a) { return ++a; }
@@ -50,55 +52,65 @@ KXBIPv6Math previous(KXBIPv6Math a) {
   return a;
 }
 
+// The row that ends at or above a (the one holding a when any does).
+std::optional<FreeRow> rowEndingAtOrAbove(KXBRdbmsTran& tran, const ASGuid& pool, const KXBIPv6Math& a) {
+  const ASGuid key(addressKey(a));
+  return fetchRow(tran,
+                  "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey >= ? ORDER BY endKey LIMIT 1",
+                  {&pool, &key});
+}
+
 }  // namespace
 
 std::optional<FreeRow> lowestFreeRowLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   const ASGuid id(guidToRDBMSGuid(pool));
-  return fetchRow(tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? ORDER BY startKey LIMIT 1", {&id});
+  return fetchRow(tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? ORDER BY endKey LIMIT 1", {&id});
 }
 
-std::optional<FreeRow> freeRowAtOrBelowLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
-  const ASGuid id(guidToRDBMSGuid(pool)), key(addressKey(a));
-  return fetchRow(tran,
-                  "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND startKey <= ? "
-                  "ORDER BY startKey DESC LIMIT 1",
-                  {&id, &key});
+std::optional<FreeRow> freeRowHoldingLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
+  const ASGuid id(guidToRDBMSGuid(pool));
+  std::optional<FreeRow> row = rowEndingAtOrAbove(tran, id, a);
+  if (row && a < row->start) row.reset();
+  return row;
 }
 
 void shrinkFreeRowLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const FreeRow& row, unsigned __int128 taken) {
   if (taken == 0) return;
   const ASGuid id(guidToRDBMSGuid(pool));
   // row.end - row.start + 1 may be 2^128 for a pool of every address: compare below it.
-  if (taken - 1 >= row.end - row.start) return deleteRow(tran, id, row.start);
-  moveStart(tran, id, row.start, KXBIPv6Math::fromNumber(row.start.number() + taken));
+  if (taken - 1 >= row.end - row.start) return deleteRow(tran, id, row);
+  moveStart(tran, id, row, KXBIPv6Math::fromNumber(row.start.number() + taken));
 }
 
 void markUsedLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
-  const std::optional<FreeRow> row = freeRowAtOrBelowLocked(tran, pool, a);
-  if (!row || row->end < a) return;
+  const std::optional<FreeRow> row = freeRowHoldingLocked(tran, pool, a);
+  if (!row) return;
   const ASGuid id(guidToRDBMSGuid(pool));
   if (row->start == a) return shrinkFreeRowLocked(tran, pool, *row, 1);
-  moveEnd(tran, id, row->start, previous(a));
-  if (a < row->end) insertRow(tran, id, next(a), row->end);
+  if (a == row->end) return moveEnd(tran, id, *row, previous(a));
+  // Split: the row keeps its end, the part below a becomes a row of its own.
+  moveStart(tran, id, *row, next(a));
+  insertRow(tran, id, row->start, previous(a));
 }
 
 void markFreeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
-  const std::optional<FreeRow> below = freeRowAtOrBelowLocked(tran, pool, a);
-  if (below && a <= below->end) return;
   const ASGuid id(guidToRDBMSGuid(pool));
+  const std::optional<FreeRow> holding = rowEndingAtOrAbove(tran, id, a);
+  if (holding && !(a < holding->start)) return;  // free already
   std::optional<FreeRow> above;
-  if (next(a) != KXBIPv6Math()) {  // the last address has nothing above it
-    const ASGuid key(addressKey(next(a)));
-    above = fetchRow(tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND startKey = ?", {&id, &key});
+  if (holding && next(a) != KXBIPv6Math() && holding->start == next(a)) above = holding;
+  std::optional<FreeRow> below;
+  if (a != KXBIPv6Math()) {  // the first address has nothing below it
+    const ASGuid key(addressKey(previous(a)));
+    below = fetchRow(tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey = ?", {&id, &key});
   }
-  const bool joinsBelow = below && next(below->end) == a;
-  if (joinsBelow && above) {
-    deleteRow(tran, id, above->start);
-    moveEnd(tran, id, below->start, above->end);
-  } else if (joinsBelow) {
-    moveEnd(tran, id, below->start, a);
+  if (below && above) {
+    deleteRow(tran, id, *below);
+    moveStart(tran, id, *above, below->start);
+  } else if (below) {
+    moveEnd(tran, id, *below, a);
   } else if (above) {
-    moveStart(tran, id, above->start, a);
+    moveStart(tran, id, *above, a);
   } else {
     insertRow(tran, id, a, a);
   }

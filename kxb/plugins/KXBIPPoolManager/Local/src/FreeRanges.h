@@ -1,5 +1,5 @@
 // The free ranges of one pool (table IPPoolFree): disjoint, each as a row keyed by its
-// start. Every function requires the pool's lock (PoolLeases.h) and reads plainly: the
+// end. Every function requires the pool's lock (PoolLeases.h) and reads plainly: the
 // lock was taken before the transaction's first plain read, so its snapshot holds what
 // every earlier holder wrote. Internal to the library.
 #pragma once
@@ -22,8 +22,8 @@ struct FreeRow {
 };
 
 std::optional<FreeRow> lowestFreeRowLocked(KXBRdbmsTran& tran, const KXBGUID& pool);
-// The row with the highest start at or below a (which may end below a).
-std::optional<FreeRow> freeRowAtOrBelowLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a);
+// The row that holds a, if a is free.
+std::optional<FreeRow> freeRowHoldingLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a);
 // Takes the first `taken` addresses of row (all of them deletes it).
 void shrinkFreeRowLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const FreeRow& row, unsigned __int128 taken);
 // a is no longer free / is free again (nothing when it already was).

@@ -155,6 +155,8 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
         };
         if (params.poolId.isValid()) {
           // The explicit pool is the only candidate: its lock is all the allocation needs.
+          if (wanted.empty() && remaining == 1 && leaseLowestAtOnce(tran, params.poolId, seconds, *allocations))
+            return;
           const std::optional<LockedPool> locked = lockPool(tran, params.poolId);
           if (!locked) KXB_THROW_ERROR(IPPoolCode::kNoPool, params.poolId.toString());
           if (locked->pool.disabled.get()) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());

@@ -94,9 +94,9 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
     ASCursor cursor(*tran,
                     "SELECT f.startKey, f.endKey, "
                     "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow), "
-                    "COALESCE((SELECT MIN(endDate) FROM IPPoolTempLease) < ?, 0), "
+                    "EXISTS (SELECT 1 FROM IPPoolTempLease WHERE endDate < ?), "
                     "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool) "
-                    "FROM IPPoolFree f WHERE f.pool = ? ORDER BY f.startKey LIMIT 1",
+                    "FROM IPPoolFree f WHERE f.pool = ? ORDER BY f.endKey LIMIT 1",
                     {&now, &id}, {&start, &end, &configured, &expired, &noted});
     if (cursor.Fetch()) {
       state.lowest = FreeRow{addressFromKey(start.Get()), addressFromKey(end.Get())};
@@ -108,7 +108,7 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   }
   // No free row: ended leases or notes may still free some.
   ASCursor cursor(*tran,
-                  "SELECT COALESCE((SELECT MIN(endDate) FROM IPPoolTempLease) < ?, 0), "
+                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE endDate < ?), "
                   "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = ?)",
                   {&now, &id}, {&expired, &noted});
   if (cursor.Fetch()) {
@@ -345,6 +345,27 @@ void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& locked, int& rem
   }
 }
 
+bool leaseLowestAtOnce(KXBRdbmsTran& tran, const KXBGUID& pool, std::int64_t seconds,
+                       KXBIPPoolAllocationList& allocations) {
+  const ASGuid id(guidToRDBMSGuid(pool));
+  const std::time_t now = nowSeconds();
+  const ASTime at(now), until(static_cast<std::time_t>(now + seconds));
+  tran->Execute("CALL IPPoolLeaseLowest(?, ?, ?)", {id, at, until});
+  IPPool row;
+  ASGuid key;
+  std::vector<ASValue*> targets{&key};
+  for (std::size_t i = 0; i < IPPool::domain().Size(); ++i) targets.push_back(&row.Value(i));
+  ASCursor cursor(*tran,
+                  "SELECT @ippoolLeasedKey, id, netmask, gatewayLow, dns1Low, dns2Low, disabled, gatewayHigh, "
+                  "dns1High, dns2High FROM IPPool WHERE id = ? AND @ippoolLeasedKey IS NOT NULL",
+                  {&id}, targets);
+  if (!cursor.Fetch()) return false;
+  KXBIPPool data;
+  ipPoolFromRecord(data, row);
+  appendAllocation(allocations, data, addressFromKey(key.Get()));
+  return true;
+}
+
 void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& locked, const compressed_set& wanted,
                           int& remaining, std::int64_t seconds, KXBIPPoolAllocationList& allocations) {
   if (remaining <= 0) return;
@@ -352,8 +373,7 @@ void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& locked, const co
   preparePoolLocked(tran, locked);
   for (auto it = wanted.begin_item(); it != wanted.end_item() && remaining > 0; ++it) {
     const KXBIPv6Math a = *it;
-    const std::optional<FreeRow> row = freeRowAtOrBelowLocked(tran, pool, a);
-    if (!row || row->end < a) continue;
+    if (!freeRowHoldingLocked(tran, pool, a)) continue;
     if (!isConfigured(tran, a) && insertLease(tran, a, seconds)) {
       appendAllocation(allocations, locked.pool, a);
       --remaining;

@@ -3,6 +3,7 @@
 // addresses beyond 2^63 in a half, counts of big pools, and parallel allocations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -579,6 +580,9 @@ TEST_F(LeasesTest, FreeRangesSplitAndJoinAtRangeEndsAnd2To63And2To64) {
       {"2^64",
        {"2001:db8:0:4:ffff:ffff:ffff:fffe-2001:db8:0:5::1"},
        {"2001:db8:0:4:ffff:ffff:ffff:fffe", "2001:db8:0:4:ffff:ffff:ffff:ffff", "2001:db8:0:5::", "2001:db8:0:5::1"}},
+      {"mapped and zero runs",  // the stored texts too: the first of two longest zero runs is "::"
+       {"::ffff:10.0.0.1-::ffff:10.0.0.2", "1:0:0:2:0:0:3:0-1:0:0:2:0:0:3:1"},
+       {"::ffff:10.0.0.1", "::ffff:10.0.0.2", "1::2:0:0:3:0", "1::2:0:0:3:1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -589,6 +593,16 @@ TEST_F(LeasesTest, FreeRangesSplitAndJoinAtRangeEndsAnd2To63And2To64) {
     p.ranges = ranges;
     KXBGUID pool;
     ASSERT_EQ(local.createIPPool(&pool, p), 0) << getErrorMessage();
+    // One at a time (the one-call way), then all four at once (the general way).
+    Strings one;
+    for (int i = 0; i < 4; ++i) {
+      const Strings got = allocate(fromPool(pool));
+      one.insert(one.end(), got.begin(), got.end());
+    }
+    ASSERT_EQ(one, c.first);
+    const Strings rows = leased();  // the stored texts, as the address's own text form gives them
+    for (const std::string& a : c.first) EXPECT_EQ(std::count(rows.begin(), rows.end(), a), 1) << a;
+    ASSERT_EQ(local.releaseIP(c.first), 0) << getErrorMessage();
     ASSERT_EQ(allocate(fromPool(pool, 4)), c.first);
     EXPECT_EQ(allocate(fromPool(pool), Code::kNoFreeAddresses), Strings{}) << "nothing beyond the range ends";
     // Freed from the middle out: each release makes its address the lowest free one once
