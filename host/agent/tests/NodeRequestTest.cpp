@@ -98,8 +98,9 @@ class KXBProbeAgent : public KXBRequestModificatorAgent<KXBProbe>, public virtua
   KXBProbeAgent(const KXBEID& node, KXBAccessProviderSP provider)
       : KXBRequestModificatorAgent<KXBProbe>(node, std::move(provider)) {}
   int probe(std::string* value) override {
-    return sendCommand("probe", 0, "kxgprobe", [](KXBMessageIterator& body) { return body.putValue("what", "argument"); },
-                       new ValueReader(value));
+    return sendCommand(
+        "probe", 0, "kxgprobe", [](KXBMessageIterator& body) { return body.putValue("what", "argument"); },
+        std::make_unique<ValueReader>(value));
   }
 };
 

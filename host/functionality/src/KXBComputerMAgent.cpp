@@ -38,7 +38,8 @@ class DisksReader : public KXBMsgReader {
 }  // namespace
 
 int KXBComputerMAgent::getDisks(std::vector<KXBDisk>* disks) {
-  return sendCommand(kDisksCommand, 0, kOperatorId, [](KXBMessageIterator&) { return 0; }, new DisksReader(disks));
+  return sendCommand(
+      kDisksCommand, 0, kOperatorId, [](KXBMessageIterator&) { return 0; }, std::make_unique<DisksReader>(disks));
 }
 
 }  // namespace KXB

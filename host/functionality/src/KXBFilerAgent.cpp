@@ -42,14 +42,15 @@ class PathReader : public KXBMsgReader {
 }  // namespace
 
 int KXBFilerAgent::getMountInfo(std::vector<KXBDevMountInfo>* mounts) {
-  return sendCommand(kMountInfoCommand, 0, kOperatorId, [](KXBMessageIterator&) { return 0; },
-                     new MountInfoReader(mounts));
+  return sendCommand(
+      kMountInfoCommand, 0, kOperatorId, [](KXBMessageIterator&) { return 0; },
+      std::make_unique<MountInfoReader>(mounts));
 }
 
 int KXBFilerAgent::realPath(const std::string& path, std::string* resolved) {
-  return sendCommand(kRealPathCommand, 0, kOperatorId,
-                     [&path](KXBMessageIterator& body) { return body.putValue(path, "path"); },
-                     new PathReader(resolved));
+  return sendCommand(
+      kRealPathCommand, 0, kOperatorId, [&path](KXBMessageIterator& body) { return body.putValue(path, "path"); },
+      std::make_unique<PathReader>(resolved));
 }
 
 }  // namespace KXB

@@ -33,7 +33,7 @@ int KXBPerfMonAgent::getHistoricalValues(const KXBTimeInterval& interval, std::t
         rc |= body.putValueInt64(static_cast<std::int64_t>(now), "now");
         return rc;
       },
-      new HistoryReader(out));
+      std::make_unique<HistoryReader>(out));
 }
 
 }  // namespace KXB

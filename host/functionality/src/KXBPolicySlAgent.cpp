@@ -26,7 +26,8 @@ class RuleMapAnswerReader : public KXBMsgReader {
 int KXBPolicySlAgent::getEffectivePolicy(std::map<std::string, std::string>* rules, const KXBGUID& object) {
   return sendCommand(
       "get_effective_policy", kNamespace, kOperator,
-      [&](KXBMessageIterator& body) { return body.putObj(object, kObjectElement); }, new RuleMapAnswerReader(rules));
+      [&](KXBMessageIterator& body) { return body.putObj(object, kObjectElement); },
+      std::make_unique<RuleMapAnswerReader>(rules));
 }
 
 int KXBPolicySlAgent::setEffectivePolicies(const std::vector<KXBEffectivePolicyAssignment>& policies) {

@@ -18,7 +18,8 @@ auto idsWriter(const KXB::KXBGUIDSet& ids) {
 }  // namespace
 
 int KXGSampleMAgent::get(KXB::KXBEnvSampleList* samples, const KXB::KXBGUIDSet& ids) {
-  return sendCommand(kGetCommand, 0, kOperatorId, idsWriter(ids), new KXB::KXBEnvSampleListReader(samples));
+  return sendCommand(kGetCommand, 0, kOperatorId, idsWriter(ids),
+                     std::make_unique<KXB::KXBEnvSampleListReader>(samples));
 }
 
 int KXGSampleMAgent::del(const KXB::KXBGUIDSet& ids) {

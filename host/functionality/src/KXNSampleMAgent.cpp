@@ -39,7 +39,7 @@ int putStorage(KXB::KXBMessageIterator& body, const std::string& path, const std
 int KXNSampleMAgent::get(KXB::KXBEnvSampleList* samples, const KXB::KXBGUIDSet& ids) {
   return sendCommand(
       kGetCommand, 0, kOperatorId, [&](KXB::KXBMessageIterator& body) { return putIds(body, ids); },
-      new KXB::KXBEnvSampleListReader(samples));
+      std::make_unique<KXB::KXBEnvSampleListReader>(samples));
 }
 
 int KXNSampleMAgent::del(const KXB::KXBGUIDSet& ids) {
@@ -77,7 +77,7 @@ int KXNSampleMAgent::copyToLibrary(KXB::KXBEnvSample* copy, const KXB::KXBGUID& 
         if (const int rc = body.putObj(what, KXB::KXBEnvSample::kElement); rc != 0) return rc;
         return putStorage(body, destination, user, password);
       },
-      new CopyReader(copy));
+      std::make_unique<CopyReader>(copy));
 }
 
 int KXNSampleMAgent::exportSample(const KXB::KXBEnvSample& sample, const std::string& location,

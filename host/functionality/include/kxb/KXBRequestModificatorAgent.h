@@ -10,7 +10,7 @@
 //     using KXBRequestModificatorAgent::KXBRequestModificatorAgent;
 //     int getPerfData(Values* out) override {
 //       return sendCommand("get_perf_data", 0, "kxbperfmon", [](KXBMessageIterator&) { return 0; },
-//                          new ValuesReader(out));
+//                          std::make_unique<ValuesReader>(out));
 //     }
 //   };
 //
@@ -42,13 +42,12 @@ class KXBRequestModificatorAgent : public KXBRequestAgent, public virtual KXBReq
   // the reader is deleted), then endCommandWithAnswer with reader. Returns what it returns.
   template <class WriteArguments>
   int sendCommand(const char* command, int namespaceId, const char* operatorId, WriteArguments writeArguments,
-                  KXBMsgReader* reader) {
-    std::unique_ptr<KXBMsgReader> owned(reader);
+                  std::unique_ptr<KXBMsgReader> reader) {
     std::unique_ptr<KXBMessageIterator> body(beginCommand(command, namespaceId, operatorId));
     if (!body) return -1;
     if (const int written = writeArguments(*body); written != 0) return written;
     body.reset();
-    return endCommandWithAnswer(std::move(owned));
+    return endCommandWithAnswer(std::move(reader));
   }
 };
 
