@@ -4,6 +4,7 @@
 // gather, and Flush writes the rest. Rows left unflushed are dropped by the destructor:
 // a write that fails must reach the caller, never happen in a destructor.
 //
+// Built on ASExecuteList, the one way a statement of many rows runs.
 // Statement sizes are few and fixed (a full statement, then halves down to one row for
 // what is left), so the session's cache of prepared statements stays small.
 // Not thread-safe; one operation's object.

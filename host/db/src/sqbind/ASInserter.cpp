@@ -4,9 +4,9 @@
 #include <bit>
 #include <string>
 
-#include "Prepared.h"
 #include "sqbind/AException.h"
 #include "sqbind/ASDomain.h"
+#include "sqbind/ASExecuteList.h"
 #include "sqbind/ASRecord.h"
 #include "sqbind/ASSession.h"
 #include "sqbind/ASValue.h"
@@ -58,7 +58,6 @@ void ASInserter::Write(std::size_t rows) {
   std::vector<const ASValue*> params;
   params.reserve(count);
   for (std::size_t i = 0; i < count; ++i) params.push_back(pending_[i].get());
-  std::unique_ptr<sqbind_detail::Prepared> owned;
-  session_.Run(session_.Acquire(sql, owned), params);
+  ASExecuteList(session_, sql, params);
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
 }
