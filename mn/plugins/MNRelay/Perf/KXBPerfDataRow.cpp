@@ -8,8 +8,10 @@
 #include "Mirror/KXBUpdateOrInsert.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "schema/mirror/Environment.h"
-#include "schema/performance/HistoricalPerfData.h"
 #include "sqbind/ASExecuteList.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASTime.h"
 #include "sqbind/ASUpdater.h"
 
 namespace KXB {
@@ -96,31 +98,58 @@ double usagePercent(double a, double b) noexcept {
 
 void writePerfDataRow(const KXBRdbmsTran& tran, HistoricalPerfData& row) { updateOrInsert(tran, row); }
 
-void writePerfDataRows(const KXBRdbmsTran& tran, const std::vector<HistoricalPerfData>& rows) {
-  std::vector<const ASValue*> params;
-  for (std::size_t first = 0, size = 0; first < rows.size(); first += size) {
-    size = batchSize(rows.size() - first);
-    params.clear();
-    for (std::size_t i = first; i < first + size; ++i)
-      for (std::size_t c = 0; c < rows[i].Domain().Size(); ++c) params.push_back(&rows[i].Value(c));
-    ASExecuteList(*tran, upsertStatement(size), params);
-  }
+struct KXBPerfDataRowWriter::Key {
+  ASGuid guid;
+  ASInt64 timeId;
+  ASTime time;
+};
+
+KXBPerfDataRowWriter::KXBPerfDataRowWriter() : buffer_(kMaxBatch) {}
+
+KXBPerfDataRowWriter::~KXBPerfDataRowWriter() = default;
+
+void KXBPerfDataRowWriter::start(const KXBRdbmsTran& tran, std::time_t rate) {
+  tran_ = &tran;
+  rate_ = rate;
+  buffered_ = 0;
+  written_.clear();
 }
 
-void updateEnvironmentUsages(std::time_t rate, const KXBRdbmsTran& tran, const std::vector<HistoricalPerfData>& rows) {
-  if (rate != kUsageRate) return;
-  // By time, then time id: the later rows of an object are copied last.
-  std::map<std::pair<std::time_t, long long>, std::vector<const HistoricalPerfData*>> slots;
-  for (const HistoricalPerfData& row : rows) slots[{row.time.Get(), row.timeId.Get()}].push_back(&row);
+HistoricalPerfData& KXBPerfDataRowWriter::add() {
+  if (buffered_ == buffer_.size()) writeBuffered();
+  return buffer_[buffered_++];
+}
+
+void KXBPerfDataRowWriter::writeBuffered() {
   std::vector<const ASValue*> params;
-  for (const auto& [slot, slotRows] : slots) {
-    for (std::size_t first = 0, size = 0; first < slotRows.size(); first += size) {
-      size = batchSize(slotRows.size() - first);
-      params = {&slotRows[first]->timeId, &slotRows[first]->time};
-      for (std::size_t i = first; i < first + size; ++i) params.push_back(&slotRows[i]->guid);
-      ASExecuteList(*tran, usageStatement(size), params);
+  for (std::size_t first = 0, size = 0; first < buffered_; first += size) {
+    size = batchSize(buffered_ - first);
+    params.clear();
+    for (std::size_t i = first; i < first + size; ++i)
+      for (std::size_t c = 0; c < buffer_[i].Domain().Size(); ++c) params.push_back(&buffer_[i].Value(c));
+    ASExecuteList(**tran_, upsertStatement(size), params);
+  }
+  if (rate_ == kUsageRate)
+    for (std::size_t i = 0; i < buffered_; ++i) written_.push_back({buffer_[i].guid, buffer_[i].timeId, buffer_[i].time});
+  buffered_ = 0;
+}
+
+void KXBPerfDataRowWriter::finish() {
+  writeBuffered();
+  if (written_.empty()) return;
+  // By time, then time id: the later rows of an object are copied last.
+  std::map<std::pair<std::time_t, long long>, std::vector<const Key*>> slots;
+  for (const Key& key : written_) slots[{key.time.Get(), key.timeId.Get()}].push_back(&key);
+  std::vector<const ASValue*> params;
+  for (const auto& [slot, keys] : slots) {
+    for (std::size_t first = 0, size = 0; first < keys.size(); first += size) {
+      size = batchSize(keys.size() - first);
+      params = {&keys[first]->timeId, &keys[first]->time};
+      for (std::size_t i = first; i < first + size; ++i) params.push_back(&keys[i]->guid);
+      ASExecuteList(**tran_, usageStatement(size), params);
     }
   }
+  written_.clear();
 }
 
 void updateEnvironmentUsage(std::time_t rate, const KXBRdbmsTran& tran, const HistoricalPerfData& row) {

@@ -1,5 +1,6 @@
 #include "KXBPerfDataSlaveCollector.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -107,9 +108,11 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
                           message = error.message] { collector->failed(self, code, message); });
   }
 
+  bool hasRows() const { return answer_.count(node_) != 0; }
+
   // The rows of the answer: the node's own (referring to itself) and one per environment
   // of the node, each against the node's row. None when the answer lacks the node's entry.
-  void appendRows(std::vector<Record>& rows) const {
+  void appendRows(KXBPerfDataRowWriter& writer) const {
     const long id = static_cast<long>(collector_->id());
     KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", id, static_cast<long>(start_));
     const auto own = answer_.find(node_);
@@ -117,21 +120,22 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
       KXB_LOG2(KXB_COMPONENT).put(1, "id=%ld, start=%ld, error=%s", id, static_cast<long>(start_), "No data from perf_mon");
       return;
     }
+    // A copy: the writer may write and reuse its own rows before the environments are done.
     Record nodeRow;
     fill(nodeRow, node_, own->second, nullptr);
-    rows.push_back(nodeRow);
-    KXBEnvCache* cache = envCache();
+    writer.add() = nodeRow;
+    const KXBEnvCache* cache = envCache();
+    const KXBEnvCache::EnvValuesListPtr envs = cache ? cache->getEnvList() : nullptr;
     for (const auto& [eid, sample] : answer_) {
       if (eid == node_) continue;
       // A node speaks for what runs on it, never for another node's environments.
-      const KXBEnvCache::EnvSP env = cache ? cache->getEnv(eid) : nullptr;
+      const KXBEnvCache::EnvSP env = envs ? envs->getEnv(eid) : nullptr;
       if (!env || env->getParentEID() != node_) {
         KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s is not an environment of %s", id,
                                     static_cast<long>(start_), eid.toString().c_str(), node_.toString().c_str());
         continue;
       }
-      rows.emplace_back();
-      fill(rows.back(), eid, sample, &nodeRow);
+      fill(writer.add(), eid, sample, &nodeRow);
     }
   }
 
@@ -280,14 +284,17 @@ void KXBPerfDataSlaveCollector<Record, Sample>::writeAnswers() {
   const long id = static_cast<long>(this->id());
   // Each answer all or nothing: a batch that fails is written again answer by answer, so
   // one answer the database refuses costs only its own rows.
+  if (!writer_) writer_ = std::make_unique<KXBPerfDataRowWriter>();
   const auto write = [&](auto first, auto last) {
-    std::vector<Record> rows;
-    for (auto it = first; it != last; ++it) (*it)->appendRows(rows);
-    if (rows.empty()) return true;
+    if (std::none_of(first, last, [](const HandlerSP& h) { return h->hasRows(); })) {
+      for (auto it = first; it != last; ++it) (*it)->appendRows(*writer_);  // logs the missing entry
+      return true;
+    }
     try {
       KXBRdbmsTran tran;
-      writePerfDataRows(tran, rows);
-      updateEnvironmentUsages(this->id(), tran, rows);
+      writer_->start(tran, this->id());
+      for (auto it = first; it != last; ++it) (*it)->appendRows(*writer_);
+      writer_->finish();
       tran.commit();
       return true;
     } catch (const AException& e) {

@@ -38,6 +38,7 @@
 
 namespace KXB {
 
+class KXBPerfDataRowWriter;
 class KXBSerialWorker;
 
 template <class Record, class Sample>
@@ -89,6 +90,7 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
   bool writeQueued_ = false;        // a writeAnswers is queued on the worker
   bool ownFailureLogged_ = false;   // the management node's failure was logged at level 4
   std::shared_ptr<KXBSerialWorker> worker_;
+  std::unique_ptr<KXBPerfDataRowWriter> writer_;  // its buffer serves every write
 };
 
 }  // namespace KXB
