@@ -5,7 +5,9 @@
 //     one transaction, 1,024 rows per statement): the database's own cost of those rows;
 //   - one tick of the level tree in which every level aggregates its last period (the
 //     first tick of a new tree: the heaviest there is), over rings holding a full year.
-// Both run twice: over a history of one year, then over that history grown by nine more
+// Each is timed after an untimed run of both, as a running operator ticks: the statements a
+// connection prepares once, the row buffer and the nodes' first answers are no cost of a
+// tick. Both run twice: over a history of one year, then over that history grown by nine more
 // years of yearly rows and a year of rows of as many objects that stopped reporting one
 // turn of each ring ago (rows the ticks must not read). The rows a tick touches are the
 // same both times, so the printed ratios should stay near 1.
@@ -305,6 +307,8 @@ int main(int argc, char** argv) {
     }());
     const long long smallRows = historyRows();
     std::printf("history of one year: %lld rows (filled in %.1f s)\n", smallRows, seconds(start));
+    slaveTick();  // the warm-up (see the top)
+    bareInsert();
     const double slaveSmall = slaveTick();
     const double bareSmall = bareInsert();
     const double treeSmall = treeTick();

@@ -44,6 +44,16 @@ class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype
   }
   ~KXBMasterPerfDataSlaveOperator() override = default;
 
+  void init() override {
+    collector_->openWrites();
+    KXBMasterPerfDataOperatorPrototype::init();
+  }
+  // After the ticks' worker: the writes still queued then are done before this returns.
+  void disconnect(AccesserHandle accesser) override {
+    KXBMasterPerfDataOperatorPrototype::disconnect(accesser);
+    collector_->closeWrites();
+  }
+
  protected:
   void tick() override { collector_->timer(clockSeconds()); }
 

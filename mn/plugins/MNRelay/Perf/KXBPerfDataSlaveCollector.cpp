@@ -1,6 +1,7 @@
 #include "KXBPerfDataSlaveCollector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
@@ -97,10 +98,14 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
   }
 
   std::time_t start() const noexcept { return start_; }
+  // Given up (its start expired): an answer that comes anyway is not written.
+  void giveUp() noexcept { givenUp_ = true; }
+  bool givenUp() const noexcept { return givenUp_; }
   const KXBEID& node() const noexcept { return node_; }
 
   void handleOk() override {
-    collector_->handOver([collector = collector_, self = HandlerSP(this)] { collector->answered(self); });
+    // Straight to the writes: the operator's worker may still be sending this tick's requests.
+    collector_->handOverWrite([collector = collector_, self = HandlerSP(this)] { collector->answered(self); });
   }
 
   void handleError(const KXBRequestErrorData& error) override {
@@ -152,6 +157,7 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
   KXBPerfMonBase::HistoricalValues answer_;  // filled by the monitor's answer
   const std::time_t start_;                   // the tick the request is for
   const KXBEID node_;
+  std::atomic<bool> givenUp_{false};
 };
 
 template <class Record, class Sample>
@@ -187,6 +193,7 @@ void KXBPerfDataSlaveCollector<Record, Sample>::repeat() {
     KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s no answer before the start expired",
                                 static_cast<long>(this->id()), static_cast<long>(handler->start()),
                                 handler->node().toString().c_str());
+    handler->giveUp();
     handler->cancel();
   }
   const KXBEIDList slaves = groupSlaves();
@@ -241,22 +248,31 @@ void KXBPerfDataSlaveCollector<Record, Sample>::handOver(std::function<void()> j
 }
 
 template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::handOverWrite(std::function<void()> job) {
+  if (!writes_) {
+    job();
+    return;
+  }
+  if (!writes_->post(std::move(job)))
+    KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld: an answer after the operator stopped is dropped", static_cast<long>(this->id()));
+}
+
+template <class Record, class Sample>
 void KXBPerfDataSlaveCollector<Record, Sample>::answered(const HandlerSP& handler) {
-  const auto found = pending_.find(handler->node());
-  if (found == pending_.end() || found->second != handler) {
+  if (handler->givenUp()) {
     KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s answered after it was given up",
                                 static_cast<long>(this->id()), static_cast<long>(handler->start()),
                                 handler->node().toString().c_str());
     return;
   }
   answers_.push_back(handler);
-  if (!worker_) {
+  if (!writes_) {
     writeAnswers();
     return;
   }
-  // Outcomes queued meanwhile are handled before the write: it takes them all at once.
+  // Answers queued meanwhile are taken before the write: it writes them all at once.
   if (writeQueued_) return;
-  writeQueued_ = worker_->post([self = this->shared_from_this()] { self->writeAnswers(); });
+  writeQueued_ = writes_->post([self = this->shared_from_this()] { self->writeAnswers(); });
 }
 
 template <class Record, class Sample>
@@ -307,10 +323,27 @@ void KXBPerfDataSlaveCollector<Record, Sample>::writeAnswers() {
   };
   if (!write(batch.begin(), batch.end()) && batch.size() > 1)
     for (auto it = batch.begin(); it != batch.end(); ++it) write(it, it + 1);
-  for (const HandlerSP& handler : batch) {
+  for (const HandlerSP& handler : batch)
     KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", id, static_cast<long>(handler->start()));
-    finished(handler->node(), handler.get());
-  }
+  handOver([self = this->shared_from_this(), batch = std::move(batch)] {
+    for (const HandlerSP& handler : batch) self->finished(handler->node(), handler.get());
+  });
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::setWorker(std::shared_ptr<KXBSerialWorker> worker) {
+  worker_ = std::move(worker);
+  writes_ = std::make_shared<KXBSerialWorker>("performance history's 2-minute rows");
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::openWrites() {
+  if (writes_) writes_->open();
+}
+
+template <class Record, class Sample>
+void KXBPerfDataSlaveCollector<Record, Sample>::closeWrites() {
+  if (writes_) writes_->close();
 }
 
 template <class Record, class Sample>

@@ -16,16 +16,20 @@
 // management node's own failures (it may have no performance monitor at all) are logged
 // at level 4 once per collector, then at level 6.
 //
-// Threads: with a worker (setWorker; the operator's), ticks run on it and every outcome
-// is handed to it, so the maps need no lock; answers that arrive together are written in
-// one transaction, many rows per statement. Without one (tests), outcomes are handled
-// where they arrive. Lifetime: made and held by its operator through boost::shared_ptr;
+// Threads: with a worker (setWorker; the operator's), ticks and the request bookkeeping
+// (pending and deferred nodes, failures) run on it, so those maps need no lock. Answers go
+// to a second worker of the collector's own, which writes their rows and then hands the
+// nodes back: so a tick's requests go out while the first answers are written, and the
+// answers that arrive together are written in one transaction, many rows per statement.
+// An answer whose request was given up meanwhile (an atomic mark) is not written. Without
+// a worker (tests), outcomes are handled where they arrive. Lifetime: made and held by its operator through boost::shared_ptr;
 // each request's handler holds it too, so an outcome arriving after the operator went
 // finds it alive (its worker, closed, then refuses the work).
 // Instantiated for <HistoricalPerfData, KXBPerfMonHistoricalValue> only.
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -51,8 +55,13 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
                             std::size_t samplingNumber);
   ~KXBPerfDataSlaveCollector();
 
-  // Where outcomes are handled: the worker the ticks run on. Set before the first tick.
-  void setWorker(std::shared_ptr<KXBSerialWorker> worker) { worker_ = std::move(worker); }
+  // Where ticks and failures are handled: the worker the ticks run on; the answers' writes
+  // get a worker of their own. Set before the first tick.
+  void setWorker(std::shared_ptr<KXBSerialWorker> worker);
+  // The writes' worker follows the operator's: closed (after writing what is queued) when
+  // the operator disconnects, opened again by its init.
+  void openWrites();
+  void closeWrites();
 
   // One tick: retries, then the slot's requests when a slot has begun, then the cleaning.
   void timer(std::time_t now);
@@ -72,13 +81,15 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
   class PerfDataHandler;
   using HandlerSP = boost::intrusive_ptr<PerfDataHandler>;
 
-  // Runs job where outcomes are handled (see setWorker).
+  // Runs job where ticks and failures are handled (see setWorker).
   void handOver(std::function<void()> job);
-  // A handler's answer: kept for the next write of answers.
+  // Runs job where answers are written.
+  void handOverWrite(std::function<void()> job);
+  // A handler's answer (on the writes' worker): kept for the next write of answers.
   void answered(const HandlerSP& handler);
   // A handler's failure: logged, and deferred while its start has not expired.
   void failed(const HandlerSP& handler, int code, const std::string& message);
-  // Writes every kept answer, then lets their nodes go.
+  // Writes every kept answer, then lets their nodes go (on the operator's worker).
   void writeAnswers();
   // The node leaves pending, unless a newer request has replaced handler there.
   void finished(const KXBEID& node, const PerfDataHandler* handler);
@@ -86,11 +97,13 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
 
   std::map<KXBEID, HandlerSP, KXBEnvIDComparator> pending_;
   std::map<KXBEID, std::time_t, KXBEnvIDComparator> deferred_;
-  std::vector<HandlerSP> answers_;  // answered, not yet written
-  bool writeQueued_ = false;        // a writeAnswers is queued on the worker
+  // The writes' own: answered, not yet written; whether a writeAnswers is queued.
+  std::vector<HandlerSP> answers_;
+  bool writeQueued_ = false;
   bool ownFailureLogged_ = false;   // the management node's failure was logged at level 4
   std::shared_ptr<KXBSerialWorker> worker_;
-  std::unique_ptr<KXBPerfDataRowWriter> writer_;  // its buffer serves every write
+  std::shared_ptr<KXBSerialWorker> writes_;
+  std::unique_ptr<KXBPerfDataRowWriter> writer_;  // the writes'; its buffer serves every write
 };
 
 }  // namespace KXB
