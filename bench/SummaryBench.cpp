@@ -132,7 +132,7 @@ void Counting(benchmark::State& state) {
   for (auto _ : state) {
     KXB::KXBSummary nodes = KXB::makeNodeSummary();
     KXB::KXBSummary others = KXB::makeEnvSummary(locations, *envs);
-    for (const auto& [eid, env] : envs->getEnvs()) (env->getType() == KXB::KXBEnv::type ? nodes : others).add(env);
+    for (const auto& [eid, env] : envs->inOrder()) (env->getType() == KXB::KXBEnv::type ? nodes : others).add(env);
     benchmark::DoNotOptimize(others.count);
   }
 }

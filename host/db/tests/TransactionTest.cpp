@@ -9,6 +9,7 @@
 
 #include "Probe.h"
 #include "kxb/KXBRdbmsPool.h"
+#include "kxb/KXBRdbmsRead.h"
 #include "kxb/KXBTestDatabase.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
@@ -263,6 +264,48 @@ TEST_F(TransactionTest, ADroppedConnectionFailsItsTransactionAndIsReplaced) {
   EXPECT_EQ(committedRows(), 1);
   KXB::KXBRdbmsTran tran;
   EXPECT_NE(tran->ConnectionId(), victim);
+}
+
+// A read of one statement needs no transaction: outside one it runs in autocommit on a pool
+// connection (which goes back to the pool), inside one it reads there, uncommitted rows
+// included; and an idle connection the server dropped costs it a second try, not a failure.
+TEST_F(TransactionTest, AReadWithoutTransactionOpensNoneJoinsAnOpenOneAndOutlivesADroppedIdleConnection) {
+  const auto inTransaction = [](ASSession& session) {
+    ASInt64 open;
+    ASCursor cursor(session, "SELECT @@in_transaction", {}, {&open});
+    EXPECT_TRUE(cursor.Fetch());
+    return open.Get() != 0;
+  };
+  unsigned long reader = 0;
+  int calls = 0;
+  const auto read = [&](KXB::KXBRdbms& db) {
+    ++calls;
+    reader = db.ConnectionId();
+    EXPECT_FALSE(inTransaction(db));
+    EXPECT_EQ(rows(db), 0);
+  };
+  KXB::readWithoutTransaction(read);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(KXB::KXBRdbmsPool::instance().idleCount(), 1u) << "the connection went back to the pool";
+
+  {
+    KXB::KXBRdbmsTran tran;
+    insert(tran, 1);
+    KXB::readWithoutTransaction([&](KXB::KXBRdbms& db) {
+      EXPECT_EQ(db.ConnectionId(), tran->ConnectionId());
+      EXPECT_TRUE(inTransaction(db));
+      EXPECT_EQ(rows(db), 1) << "the transaction's own row";
+    });
+  }  // rolled back
+
+  ASSession admin(db.settings());
+  ASInt64 target(static_cast<long long>(reader));
+  admin.Execute("KILL CONNECTION ?", {target});
+  calls = 0;
+  const unsigned long dropped = reader;
+  KXB::readWithoutTransaction(read);
+  EXPECT_EQ(calls, 2);
+  EXPECT_NE(reader, dropped);
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ const KXBEnvParsedFacts* KXBEnvCache::cachedFacts(const KXBEnv& env) noexcept {
   return cached ? &cached->facts : nullptr;
 }
 
+KXBEnvCache::EnvValuesList::EnvValuesList(std::map<KXBEID, EnvSP> envs)
+    : m_envs(std::move(envs)), m_inOrder(m_envs.begin(), m_envs.end()) {}
+
 KXBEnvCache::EnvSP KXBEnvCache::EnvValuesList::getEnv(const KXBEID& eid) const {
   const auto found = m_envs.find(eid);
   return found == m_envs.end() ? nullptr : found->second;

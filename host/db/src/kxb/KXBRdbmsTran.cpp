@@ -1,5 +1,7 @@
 #include "kxb/KXBRdbmsTran.h"
 
+#include "kxb/KXBRdbmsRead.h"
+
 #include <exception>
 #include <memory>
 
@@ -97,6 +99,33 @@ KXBRdbmsTran::~KXBRdbmsTran() {
   std::unique_ptr<KXBRdbms> connection = std::move(current.connection);
   if (!usable) connection.reset();
   KXBRdbmsPool::instance().release(std::move(connection));
+}
+
+void readWithoutTransaction(const std::function<void(KXBRdbms&)>& read) {
+  if (current.depth > 0) {
+    read(*current.connection);
+    return;
+  }
+  KXBRdbmsPool& pool = KXBRdbmsPool::instance();
+  // Back to the pool however read ends; the pool closes a broken one instead of keeping it.
+  struct Lease {
+    KXBRdbmsPool& pool;
+    std::unique_ptr<KXBRdbms> connection;
+    ~Lease() {
+      if (connection) pool.release(std::move(connection));
+    }
+  } lease{pool, pool.acquire()};
+  try {
+    read(*lease.connection);
+    return;
+  } catch (const AException&) {
+    if (!lease.connection->IsBroken()) throw;
+  }
+  // The idle connection was dead (server restart, idle timeout): so are its siblings.
+  lease.connection.reset();
+  pool.discardIdle();
+  lease.connection = pool.acquire(true);
+  read(*lease.connection);
 }
 
 }  // namespace KXB

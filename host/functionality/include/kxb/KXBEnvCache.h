@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -44,14 +45,20 @@ class KXBEnvCache {
   // An immutable snapshot of the environments, by id.
   class EnvValuesList : public KXBRefCounter {
    public:
-    explicit EnvValuesList(std::map<KXBEID, EnvSP> envs) : m_envs(std::move(envs)) {}
+    using Entry = std::pair<KXBEID, EnvSP>;
+
+    explicit EnvValuesList(std::map<KXBEID, EnvSP> envs);
     // The environment with that id; null when the snapshot has none.
     EnvSP getEnv(const KXBEID& eid) const;
     const std::map<KXBEID, EnvSP>& getEnvs() const noexcept { return m_envs; }
+    // The same, in id order side by side in memory: a walk along many of them (a summary
+    // of ten thousand) reads no tree nodes scattered over the heap, one cache miss each.
+    const std::vector<Entry>& inOrder() const noexcept { return m_inOrder; }
     std::size_t size() const noexcept { return m_envs.size(); }
 
    private:
     const std::map<KXBEID, EnvSP> m_envs;
+    std::vector<Entry> m_inOrder;
   };
   using EnvValuesListPtr = boost::intrusive_ptr<const EnvValuesList>;
 

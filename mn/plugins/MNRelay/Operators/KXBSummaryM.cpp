@@ -93,7 +93,7 @@ class KXBSummaryM : public KXBOperatorFunctionalPrototype {
   template <class Route>
   static void forEachEnv(const KXBEnvCache::EnvValuesList& envs, std::vector<KXBGUID>& objects, const Route& route) {
     std::sort(objects.begin(), objects.end());
-    const auto& all = envs.getEnvs();
+    const auto& all = envs.inOrder();
     if (objects.size() * 16 < all.size()) {
       for (const KXBGUID& object : objects) route(envs.getEnv(KXBEID(object)));
       return;

@@ -2,9 +2,9 @@
 // allowed (the caller holds the summary right on the filter itself) every object below
 // it; otherwise those on which vSecurity grants the summary right to one of the caller's
 // security ids. One DISTINCT query over vParents (joined with vSecurity when needed); the
-// ids are bound values, never SQL text. Runs in the calling thread's transaction (it opens
-// one, and leaves it uncommitted: it only reads). Throws AException when the database
-// fails.
+// ids are bound values, never SQL text. The one statement is its own snapshot: no
+// transaction is opened for it (readWithoutTransaction; it reads in the calling thread's
+// transaction when one is in scope). Throws AException when the database fails.
 #pragma once
 
 #include <string>

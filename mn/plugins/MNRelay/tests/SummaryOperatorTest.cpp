@@ -29,6 +29,8 @@
 #include "schema/objects/BaseObject.h"
 #include "schema/objects/ObjectRight.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASSession.h"
 
 #ifndef KXB_PLUGIN_DIR
 #error "KXB_PLUGIN_DIR must name the folder of MNRelay.so"
@@ -276,6 +278,29 @@ TEST_F(SummaryOperatorTest, ObjectsThatAreNoEnvironmentChangeNoCount) {
     tran.commit();
   }
   EXPECT_EQ(3, summaryOf(eidOf(11)).others.count);
+}
+
+// The objects below the filter are one statement, which is its own snapshot: the summary
+// opens no transaction around it (two more round trips to the server per request).
+TEST_F(SummaryOperatorTest, ASummaryOfTheHostsUserReadsInOneStatementWithoutATransaction) {
+  feed();
+  const KXBGUID root = physicalRoot();
+  ASSession admin(database_.settings());  // autocommit: it opens none either
+  const auto transactionsBegun = [&admin] {
+    ASInt64 begun;
+    ASCursor cursor(admin, "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'COM_BEGIN'",
+                    {}, {&begun});
+    EXPECT_TRUE(cursor.Fetch());
+    return begun.Get();
+  };
+  const Outcome first = summaryOf(root);
+  const long long before = transactionsBegun();
+  const Outcome again = summaryOf(root);
+  EXPECT_EQ(transactionsBegun(), before);
+  ASSERT_EQ(Kind::Result, again.status.kind) << again.text;
+  EXPECT_EQ(first.nodes, again.nodes);
+  EXPECT_EQ(first.others, again.others);
+  EXPECT_EQ(4, again.others.count) << again.text;
 }
 
 TEST_F(SummaryOperatorTest, ADatabaseFailureAnswers3101AndNoSummary) {
