@@ -4,8 +4,9 @@
 // /8 holding 1,000,000 configured addresses; the first allocations after a
 // release low in the full /8; and 8 clients on 8 pools against one client on one (and the
 // minimal SQL with 8 clients, for how far the database itself goes there). Counts only
-// successful allocations; each case runs several rounds and keeps the best. Its own private
-// database; the fills are bulk SQL. Usage: ippool_allocate_bench [allocations per round, 2000]
+// successful allocations; each case runs several rounds in turn with rounds of what it is
+// compared with, and keeps the best of each. Its own private database; the fills are bulk
+// SQL. Usage: ippool_allocate_bench [allocations per round, 2000]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -83,69 +84,73 @@ void fillConfigured(const std::string& start, long long count) {
   tran.commit();
 }
 
-// Successful allocations per second, `threads` clients each on its pool of `pools` (taken
-// in turn), one address at a time; the best of kRounds rounds. After each round the
-// addresses are released again (not timed), so every round finds the pools as the first.
-double allocate(const std::vector<KXB::KXBGUID>& pools, int total, int threads) {
-  double best = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::vector<std::string>> taken(static_cast<std::size_t>(threads));
-    std::vector<std::thread> workers;
-    const Clock::time_point start = Clock::now();
-    for (int t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        KXB::KXBAllocateIPParams params;
-        params.poolId = pools[static_cast<std::size_t>(t) % pools.size()];
-        params.count = 1;
-        for (int i = t; i < total; i += threads) {
-          KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
-          KXB::KXBIPPoolAllocationList out;
-          if (local.allocateIP(&out, params) != 0) continue;
-          for (const auto& a : out) taken[static_cast<std::size_t>(t)].push_back(a.address);
-        }
-      });
-    }
-    for (auto& w : workers) w.join();
-    const double elapsed = seconds(start);
-    std::size_t done = 0;
-    KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
-    for (const auto& mine : taken) {
-      done += mine.size();
-      if (local.releaseIP(mine) != 0) throw std::runtime_error("can't release");
-    }
-    if (done != static_cast<std::size_t>(total)) std::fprintf(stderr, "only %zu of %d allocations succeeded\n", done, total);
-    best = std::max(best, static_cast<double>(done) / elapsed);
+// Successful allocations per second in one round: `threads` clients each on its pool of
+// `pools` (taken in turn), one address at a time. After the round the addresses are
+// released again (not timed), so every round finds the pools as the first.
+double allocateRound(const std::vector<KXB::KXBGUID>& pools, int total, int threads) {
+  std::vector<std::vector<std::string>> taken(static_cast<std::size_t>(threads));
+  std::vector<std::thread> workers;
+  const Clock::time_point start = Clock::now();
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      KXB::KXBAllocateIPParams params;
+      params.poolId = pools[static_cast<std::size_t>(t) % pools.size()];
+      params.count = 1;
+      for (int i = t; i < total; i += threads) {
+        KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+        KXB::KXBIPPoolAllocationList out;
+        if (local.allocateIP(&out, params) != 0) continue;
+        for (const auto& a : out) taken[static_cast<std::size_t>(t)].push_back(a.address);
+      }
+    });
   }
-  return best;
+  for (auto& w : workers) w.join();
+  const double elapsed = seconds(start);
+  std::size_t done = 0;
+  KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+  for (const auto& mine : taken) {
+    done += mine.size();
+    if (local.releaseIP(mine) != 0) throw std::runtime_error("can't release");
+  }
+  if (done != static_cast<std::size_t>(total)) std::fprintf(stderr, "only %zu of %d allocations succeeded\n", done, total);
+  return static_cast<double>(done) / elapsed;
 }
 
-// The minimal SQL of one lease, `threads` clients at once: per lease one transaction that
-// deletes the ended leases and inserts the lease. The best of kRounds rounds.
-double minimalSql(int total, int threads) {
+// The minimal SQL of one lease in one round, `threads` clients at once: per lease one
+// transaction that deletes the ended leases and inserts the lease.
+double minimalRound(int total, int threads) {
   static std::atomic<long long> next{0};
-  double best = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::thread> workers;
-    const Clock::time_point start = Clock::now();
-    for (int t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
-        for (int i = t; i < total; i += threads) {
-          KXB::KXBRdbmsTran tran;
-          const ASTime now(std::time(nullptr));
-          tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
-          const ASInt64 low(0x0b000000LL + next++), high(0);
-          const ASTime until(std::time(nullptr) + 3600);
-          const ASVStr text("11.0.0.0");
-          tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
-                        {low, until, high, text});
-          tran.commit();
-        }
-      });
-    }
-    for (auto& w : workers) w.join();
-    best = std::max(best, total / seconds(start));
+  std::vector<std::thread> workers;
+  const Clock::time_point start = Clock::now();
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = t; i < total; i += threads) {
+        KXB::KXBRdbmsTran tran;
+        const ASTime now(std::time(nullptr));
+        tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+        const ASInt64 low(0x0b000000LL + next++), high(0);
+        const ASTime until(std::time(nullptr) + 3600);
+        const ASVStr text("11.0.0.0");
+        tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
+                      {low, until, high, text});
+        tran.commit();
+      }
+    });
   }
-  return best;
+  for (auto& w : workers) w.join();
+  return total / seconds(start);
+}
+
+// The best of kRounds rounds of each of two measurements, their rounds taken in turn, so
+// that a ratio of the two compares them under the same load of the machine.
+template <class A, class B>
+std::pair<double, double> bestInTurn(A a, B b) {
+  double bestA = 0, bestB = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    bestA = std::max(bestA, a());
+    bestB = std::max(bestB, b());
+  }
+  return {bestA, bestB};
 }
 
 }  // namespace
@@ -178,18 +183,25 @@ int main(int argc, char** argv) {
       eight.push_back(makePool("m" + std::to_string(i), std::to_string(40 + i) + ".0.0.1", std::to_string(40 + i) + ".255.255.254"));
     std::printf("setup (bulk fills): %.1f s\n", seconds(setup));
 
-    std::printf("allocations per round: %d, best of %d rounds\n", total, kRounds);
-    const double minimal = minimalSql(total, 1);
-    std::printf("%-34s %10.0f /s\n", "minimal SQL of one lease", minimal);
-    double lowest = 1e300, highest = 0;
+    std::printf("allocations per round: %d, best of %d rounds, each case's rounds in turn with rounds of the "
+                "minimal SQL of one lease\n",
+                total, kRounds);
+    double lowest = 1e300, highest = 0, lowestRatio = 1e300, highestRatio = 0;
     for (Case& c : cases) {
-      c.rate = allocate({c.pool}, c.name == "/24 empty" ? std::min(total, 250) : total, 1);
-      lowest = std::min(lowest, c.rate);
-      highest = std::max(highest, c.rate);
-      std::printf("%-34s %10.0f /s   minimal SQL / this: %.2f (aim: at most 2)\n", c.name.c_str(), c.rate,
-                  minimal / c.rate);
+      const int n = c.name == "/24 empty" ? std::min(total, 250) : total;
+      const auto [minimal, rate] = bestInTurn([&] { return minimalRound(n, 1); },
+                                              [&] { return allocateRound({c.pool}, n, 1); });
+      c.rate = rate;
+      lowest = std::min(lowest, rate);
+      highest = std::max(highest, rate);
+      lowestRatio = std::min(lowestRatio, minimal / rate);
+      highestRatio = std::max(highestRatio, minimal / rate);
+      std::printf("%-30s %6.0f /s, minimal SQL %6.0f /s: minimal / this %.2f (aim: at most 2)\n", c.name.c_str(),
+                  rate, minimal, minimal / rate);
     }
-    std::printf("highest / lowest across the cases: %.2f (aim: at most 1.5)\n", highest / lowest);
+    std::printf("highest / lowest across the cases: %.2f as measured, %.2f of the ratios to the minimal SQL beside "
+                "them (aim: at most 1.5)\n",
+                highest / lowest, highestRatio / lowestRatio);
 
     // A release low in the full /8, then the freed address and the one after it.
     {
@@ -206,13 +218,15 @@ int main(int argc, char** argv) {
       }
     }
 
-    const double one = allocate({eight[0]}, total, 1);
-    const double many = allocate(eight, 4 * total, 8);  // 4 times the work: long enough to be stable
-    std::printf("1 client on 1 pool %10.0f /s, 8 clients on 8 pools %10.0f /s: %.2f times (aim: at least 4)\n", one,
+    const auto [one, many] = bestInTurn([&] { return allocateRound({eight[0]}, total, 1); },
+                                        [&] { return allocateRound(eight, 4 * total, 8); });  // long enough to be stable
+    std::printf("1 client on 1 pool %6.0f /s, 8 clients on 8 pools %6.0f /s: %.2f times (aim: at least 4)\n", one,
                 many, many / one);
-    const double minimalMany = minimalSql(4 * total, 8);
-    std::printf("minimal SQL, 8 clients %10.0f /s: %.2f times one client; 8 clients on 8 pools / this: %.2f\n",
-                minimalMany, minimalMany / minimal, many / minimalMany);
+    const auto [minimalOne, minimalMany] = bestInTurn([&] { return minimalRound(total, 1); },
+                                                      [&] { return minimalRound(4 * total, 8); });
+    std::printf("minimal SQL: 1 client %6.0f /s, 8 clients %6.0f /s: %.2f times; 8 clients on 8 pools / minimal SQL "
+                "of 8 clients: %.2f\n",
+                minimalOne, minimalMany, minimalMany / minimalOne, many / minimalMany);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
