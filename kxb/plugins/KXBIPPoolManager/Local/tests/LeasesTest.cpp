@@ -583,6 +583,9 @@ TEST_F(LeasesTest, FreeRangesSplitAndJoinAtRangeEndsAnd2To63And2To64) {
       {"mapped and zero runs",  // the stored texts too: the first of two longest zero runs is "::"
        {"::ffff:10.0.0.1-::ffff:10.0.0.2", "1:0:0:2:0:0:3:0-1:0:0:2:0:0:3:1"},
        {"::ffff:10.0.0.1", "::ffff:10.0.0.2", "1::2:0:0:3:0", "1::2:0:0:3:1"}},
+      {"single zero groups",  // never shortened, first, inside or last
+       {"0:1:2:3:4:5:6:7-0:1:2:3:4:5:6:8", "1:2:3:0:4:5:6:7-1:2:3:0:4:5:6:7", "1:2:3:4:5:6:7:0-1:2:3:4:5:6:7:0"},
+       {"0:1:2:3:4:5:6:7", "0:1:2:3:4:5:6:8", "1:2:3:0:4:5:6:7", "1:2:3:4:5:6:7:0"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
