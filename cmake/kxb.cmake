@@ -5,6 +5,40 @@ set(KXB_TEST_DB_DIR ${CMAKE_BINARY_DIR}/test-db CACHE INTERNAL "")
 # Where the private Samba server of a test run keeps its configuration, shares and port.
 set(KXB_TEST_SMB_DIR ${CMAKE_BINARY_DIR}/test-smb CACHE INTERNAL "")
 
+# Test code is compiled with line tables only in RelWithDebInfo (-g1: backtraces and
+# breakpoints by line, no locals): full debug info for the tests' many assertion expansions
+# cost a third of their compile time. The libraries keep -g; a Debug build gives tests -g too.
+set(KXB_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
+# GCC 12 loses the system-header mark of code that comes from a precompiled header, so it
+# reports its known false positives inside <string>'s inlined operator+ (a memcpy "out of
+# bounds" of the short-string buffer) in every test that appends to a string. Built without
+# the precompiled header the tests compile with these warnings on, clean.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+   AND NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+  list(APPEND KXB_TEST_COMPILE_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
+
+# The headers most tests compile first (GoogleTest, the standard library's most used), parsed
+# once into one precompiled header that every test executable reuses. Reuse needs the same
+# compile flags, so its owner is itself a test-like executable (PIE, GoogleTest's definitions).
+# Each test still includes what it uses: -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without.
+# Rarely used heavy headers (gmock, <filesystem>) stay out: loading a bigger header costs
+# every test.
+function(kxb_test_precompiled_headers)
+  if(TARGET kxb_test_pch)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/kxb_test_pch.cpp CONTENT "// Owner of the tests' precompiled header.\n")
+  add_executable(kxb_test_pch EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/kxb_test_pch.cpp)
+  target_link_libraries(kxb_test_pch PRIVATE GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_options(kxb_test_pch PRIVATE ${KXB_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(kxb_test_pch PRIVATE
+    <gtest/gtest.h>
+    <algorithm> <atomic> <chrono> <condition_variable> <cstring> <functional> <map> <memory>
+    <mutex> <optional> <set> <sstream> <string> <thread> <unordered_map> <vector>
+    <boost/intrusive_ptr.hpp>)
+endfunction()
+
 # kxb_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [DATABASE] [SHARES])
 # One GoogleTest executable, registered with CTest test by test so ctest -j spreads them.
 # DATABASE: the tests need the private MariaDB server of the run. CTest starts it once
@@ -18,6 +52,9 @@ function(kxb_add_test)
   cmake_parse_arguments(T "DATABASE;SHARES" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_compile_options(${T_NAME} PRIVATE ${KXB_TEST_COMPILE_OPTIONS})
+  kxb_test_precompiled_headers()
+  target_precompile_headers(${T_NAME} REUSE_FROM kxb_test_pch)
   # An empty LABELS value would vanish from the list and shift every property after it.
   set(props TIMEOUT 120)
   if(T_LABELS)
@@ -34,7 +71,8 @@ function(kxb_add_test)
   elseif(T_DATABASE)
     list(APPEND props FIXTURES_REQUIRED kxb_database)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30 PROPERTIES ${props})
+  # Listed when CTest starts, not after each link: the build runs no test binary.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30 PROPERTIES ${props})
 endfunction()
 
 # ---- subsystems: a local library, its plug-in and their tests ---------------------------
