@@ -294,9 +294,17 @@ TEST_F(SummaryOperatorTest, ASummaryOfTheHostsUserReadsInOneStatementWithoutATra
     return begun.Get();
   };
   const Outcome first = summaryOf(root);
-  const long long before = transactionsBegun();
-  const Outcome again = summaryOf(root);
-  EXPECT_EQ(transactionsBegun(), before);
+  // The counter is the server's, and other tests may run beside this one: a summary that
+  // opens a transaction adds one every time, so one request that adds none shows it.
+  long long fewest = -1;
+  Outcome again;
+  for (int attempt = 0; attempt < 50 && fewest != 0; ++attempt) {
+    const long long before = transactionsBegun();
+    again = summaryOf(root);
+    const long long begun = transactionsBegun() - before;
+    if (fewest < 0 || begun < fewest) fewest = begun;
+  }
+  EXPECT_EQ(fewest, 0);
   ASSERT_EQ(Kind::Result, again.status.kind) << again.text;
   EXPECT_EQ(first.nodes, again.nodes);
   EXPECT_EQ(first.others, again.others);
