@@ -240,4 +240,38 @@ TEST_F(QueryTest, NestedCursorsOnOneSession) {
   EXPECT_EQ(pairs, 9);
 }
 
+TEST_F(QueryTest, ACursorOverACallReadsItsResultAndAnErrorRaisedAfterTheRows) {
+  {
+    KXB::KXBRdbmsTran tran;
+    tran->Execute("CREATE PROCEDURE ProbeTexts(t VARCHAR(40), fail INT) BEGIN "
+                  "SELECT number FROM Probe WHERE text = t ORDER BY number; "
+                  "IF fail = 1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'after the rows'; END IF; END");
+    tran.commit();
+  }
+  KXB::KXBRdbmsTran tran;
+  const ASVStr text("a");
+  for (int round = 0; round < 2; ++round) {  // the second call reuses the prepared statement
+    ASInt zero(0), number;
+    ASCursor cursor(*tran, "CALL ProbeTexts(?, ?)", {&text, &zero}, {&number});
+    std::vector<int> got;
+    while (cursor.Fetch()) got.push_back(number.Get());
+    EXPECT_EQ(got, (std::vector<int>{1, 3, 5}));
+  }
+  {
+    ASInt one(1), number;
+    ASCursor cursor(*tran, "CALL ProbeTexts(?, ?)", {&text, &one}, {&number});
+    ASSERT_TRUE(cursor.Fetch());
+    EXPECT_EQ(number.Get(), 1);
+    EXPECT_TRUE(cursor.Fetch());
+    EXPECT_TRUE(cursor.Fetch());
+    EXPECT_THROW(cursor.Fetch(), AException);
+  }
+  {
+    ASInt zero(0), number;
+    ASCursor cursor(*tran, "CALL ProbeTexts(?, ?)", {&text, &zero}, {&number});
+    ASSERT_TRUE(cursor.Fetch());  // closed before its end: the rest of the call is read then
+  }
+  EXPECT_EQ(tran->Execute("UPDATE Probe SET `real` = 2 WHERE text = ?", {text}), 3u);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Probe.h"
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBRdbmsRead.h"
+#include "kxb/KXBRdbmsSelfCommitting.h"
 #include "kxb/KXBTestDatabase.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
@@ -306,6 +307,47 @@ TEST_F(TransactionTest, AReadWithoutTransactionOpensNoneJoinsAnOpenOneAndOutlive
   KXB::readWithoutTransaction(read);
   EXPECT_EQ(calls, 2);
   EXPECT_NE(reader, dropped);
+}
+
+// A procedure that keeps its own transaction when called outside one (as a one-round-trip
+// write does): runSelfCommitting gives it a pool connection in autocommit, and when the call
+// fails half-way the connection goes back to the pool with nothing of it open or kept; inside
+// a transaction the call joins it and its rows go with that transaction's rollback.
+TEST_F(TransactionTest, ASelfCommittingCallKeepsNothingOfAFailureAndJoinsAnOpenTransaction) {
+  {
+    KXB::KXBRdbmsTran tran;
+    tran->Execute("CREATE PROCEDURE ProbeAdd(n INT, fail INT) BEGIN "
+                  "DECLARE own INT DEFAULT @@in_transaction = 0; "
+                  "IF own THEN START TRANSACTION; END IF; "
+                  "INSERT INTO Probe (number) VALUES (n); "
+                  "IF fail = 1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'half-way'; END IF; "
+                  "IF own THEN COMMIT; END IF; END");
+    tran.commit();
+  }
+  const auto add = [](int n, int fail) {
+    KXB::runSelfCommitting([&](KXB::KXBRdbms& db) {
+      const ASInt number(n), failing(fail);
+      db.Execute("CALL ProbeAdd(?, ?)", {number, failing});
+    });
+  };
+  add(1, 0);
+  EXPECT_EQ(committedRows(), 1);
+  EXPECT_THROW(add(2, 1), AException);
+  EXPECT_EQ(KXB::KXBRdbmsPool::instance().idleCount(), 1u) << "the connection went back to the pool";
+  // The next user of that connection: had the failed call's transaction stayed open, this
+  // transaction's START would commit its row.
+  {
+    KXB::KXBRdbmsTran tran;
+    insert(tran, 3);
+  }  // rolled back
+  EXPECT_EQ(committedRows(), 1);
+
+  {
+    KXB::KXBRdbmsTran tran;
+    add(4, 0);
+    EXPECT_EQ(rows(*tran), 2) << "the call's row, in the open transaction";
+  }  // rolled back, the call's row with it
+  EXPECT_EQ(committedRows(), 1);
 }
 
 }  // namespace

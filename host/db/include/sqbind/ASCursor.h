@@ -24,7 +24,10 @@ class ASCursor {
   // A cursor over a SELECT written by hand, for what a filter cannot say (LIMIT, FOR
   // UPDATE, sub-selects): each '?' is bound to the next of params, each result column
   // is fetched into the next of targets. The text must be a constant of the code, and
-  // params and targets must outlive the cursor.
+  // params and targets must outlive the cursor. It may also CALL a stored procedure: the
+  // cursor then reads the procedure's first result set, and the Fetch that finds no more
+  // rows reads the rest of what the call sends, throwing an error raised after the rows.
+  // Such a call counts as a write (ASSession::WriteCount).
   ASCursor(ASSession& session, std::string sql, std::vector<const ASValue*> params, std::vector<ASValue*> targets);
   ~ASCursor();
   ASCursor(const ASCursor&) = delete;

@@ -75,6 +75,8 @@ class ASSession {
 
   // True once an error showed that the server dropped the connection.
   bool IsBroken() const noexcept { return broken_; }
+  // True for the error numbers that say so.
+  static bool IsConnectionLoss(unsigned int code) noexcept;
   // The server's id of this connection.
   unsigned long ConnectionId() const;
 

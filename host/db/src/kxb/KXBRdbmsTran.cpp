@@ -1,6 +1,7 @@
 #include "kxb/KXBRdbmsTran.h"
 
 #include "kxb/KXBRdbmsRead.h"
+#include "kxb/KXBRdbmsSelfCommitting.h"
 
 #include <exception>
 #include <memory>
@@ -101,20 +102,26 @@ KXBRdbmsTran::~KXBRdbmsTran() {
   KXBRdbmsPool::instance().release(std::move(connection));
 }
 
+namespace {
+
+// A pool connection for one call outside any transaction; back to the pool however the
+// call ends (the pool closes a broken one instead of keeping it).
+struct PoolLease {
+  KXBRdbmsPool& pool = KXBRdbmsPool::instance();
+  std::unique_ptr<KXBRdbms> connection = pool.acquire();
+  ~PoolLease() {
+    if (connection) pool.release(std::move(connection));
+  }
+};
+
+}  // namespace
+
 void readWithoutTransaction(const std::function<void(KXBRdbms&)>& read) {
   if (current.depth > 0) {
     read(*current.connection);
     return;
   }
-  KXBRdbmsPool& pool = KXBRdbmsPool::instance();
-  // Back to the pool however read ends; the pool closes a broken one instead of keeping it.
-  struct Lease {
-    KXBRdbmsPool& pool;
-    std::unique_ptr<KXBRdbms> connection;
-    ~Lease() {
-      if (connection) pool.release(std::move(connection));
-    }
-  } lease{pool, pool.acquire()};
+  PoolLease lease;
   try {
     read(*lease.connection);
     return;
@@ -123,9 +130,31 @@ void readWithoutTransaction(const std::function<void(KXBRdbms&)>& read) {
   }
   // The idle connection was dead (server restart, idle timeout): so are its siblings.
   lease.connection.reset();
-  pool.discardIdle();
-  lease.connection = pool.acquire(true);
+  lease.pool.discardIdle();
+  lease.connection = lease.pool.acquire(true);
   read(*lease.connection);
+}
+
+void runSelfCommitting(const std::function<void(KXBRdbms&)>& call) {
+  if (current.depth > 0) {
+    call(*current.connection);
+    return;
+  }
+  PoolLease lease;
+  try {
+    call(*lease.connection);
+  } catch (...) {
+    if (lease.connection->IsBroken()) {
+      lease.pool.discardIdle();
+    } else {
+      try {
+        lease.connection->Rollback();
+      } catch (const AException&) {
+        lease.connection.reset();
+      }
+    }
+    throw;
+  }
 }
 
 }  // namespace KXB

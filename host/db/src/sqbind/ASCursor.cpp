@@ -4,10 +4,12 @@
 
 #include "Prepared.h"
 #include "SqlWriter.h"
+#include "StatementKind.h"
 #include "sqbind/ASRecord.h"
 #include "sqbind/ASSession.h"
 
 using sqbind_detail::Prepared;
+using sqbind_detail::isPlainSelect;
 
 struct ASCursor::State {
   std::unique_ptr<Prepared> owned;  // set when the session's cached statement was busy
@@ -25,9 +27,25 @@ ASCursor::ASCursor(ASSession& session, std::string sql, std::vector<const ASValu
 
 ASCursor::~ASCursor() { Close(); }
 
+namespace {
+
+// Reads what a CALL sends after its result set: further result sets (freed unread) and the
+// procedure's own status, an error raised after the rows included. Until they are read the
+// connection takes no other statement. -1 when all were read, else the failure's code.
+int skipFurtherResults(MYSQL_STMT* stmt) noexcept {
+  for (;;) {
+    mysql_stmt_free_result(stmt);
+    const int rc = mysql_stmt_next_result(stmt);
+    if (rc != 0) return rc;
+    if (mysql_stmt_field_count(stmt) > 0 && mysql_stmt_store_result(stmt) != 0) return 1;
+  }
+}
+
+}  // namespace
+
 void ASCursor::Close() noexcept {
   if (!state_) return;
-  mysql_stmt_free_result(state_->statement->stmt);
+  skipFurtherResults(state_->statement->stmt);
   state_->statement->busy = false;
   state_.reset();
 }
@@ -39,7 +57,12 @@ bool ASCursor::Fetch() {
     auto state = std::make_unique<State>();
     Prepared& st = session_.Acquire(sql_.empty() ? writer.sql : sql_, state->owned);
     state->statement = &st;
-    session_.Run(st, sql_.empty() ? writer.params : params_, /*readOnly=*/true);
+    session_.Run(st, sql_.empty() ? writer.params : params_, /*readOnly=*/sql_.empty() || isPlainSelect(sql_));
+    // A CALL's columns are known only once it ran: its first result set is the cursor's.
+    if (mysql_stmt_field_count(st.stmt) != st.results.size()) {
+      st.results.resize(mysql_stmt_field_count(st.stmt));
+      st.resultSlots.resize(st.results.size());
+    }
     if (mysql_stmt_store_result(st.stmt) != 0) session_.FailStatement(st);
     // From here the result is held: release it on every exit.
     st.busy = true;
@@ -64,7 +87,10 @@ bool ASCursor::Fetch() {
 
   Prepared& st = *state_->statement;
   int rc = mysql_stmt_fetch(st.stmt);
-  if (rc == MYSQL_NO_DATA) return false;
+  if (rc == MYSQL_NO_DATA) {
+    if (skipFurtherResults(st.stmt) > 0) session_.FailStatement(st);
+    return false;
+  }
   if (rc == 1) session_.FailStatement(st);
   if (rc == MYSQL_DATA_TRUNCATED) {
     // A text longer than its fetch buffer: grow the buffer and read the column again.

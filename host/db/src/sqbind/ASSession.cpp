@@ -4,14 +4,15 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
 #include "Prepared.h"
+#include "StatementKind.h"
 #include "sqbind/ASRecord.h"
 
 using sqbind_detail::Prepared;
+using sqbind_detail::isPlainSelect;
 
 namespace {
 
@@ -26,19 +27,6 @@ void initLibraryOnce() {
 }
 
 const char* orNull(const std::string& s) { return s.empty() ? nullptr : s.c_str(); }
-
-// True for a text that begins with the SELECT keyword (after blanks and opening parentheses).
-// Anything else (WITH, SET, CALL, INSERT ... RETURNING) may change data as far as we know.
-bool isPlainSelect(std::string_view sql) {
-  std::size_t i = 0;
-  while (i < sql.size() && (std::isspace(static_cast<unsigned char>(sql[i])) || sql[i] == '(')) ++i;
-  constexpr std::string_view kSelect = "select";
-  if (sql.size() - i < kSelect.size()) return false;
-  for (std::size_t k = 0; k < kSelect.size(); ++k)
-    if (std::tolower(static_cast<unsigned char>(sql[i + k])) != kSelect[k]) return false;
-  const std::size_t after = i + kSelect.size();
-  return after == sql.size() || !(std::isalnum(static_cast<unsigned char>(sql[after])) || sql[after] == '_');
-}
 
 }  // namespace
 
@@ -69,7 +57,7 @@ ASSession::~ASSession() {
   mysql_close(mysql_);
 }
 
-void ASSession::NoteError(unsigned int code) noexcept {
+bool ASSession::IsConnectionLoss(unsigned int code) noexcept {
   switch (code) {
     case CR_SERVER_GONE_ERROR:
     case CR_SERVER_LOST:
@@ -78,11 +66,14 @@ void ASSession::NoteError(unsigned int code) noexcept {
     case ER_CONNECTION_KILLED:
     case ER_SERVER_SHUTDOWN:
     case 4031:  // ER_CLIENT_INTERACTION_TIMEOUT: the server dropped an idle connection
-      broken_ = true;
-      break;
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+void ASSession::NoteError(unsigned int code) noexcept {
+  if (IsConnectionLoss(code)) broken_ = true;
 }
 
 void ASSession::FailConnection() {

@@ -7,6 +7,7 @@
 #include "PoolRows.h"
 #include "kxb/Debug.h"
 #include "kxb/IPConvert.h"
+#include "kxb/KXBRdbmsError.h"
 #include "kxb/RdbmsGuid.h"
 #include "kxb/ippool/PoolLeases.h"
 #include "kxb/ippool/PoolRanges.h"
@@ -15,6 +16,7 @@
 #include "schema/ippools/IPPoolBinding.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASSession.h"
 
 namespace KXB {
 
@@ -123,26 +125,49 @@ std::int64_t KXBIPPoolMLocal::leaseSeconds(const KXBAllocateIPParams& params) co
   return defaultLeaseSeconds_ != 0 ? defaultLeaseSeconds_ : kDefaultLeaseSeconds;
 }
 
+namespace {
+
+// Refuses a request that is out of bounds before any pool is looked at.
+void checkAllocationRequest(const KXBAllocateIPParams& params, std::int64_t seconds) {
+  if (params.count < 0 || params.count > IPPoolCode::kMaxAllocationCount) {
+    KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "count of requested IP addresses must lie between 0 and " +
+                                                        intToStr(IPPoolCode::kMaxAllocationCount));
+  }
+  if (seconds < 0 || seconds > IPPoolCode::kMaxLeaseSeconds) {
+    KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
+                    "lease time must lie between 1 and " + intToStr(IPPoolCode::kMaxLeaseSeconds) + " seconds");
+  }
+  if (params.count != 0 && !params.addresses.empty() &&
+      params.addresses.size() != static_cast<std::size_t>(params.count)) {
+    KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
+                    "count of requested IP addresses does not equal of ip address list size");
+  }
+}
+
+}  // namespace
+
 int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBAllocateIPParams& params) {
   if (!KXB_CHECK("KXBIPPoolManagerLocal", allocations != nullptr)) return IPPoolCode::kInvalidParameters;
   const std::size_t before = allocations->size();
   const std::int64_t seconds = leaseSeconds(params);
+  try {
+    checkAllocationRequest(params, seconds);
+    // The usual request, the lowest address of a named pool, in one round trip.
+    if (params.poolId.isValid() && params.addresses.empty() && params.count <= 1 &&
+        leaseLowestAtOnce(params.poolId, seconds, *allocations))
+      return 0;
+  } catch (const KXBException& e) {
+    return processException(e);
+  } catch (const AException& e) {
+    // A deadlock's victim, or a connection the server dropped while it was idle: the
+    // general way runs in a new transaction, on a new connection, and retries deadlocks.
+    if (e.code() != kDeadlockError && !ASSession::IsConnectionLoss(e.code())) {
+      onRdbmsError(e);
+      return IPPoolCode::kInternal;
+    }
+  }
   return runPublicOperation(
       [&](KXBRdbmsTran& tran) {
-        // The request is checked before any pool is looked at.
-        if (params.count < 0 || params.count > IPPoolCode::kMaxAllocationCount) {
-          KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "count of requested IP addresses must lie between 0 and " +
-                                                              intToStr(IPPoolCode::kMaxAllocationCount));
-        }
-        if (seconds < 0 || seconds > IPPoolCode::kMaxLeaseSeconds) {
-          KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
-                          "lease time must lie between 1 and " + intToStr(IPPoolCode::kMaxLeaseSeconds) + " seconds");
-        }
-        if (params.count != 0 && !params.addresses.empty() &&
-            params.addresses.size() != static_cast<std::size_t>(params.count)) {
-          KXB_THROW_ERROR(IPPoolCode::kInvalidParameters,
-                          "count of requested IP addresses does not equal of ip address list size");
-        }
         compressed_set wanted;
         addressesToSet(wanted, params.addresses);
         int remaining = std::max(params.count, 1);
@@ -155,8 +180,6 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
         };
         if (params.poolId.isValid()) {
           // The explicit pool is the only candidate: its lock is all the allocation needs.
-          if (wanted.empty() && remaining == 1 && leaseLowestAtOnce(tran, params.poolId, seconds, *allocations))
-            return;
           const std::optional<LockedPool> locked = lockPool(tran, params.poolId);
           if (!locked) KXB_THROW_ERROR(IPPoolCode::kNoPool, params.poolId.toString());
           if (locked->pool.disabled.get()) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());

@@ -11,6 +11,7 @@
 #include "PoolRows.h"
 #include "kxb/Clock.h"
 #include "kxb/IPConvert.h"
+#include "kxb/KXBRdbmsSelfCommitting.h"
 #include "kxb/RdbmsGuid.h"
 #include "kxb/ippool/PoolRanges.h"
 #include "schema/ippools/IPPool.h"
@@ -345,21 +346,21 @@ void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& locked, int& rem
   }
 }
 
-bool leaseLowestAtOnce(KXBRdbmsTran& tran, const KXBGUID& pool, std::int64_t seconds,
-                       KXBIPPoolAllocationList& allocations) {
+bool leaseLowestAtOnce(const KXBGUID& pool, std::int64_t seconds, KXBIPPoolAllocationList& allocations) {
   const ASGuid id(guidToRDBMSGuid(pool));
   const std::time_t now = nowSeconds();
   const ASTime at(now), until(static_cast<std::time_t>(now + seconds));
-  tran->Execute("CALL IPPoolLeaseLowest(?, ?, ?)", {id, at, until});
   IPPool row;
   ASGuid key;
   std::vector<ASValue*> targets{&key};
   for (std::size_t i = 0; i < IPPool::domain().Size(); ++i) targets.push_back(&row.Value(i));
-  ASCursor cursor(*tran,
-                  "SELECT @ippoolLeasedKey, id, netmask, gatewayLow, dns1Low, dns2Low, disabled, gatewayHigh, "
-                  "dns1High, dns2High FROM IPPool WHERE id = ? AND @ippoolLeasedKey IS NOT NULL",
-                  {&id}, targets);
-  if (!cursor.Fetch()) return false;
+  bool leased = false;
+  runSelfCommitting([&](KXBRdbms& db) {
+    ASCursor cursor(db, "CALL IPPoolLeaseLowest(?, ?, ?)", {&id, &at, &until}, targets);
+    // Read to the end: the call commits after its row, and a failed commit comes last.
+    for (leased = false; cursor.Fetch();) leased = true;
+  });
+  if (!leased) return false;
   KXBIPPool data;
   ipPoolFromRecord(data, row);
   appendAllocation(allocations, data, addressFromKey(key.Get()));

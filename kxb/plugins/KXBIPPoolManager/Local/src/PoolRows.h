@@ -71,13 +71,15 @@ void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row);
 // The start-end text of a range that error texts name.
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
 
+// The server's error for a transaction it chose as a deadlock's victim and rolled back whole.
+inline constexpr unsigned int kDeadlockError = 1213;
+
 // The edge of every public operation: body(tran) in a transaction that commits; a
 // KXBException gives its code (text as the last error), a database failure 10300. A
 // transaction of its own that the server chose as a deadlock's victim (the server rolled
 // it back whole) runs again, after restart() undid what the body gave its caller.
 template <class Body, class Restart>
 int runPublicOperation(Body&& body, Restart&& restart) {
-  constexpr unsigned int kDeadlock = 1213;
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     bool again = false;
@@ -85,7 +87,7 @@ int runPublicOperation(Body&& body, Restart&& restart) {
       try {
         body(tran);
       } catch (const AException& e) {
-        if (e.code() != kDeadlock || !tran.isOutermost() || attempt == kAttempts) throw;
+        if (e.code() != kDeadlockError || !tran.isOutermost() || attempt == kAttempts) throw;
         again = true;
       }
     });

@@ -82,6 +82,20 @@ TEST_F(LeasesTest, TakesTheLowestFreeAddressesAroundConfiguredAndLeasedOnes) {
   EXPECT_STREQ(getErrorMessage(), "Can't allocate 1 IP address(es)");
 }
 
+// The usual allocation runs in one round trip with a transaction of its own; inside a
+// caller's transaction it must leave commit and rollback to that caller.
+TEST_F(LeasesTest, AnAllocationInsideACallersTransactionIsUndoneWithIt) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.5"});
+  {
+    KXBRdbmsTran tran;
+    EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.1"});
+    EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.2"});
+  }  // rolled back
+  EXPECT_EQ(leased(), Strings{});
+  EXPECT_EQ(allocate(fromPool(pool)), Strings{"10.0.0.1"}) << "the free range went back with the lease";
+  EXPECT_EQ(leased(), Strings{"10.0.0.1"});
+}
+
 TEST_F(LeasesTest, SpillsIntoTheNextPoolAndAFailureLeavesNoLease) {
   const KXBGUID node = makeObject(1);
   makePool("first", {"10.0.0.1-10.0.0.2"}, {node});

@@ -71,13 +71,13 @@ void rebuildFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool);
 // lowers) and appends their records.
 void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& pool, int& remaining, std::int64_t seconds,
                           KXBIPPoolAllocationList& allocations);
-// The usual allocation of one address from a named pool in one call: locks the pool and,
-// when it needs no settling and its lowest free address is free indeed, leases that
-// address and appends its record (true). False: nothing leased, and the caller, who holds
-// the pool's lock now, goes the general way (which also refuses a missing or disabled
-// pool).
-bool leaseLowestAtOnce(KXBRdbmsTran& tran, const KXBGUID& pool, std::int64_t seconds,
-                       KXBIPPoolAllocationList& allocations);
+// The usual allocation of one address from a named pool in one round trip: in a
+// transaction of its own (or the thread's, when one is open), locks the pool and, when it
+// needs no settling and its lowest free address is free indeed, leases that address and
+// appends its record (true). False: nothing leased, the pool's lock given up (unless the
+// thread's transaction holds it), and the caller goes the general way (which also refuses
+// a missing or disabled pool). Throws AException when the database fails.
+bool leaseLowestAtOnce(const KXBGUID& pool, std::int64_t seconds, KXBIPPoolAllocationList& allocations);
 // Leases the free addresses of wanted that a settled pool holds, lowest first.
 void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& pool, const compressed_set& wanted, int& remaining,
                           std::int64_t seconds, KXBIPPoolAllocationList& allocations);

@@ -1,0 +1,76 @@
+-- The usual allocation from a named pool in one round trip to the server: called outside
+-- any transaction, the procedure keeps one of its own (the lock on the pool's row is held
+-- until its COMMIT), and it answers with the leased address's key and the pool's network
+-- data as a result set instead of a session variable read by a second statement. Called
+-- inside a transaction, it leaves commit and rollback to that transaction's owner.
+DROP PROCEDURE IPPoolLeaseLowest;
+
+-- Lock the pool's row and, when the pool needs no settling (its free ranges built, no
+-- lease ended, nothing noted for it) and its lowest free address is neither configured
+-- nor leased, lease that address until untilTime and take it from its free range. The
+-- result: one row (the address's key, then the pool's id, netmask, gateway, name servers
+-- and disabled flag) when it leased one; no row when the caller has to go the general way.
+-- The lock comes first: every read after it sees what the pool's previous holder wrote.
+CREATE PROCEDURE IPPoolLeaseLowest(p BINARY(16), nowTime DATETIME, untilTime DATETIME)
+BEGIN
+  DECLARE own INT DEFAULT @@in_transaction = 0;
+  DECLARE known INT DEFAULT NULL;
+  DECLARE off INT DEFAULT NULL;
+  DECLARE k BINARY(16) DEFAULT NULL;
+  DECLARE e BINARY(16) DEFAULT NULL;
+  DECLARE lo BIGINT DEFAULT NULL;
+  DECLARE hi BIGINT DEFAULT NULL;
+  DECLARE nextLow BIGINT;
+  DECLARE nextHigh BIGINT;
+  DECLARE blocked INT DEFAULT 1;
+  DECLARE CONTINUE HANDLER FOR NOT FOUND SET k = NULL;
+  -- A failure (a deadlock's victim, a lost lock wait) ends the own transaction before the
+  -- error reaches the caller: a connection never goes back to the pool with it open.
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    IF own THEN
+      ROLLBACK;
+    END IF;
+    RESIGNAL;
+  END;
+  IF own THEN
+    START TRANSACTION;
+  END IF;
+  SELECT freeKnown, disabled INTO known, off FROM IPPool WHERE id = p FOR UPDATE;
+  IF known = 1 AND off = 0 THEN
+    SELECT f.startKey, f.endKey, f.startLow, f.startHigh,
+           EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow)
+             OR EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.endDate < nowTime)
+             OR EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool)
+      INTO k, e, lo, hi, blocked
+      FROM IPPoolFree f WHERE f.pool = p ORDER BY f.endKey LIMIT 1;
+  END IF;
+  IF k IS NOT NULL AND blocked = 0 THEN
+    BEGIN
+      -- A lease the free ranges did not know of: the general way sorts it out.
+      DECLARE CONTINUE HANDLER FOR 1062 SET k = NULL;
+      INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip)
+        VALUES (lo, untilTime, hi, IPPoolAddressText(k));
+    END;
+  END IF;
+  IF k IS NOT NULL AND blocked = 0 THEN
+    IF k = e THEN
+      DELETE FROM IPPoolFree WHERE pool = p AND endKey = e;
+    ELSE
+      -- The next address: the halves hold unsigned bit patterns in signed columns.
+      SET nextLow = IF(lo = -1, 0, IF(lo = 9223372036854775807, -9223372036854775807 - 1, lo + 1));
+      SET nextHigh = IF(lo <> -1, hi, IF(hi = 9223372036854775807, -9223372036854775807 - 1, hi + 1));
+      UPDATE IPPoolFree
+        SET startKey = UNHEX(CONCAT(LPAD(HEX(nextHigh), 16, '0'), LPAD(HEX(nextLow), 16, '0'))),
+            startLow = nextLow, startHigh = nextHigh
+        WHERE pool = p AND endKey = e;
+    END IF;
+  ELSE
+    SET k = NULL;
+  END IF;
+  SELECT k, id, netmask, gatewayLow, dns1Low, dns2Low, disabled, gatewayHigh, dns1High, dns2High
+    FROM IPPool WHERE id = p AND k IS NOT NULL;
+  IF own THEN
+    COMMIT;
+  END IF;
+END;
