@@ -16,6 +16,7 @@ BEGIN
   DECLARE own INT DEFAULT @@in_transaction = 0;
   DECLARE known INT DEFAULT NULL;
   DECLARE off INT DEFAULT NULL;
+  DECLARE mask, gatewayL, dns1L, dns2L, gatewayH, dns1H, dns2H BIGINT DEFAULT NULL;
   DECLARE k BINARY(16) DEFAULT NULL;
   DECLARE e BINARY(16) DEFAULT NULL;
   DECLARE lo BIGINT DEFAULT NULL;
@@ -36,21 +37,25 @@ BEGIN
   IF own THEN
     START TRANSACTION;
   END IF;
-  SELECT freeKnown, disabled INTO known, off FROM IPPool WHERE id = p FOR UPDATE;
+  SELECT freeKnown, disabled, netmask, gatewayLow, dns1Low, dns2Low, gatewayHigh, dns1High, dns2High
+    INTO known, off, mask, gatewayL, dns1L, dns2L, gatewayH, dns1H, dns2H
+    FROM IPPool WHERE id = p FOR UPDATE;
   IF known = 1 AND off = 0 THEN
-    SELECT f.startKey, f.endKey, f.startLow, f.startHigh,
-           EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow)
-             OR EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.endDate < nowTime)
-             OR EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool)
-      INTO k, e, lo, hi, blocked
-      FROM IPPoolFree f WHERE f.pool = p ORDER BY f.endKey LIMIT 1;
+    SELECT startKey, endKey, startLow, startHigh INTO k, e, lo, hi
+      FROM IPPoolFree WHERE pool = p ORDER BY endKey LIMIT 1;
+    -- Each test one index probe: the address configured, a lease of any pool ended (the
+    -- earliest end), an address of this pool noted.
+    SET blocked = EXISTS (SELECT 1 FROM IPAddress WHERE high = hi AND low = lo)
+               OR (SELECT MIN(endDate) FROM IPPoolTempLease) < nowTime
+               OR EXISTS (SELECT 1 FROM IPPoolAddressChange WHERE pool = p);
   END IF;
   IF k IS NOT NULL AND blocked = 0 THEN
     BEGIN
       -- A lease the free ranges did not know of: the general way sorts it out.
       DECLARE CONTINUE HANDLER FOR 1062 SET k = NULL;
+      -- An IPv4 address's text without the function's call: the usual case, and the cheap one.
       INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip)
-        VALUES (lo, untilTime, hi, IPPoolAddressText(k));
+        VALUES (lo, untilTime, hi, IF(hi = 0 AND lo BETWEEN 0 AND 4294967295, INET_NTOA(lo), IPPoolAddressText(k)));
     END;
   END IF;
   IF k IS NOT NULL AND blocked = 0 THEN
@@ -68,8 +73,7 @@ BEGIN
   ELSE
     SET k = NULL;
   END IF;
-  SELECT k, id, netmask, gatewayLow, dns1Low, dns2Low, disabled, gatewayHigh, dns1High, dns2High
-    FROM IPPool WHERE id = p AND k IS NOT NULL;
+  SELECT k, p, mask, gatewayL, dns1L, dns2L, off, gatewayH, dns1H, dns2H FROM DUAL WHERE k IS NOT NULL;
   IF own THEN
     COMMIT;
   END IF;
