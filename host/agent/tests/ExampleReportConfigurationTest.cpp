@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 const std::string kNodeOne = "00000000-0000-0000-0000-000000000101";
-const std::string kContainer = "00000000-0000-0000-0000-000000000201";
+const std::string kReportedContainer = "00000000-0000-0000-0000-000000000201";
 const std::string kObjectsRoot = "8c3e7755-d5d1-2b4f-ba73-e73f13c140d6";
 const std::string kPhysicalRoot = "1d5e6f7a-8b9c-0d1e-9a8b-7c6d5e4f3021";
 
@@ -67,10 +67,10 @@ TEST(ExampleReportConfigurationTest, TheSummaryAndPolicyExamplesAnswerAsShownWit
   ASSERT_FALSE(policyId.empty()) << policy.out << policy.err;
   const KXBProgramRun assigned =
       ctl(host, "policym", "set_policy_assignment",
-          "<body><_1010>" + kContainer + "</_1010><_2278><_1010>" + policyId + "</_1010><_2281>0</_2281></_2278></body>");
+          "<body><_1010>" + kReportedContainer + "</_1010><_2278><_1010>" + policyId + "</_1010><_2281>0</_2281></_2278></body>");
   ASSERT_EQ(assigned.exitCode, 0) << assigned.out << assigned.err;
   const KXBProgramRun effective =
-      ctl(host, "policym", "get_effective_policy", "<body><_2285>" + kContainer + "</_2285></body>");
+      ctl(host, "policym", "get_effective_policy", "<body><_2285>" + kReportedContainer + "</_2285></body>");
   EXPECT_THAT(effective.out, HasSubstr("<_2288>02:00</_2288>")) << effective.err;
 
   EXPECT_EQ(host.stop(), 0) << host.diagnostics();

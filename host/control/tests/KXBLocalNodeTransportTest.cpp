@@ -20,12 +20,12 @@ namespace KXB {
 namespace {
 
 // The "hold" handler keeps its worker until the test lets it go.
-struct Hold {
+struct HeldWorker {
   std::mutex mutex;
   std::condition_variable changed;
   bool released = false;
 };
-Hold gHold;
+HeldWorker gHeldWorker;
 
 class HoldingOperator : public KXBOperatorAsyncPrototype {
  public:
@@ -36,8 +36,8 @@ class HoldingOperator : public KXBOperatorAsyncPrototype {
     addCommands(entries);
   }
   void hold(KXBMessageIterator*, KXBMessageIterator* answer) {
-    std::unique_lock lock(gHold.mutex);
-    gHold.changed.wait(lock, [] { return gHold.released; });
+    std::unique_lock lock(gHeldWorker.mutex);
+    gHeldWorker.changed.wait(lock, [] { return gHeldWorker.released; });
     addOk(answer);
   }
   void quick(KXBMessageIterator*, KXBMessageIterator* answer) { addOk(answer); }
@@ -115,9 +115,9 @@ TEST(LocalNodeTransport, ARequestEndsOnceInTheOutcomeThatCameFirst) {
   hostEventLoop().runDue();
 
   {
-    std::lock_guard lock(gHold.mutex);
-    gHold.released = true;
-    gHold.changed.notify_all();
+    std::lock_guard lock(gHeldWorker.mutex);
+    gHeldWorker.released = true;
+    gHeldWorker.changed.notify_all();
   }
   // The operator answers both held requests now; a request after them shows they are done.
   const boost::intrusive_ptr<Outcomes> last = newOutcomes();

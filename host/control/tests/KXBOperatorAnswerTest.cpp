@@ -32,7 +32,7 @@ const scalarPair<KXBErrorTable> kOwnErrorArray[] = {
     {kOwnDatabaseCode, "Own database failure: %s"},
     {0, ""},
 };
-const KXBErrorTable kOwnErrors = makeTable(kOwnErrorArray);
+const KXBErrorTable kOwnErrorTable = makeTable(kOwnErrorArray);
 
 // Handlers that fail in every way a handler can; each first writes a partial result,
 // which must never reach the client.
@@ -77,7 +77,7 @@ class FailingOperator : public Base {
 
 class OwnTableOperator : public FailingOperator<KXBOperatorDemandPrototype> {
  public:
-  OwnTableOperator() { setErrorTable(kOwnErrors, kOwnDatabaseCode); }
+  OwnTableOperator() { setErrorTable(kOwnErrorTable, kOwnDatabaseCode); }
 };
 using GenericOperator = FailingOperator<KXBOperatorAsyncPrototype>;
 
@@ -139,7 +139,7 @@ TEST_F(OperatorAnswers, EscapedFailuresAnswerThroughTheOperatorsTable) {
 // behind it), and a code no table knows keeps the library's text instead of "Error N".
 TEST(OperatorResultAnswer, KnownCodesAreWordedByTheTableUnknownOnesKeepTheirText) {
   struct ResultOperator : KXBOperatorAsyncPrototype {
-    ResultOperator() { setErrorTable(kOwnErrors, kOwnDatabaseCode); }
+    ResultOperator() { setErrorTable(kOwnErrorTable, kOwnDatabaseCode); }
     using KXBOperatorAsyncPrototype::answerResult;
   };
   struct Case {

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "KXBXmlChars.h"
+#include "KXBXmlElement.h"
 #include "kxb/Base64.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBMessage.h"
@@ -33,8 +34,6 @@ class IdName {
  private:
   char buffer_[16];
 };
-
-bool isElement(const pugi::xml_node& node) { return node.type() == pugi::node_element; }
 
 bool isNameStart(unsigned char c) { return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c >= 0x80; }
 

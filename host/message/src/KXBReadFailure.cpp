@@ -2,6 +2,7 @@
 // message's root and what it holds, so "can't read ip_pool" can say which part.
 #include <pugixml.hpp>
 
+#include "KXBXmlElement.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIteratorDecl.h"
 
@@ -10,8 +11,6 @@ namespace KXB {
 namespace {
 
 constexpr std::size_t kQuotedTextLimit = 40;
-
-bool isElement(pugi::xml_node node) { return node.type() == pugi::node_element; }
 
 // "_2251/_2257": the element names from below the root down to node.
 std::string pathOf(pugi::xml_node node) {

@@ -11,7 +11,6 @@ namespace KXB {
 
 namespace {
 
-constexpr std::int64_t kUnlimited = KXBQoS::unlimited;
 constexpr std::int64_t kPageSize = 4096;
 constexpr std::int64_t kMegabyte = 1048576;
 
@@ -40,12 +39,12 @@ void KXBMemCounter::add(KXBEnvFacts& env) {
   std::int64_t amount = -1;
   if (platform == "windows" && windowsMemory(env, amount) != 0) return;
   if (platform == "linux" && linuxMemory(env, amount) != 0) return;
-  addSaturated(counts[sumKey()], amount < 0 ? kUnlimited : amount);
+  addSaturated(counts[sumKey()], amount < 0 ? KXBQoS::unlimited : amount);
 }
 
 int KXBMemCounter::windowsMemory(KXBEnvFacts& env, std::int64_t& amount) {
   if (second(env, "vprvmem", amount) != 0) return -1;
-  if (amount == 0) amount = kUnlimited;
+  if (amount == 0) amount = KXBQoS::unlimited;
   return 0;
 }
 
@@ -70,7 +69,7 @@ int KXBMemCounter::ubcMemory(KXBEnvFacts& env, std::int64_t& amount) {
   std::int64_t barrier = 0;
   std::int64_t limit = 0;
   if (env.getQoSValue("physpages", &barrier, &limit) != 0) return ubcSum(env, amount);
-  if ((barrier == 0 || limit == kUnlimited) && env.findQoS("privvmpages")) return ubcSum(env, amount);
+  if ((barrier == 0 || limit == KXBQoS::unlimited) && env.findQoS("privvmpages")) return ubcSum(env, amount);
   return vswapMemory(env, amount);
 }
 
@@ -80,15 +79,15 @@ int KXBMemCounter::ubcSum(KXBEnvFacts& env, std::int64_t& amount) {
   for (const char* name : kLimits) {
     std::int64_t value = 0;
     if (second(env, name, value) != 0) return -1;
-    if (value == kUnlimited) {
-      amount = kUnlimited;
+    if (value == KXBQoS::unlimited) {
+      amount = KXBQoS::unlimited;
       return 0;
     }
     sum = sumSaturated(sum, value);
   }
   std::int64_t guarantee = 0;
   if (env.getQoSValue("oomguarpages", &guarantee, nullptr) != 0) return -1;
-  amount = guarantee == kUnlimited ? kUnlimited : sumSaturated(sum, productSaturated(guarantee, kPageSize));
+  amount = guarantee == KXBQoS::unlimited ? KXBQoS::unlimited : sumSaturated(sum, productSaturated(guarantee, kPageSize));
   return 0;
 }
 
@@ -96,13 +95,13 @@ int KXBMemCounter::vswapMemory(KXBEnvFacts& env, std::int64_t& amount) {
   std::int64_t physical = 0;
   std::int64_t swap = 0;
   if (second(env, "physpages", physical) != 0) return -1;
-  if (physical == kUnlimited) {
-    amount = kUnlimited;
+  if (physical == KXBQoS::unlimited) {
+    amount = KXBQoS::unlimited;
     return 0;
   }
   if (second(env, "swappages", swap) != 0) return -1;
-  if (swap == kUnlimited) {
-    amount = kUnlimited;
+  if (swap == KXBQoS::unlimited) {
+    amount = KXBQoS::unlimited;
     return 0;
   }
   amount = productSaturated(sumSaturated(physical, swap), kPageSize);

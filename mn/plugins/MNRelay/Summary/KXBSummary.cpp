@@ -8,7 +8,7 @@
 namespace KXB {
 
 namespace {
-constexpr int kCountElement = 1040;
+constexpr int kEnvironmentCountElement = 1040;
 }  // namespace
 
 void KXBSummary::reset() {
@@ -23,7 +23,7 @@ void KXBSummary::add(const KXBSummaryCounter::EnvSP& env) {
 }
 
 int KXBSummary::Writer::operator()(KXBMessageIterator& it, const KXBSummary& summary) const {
-  it.putValueInt(summary.count, kCountElement);
+  it.putValueInt(summary.count, kEnvironmentCountElement);
   const KXBSummaryCounter::Writer writeCounter;
   for (const auto& counter : summary.counters) writeCounter(it, *counter);
   return 0;

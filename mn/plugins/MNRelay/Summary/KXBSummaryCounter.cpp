@@ -7,7 +7,7 @@ namespace KXB {
 namespace {
 constexpr int kEntryElement = 1029;
 constexpr int kKeyElement = 1026;
-constexpr int kCountElement = 1259;
+constexpr int kEntryCountElement = 1259;
 }  // namespace
 
 int KXBSummaryCounter::Writer::operator()(KXBMessageIterator& it, const KXBSummaryCounter& counter) const {
@@ -15,7 +15,7 @@ int KXBSummaryCounter::Writer::operator()(KXBMessageIterator& it, const KXBSumma
     if (it.addChild(kEntryElement) != 0) continue;
     it.setStrTypeID("", counter.getCounterType());
     it.putValue(key, kKeyElement);
-    it.putValueInt64(value, kCountElement);
+    it.putValueInt64(value, kEntryCountElement);
     it.leaveElement();
   }
   return 0;

@@ -15,9 +15,8 @@ namespace KXB {
 namespace {
 
 using namespace perf_test;
-using Level = KXBPerfDataDBCollector<HistoricalPerfData>;
+using DBLevel = KXBPerfDataDBCollector<HistoricalPerfData>;
 
-constexpr std::time_t kT0 = 1'800'000'000;  // a boundary of 2880 and of the 120 × 32 ring
 const KXBEID kObject{0x88, 1};
 const KXBEID kOther{0x88, 2};
 
@@ -35,8 +34,8 @@ class PerfDBCollector : public ::testing::Test {
   }
 
   KXBTestDatabase database_;
-  Level::Handle leaf_{new Level(nullptr, 120, Level::kNeverClean, 32)};
-  Level::Handle parent_{new Level(nullptr, 2880, 33 * 2880, 32)};
+  DBLevel::Handle leaf_{new DBLevel(nullptr, 120, DBLevel::kNeverClean, 32)};
+  DBLevel::Handle parent_{new DBLevel(nullptr, 2880, 33 * 2880, 32)};
 };
 
 TEST_F(PerfDBCollector, APeriodAggregatesTheChildRowsDescribingItPerObjectAndColumn) {
@@ -87,13 +86,13 @@ TEST_F(PerfDBCollector, APeriodIsAggregatedOnceWhenItsLastSlotsRowsCanHaveArrive
   parent_->timer(kT0 + 10);                        // the last slot's answers are still on their way
   EXPECT_TRUE(rowsOfLevel(2880).empty());
   putLeafRow(kObject, kT0 + 15, valuesFrom(3));  // describes the last slot, [kT0 - 120, kT0)
-  parent_->timer(kT0 + Level::kAnswerWait - 1);
+  parent_->timer(kT0 + DBLevel::kAnswerWait - 1);
   EXPECT_TRUE(rowsOfLevel(2880).empty());
-  parent_->timer(kT0 + Level::kAnswerWait);
+  parent_->timer(kT0 + DBLevel::kAnswerWait);
   const Rows once = rowsOfLevel(2880);
   ASSERT_EQ(once.size(), 1u);
   const Row& row = once.begin()->second;
-  EXPECT_EQ(row.time, kT0 + Level::kAnswerWait);
+  EXPECT_EQ(row.time, kT0 + DBLevel::kAnswerWait);
   // Both slots, each once: amounts add up, D29 keeps the peak, the rest is averaged.
   for (std::size_t n = 0; n < HistoricalPerfData::kValues; ++n) {
     const bool sum = n == 17 || n == 18 || n == 21 || n == 22 || n == 25 || n == 26;
@@ -101,26 +100,26 @@ TEST_F(PerfDBCollector, APeriodIsAggregatedOnceWhenItsLastSlotsRowsCanHaveArrive
     EXPECT_DOUBLE_EQ(row.d[n], expected) << "D" << n;
   }
   putLeafRow(kObject, kT0 + 700, valuesFrom(101));  // the next period's
-  parent_->timer(kT0 + Level::kAnswerWait + 30);
+  parent_->timer(kT0 + DBLevel::kAnswerWait + 30);
   EXPECT_EQ(rowsOfLevel(2880), once) << "two ticks in one slot aggregate once";
-  parent_->timer(kT0 + 2880 + Level::kAnswerWait);  // the next slot aggregates its own period
+  parent_->timer(kT0 + 2880 + DBLevel::kAnswerWait);  // the next slot aggregates its own period
   EXPECT_EQ(rowsOfLevel(2880).size(), 2u);
 }
 
 TEST_F(PerfDBCollector, ACoarserLevelWaitsForTheChildSlotThatRunsPastItsPeriod) {
   // 86400 is no multiple of 20160: the day ending at kDay takes the 20160 slot that began
   // in it, whose row is written only after that slot and its own last 2-minute answers.
-  const Level::Handle day(new Level(nullptr, 86400, 33 * 86400, 32));
-  const Level::Handle shift = day->addChild(nullptr, 20160, 32);
-  const Level::Handle period = shift->addChild(nullptr, 2880, 32);
+  const DBLevel::Handle day(new DBLevel(nullptr, 86400, 33 * 86400, 32));
+  const DBLevel::Handle shift = day->addChild(nullptr, 20160, 32);
+  const DBLevel::Handle period = shift->addChild(nullptr, 2880, 32);
   period->addChild(leaf_);
   const std::time_t kDay = 86400 * 20838;  // 20838 days: the 20160 slot holding it begins before it
   const std::time_t shiftEnd = (kDay + 20160 - 1) / 20160 * 20160;
   ASSERT_GT(shiftEnd, kDay);
-  EXPECT_EQ(day->readyAt(kDay), shiftEnd + Level::kAnswerWait);
+  EXPECT_EQ(day->readyAt(kDay), shiftEnd + DBLevel::kAnswerWait);
   EXPECT_LT(day->readyAt(kDay), kDay + 86400) << "inside the slot after the period";
-  EXPECT_EQ(shift->readyAt(shiftEnd), shiftEnd + Level::kAnswerWait);
-  EXPECT_EQ(leaf_->readyAt(kDay), kDay + Level::kAnswerWait);
+  EXPECT_EQ(shift->readyAt(shiftEnd), shiftEnd + DBLevel::kAnswerWait);
+  EXPECT_EQ(leaf_->readyAt(kDay), kDay + DBLevel::kAnswerWait);
 }
 
 TEST_F(PerfDBCollector, ARowOfTheSameSlotOneTurnAgoIsOverwrittenOnlyForObjectsThatReported) {
@@ -140,7 +139,7 @@ TEST_F(PerfDBCollector, AddingAChildOfAPresentRateReplacesItAndDeletesItsRows) {
   putLeafRow(kObject, kT0, valuesFrom(1));
   putLeafRow(kObject, std::time_t{2147483647} + 120, valuesFrom(1));  // past 2038
   putRow(kObject, parent_->timeID(kT0), kT0, valuesFrom(1));
-  const Level::Handle replacement(new Level(nullptr, 120, Level::kNeverClean, 32));
+  const DBLevel::Handle replacement(new DBLevel(nullptr, 120, DBLevel::kNeverClean, 32));
   parent_->addChild(replacement);
   EXPECT_TRUE(rowsOfLevel(120).empty());
   EXPECT_EQ(rowsOfLevel(2880).size(), 1u);
@@ -148,7 +147,7 @@ TEST_F(PerfDBCollector, AddingAChildOfAPresentRateReplacesItAndDeletesItsRows) {
   EXPECT_EQ(parent_->children().at(120), replacement);
   EXPECT_EQ(leaf_->id(), 120);  // the old child lives on while held
 
-  const Level::Handle added = parent_->addChild(nullptr, 60, 16);
+  const DBLevel::Handle added = parent_->addChild(nullptr, 60, 16);
   EXPECT_EQ(parent_->children().size(), 2u);
   ASSERT_TRUE(added->touchCheck(kT0 + 1));  // cleaned after rate × (slots + 1) seconds
   EXPECT_EQ(added->expire(), kT0 + 1 - 60 * 17);

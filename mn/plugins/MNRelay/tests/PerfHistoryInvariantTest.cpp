@@ -45,8 +45,8 @@ using namespace perf_test;
 using B = KXBScriptedNode::Behaviour;
 
 // A week boundary: one of 120, 2880, 20160 and 86400 seconds too.
-constexpr std::time_t kWeek = 604800;
-constexpr std::time_t kB = kWeek * 2977;
+constexpr std::time_t kWeekSeconds = 604800;
+constexpr std::time_t kB = kWeekSeconds * 2977;
 // The operators start 90 s into the 48-minute period before kB: their first tick, 30 s on,
 // asks for that period's first 2-minute slot, so no period is only partly watched.
 constexpr std::time_t kStart = kB - 2880 + 90;

@@ -18,7 +18,6 @@ namespace {
 using namespace perf_test;
 using Level = KXBPerfDataCollectorPrototypeT<HistoricalPerfData>;
 
-constexpr std::time_t kT0 = 1'800'000'000;  // a multiple of 120 and of 32 × 120: slot 0
 const KXBEID kNode{0x77, 1};
 
 class PerfLevel : public ::testing::Test {

@@ -41,7 +41,6 @@ using B = KXBScriptedNode::Behaviour;
 using Collector = KXBPerfDataSlaveCollector<HistoricalPerfData, KXBPerfMonHistoricalValue>;
 using History = KXBPerfMonBase::HistoricalValues;
 
-constexpr std::time_t kT0 = 1'800'000'000;  // a slot boundary
 const KXBEID kManagementNode{0x4D4E, 7};
 const KXBEID kSlave{0x5B, 1};
 const KXBEID kOtherSlave{0x5B, 2};

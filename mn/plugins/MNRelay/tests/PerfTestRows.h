@@ -22,6 +22,10 @@ namespace KXB::perf_test {
 
 using Values = std::array<double, HistoricalPerfData::kValues>;
 
+// The tests' start time: a boundary of the 120 s and 2880 s slots and of a ring of 32 slots of
+// 120 s, so it falls in slot 0.
+constexpr std::time_t kT0 = 1'800'000'000;
+
 struct Row {
   std::time_t time = 0;
   Values d{};

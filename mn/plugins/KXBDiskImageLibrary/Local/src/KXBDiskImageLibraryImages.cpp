@@ -12,8 +12,6 @@ namespace KXB {
 
 namespace {
 
-constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
-
 int noImage() {
   setErrorMessage("Can't find disk image with specified ID");
   return KXBDiskImageLibraryLocal::kNoDiskImage;
@@ -22,7 +20,7 @@ int noImage() {
 }  // namespace
 
 int KXBDiskImageLibraryLocal::getDiskImage(KXBDiskImage* image, const KXBDiskImageID& id) {
-  if (!KXB_CHECK(kComponent, image != nullptr)) return kBadDiskImage;
+  if (!KXB_CHECK(KXB_COMPONENT, image != nullptr)) return kBadDiskImage;
   try {
     KXBRdbmsTran tran;
     DiskImage row;
@@ -59,7 +57,7 @@ int KXBDiskImageLibraryLocal::setDiskImage(const KXBDiskImage& image) {
 }
 
 int KXBDiskImageLibraryLocal::getDiskImageFullPath(std::string* path, const KXBDiskImageID& id) {
-  if (!KXB_CHECK(kComponent, path != nullptr)) return kBadDiskImage;
+  if (!KXB_CHECK(KXB_COMPONENT, path != nullptr)) return kBadDiskImage;
   try {
     KXBRdbmsTran tran;
     DiskImage image;
@@ -83,7 +81,7 @@ int KXBDiskImageLibraryLocal::getDiskImageFullPath(std::string* path, const KXBD
 }
 
 int KXBDiskImageLibraryLocal::listDiskImages(KXBDiskImageIDList* ids, const KXBFileShareIDList& shares) {
-  if (!KXB_CHECK(kComponent, ids != nullptr)) return kBadDiskImage;
+  if (!KXB_CHECK(KXB_COMPONENT, ids != nullptr)) return kBadDiskImage;
   ids->clear();
   try {
     KXBRdbmsTran tran;
@@ -114,7 +112,7 @@ int KXBDiskImageLibraryLocal::listDiskImages(KXBDiskImageIDList* ids, const KXBF
 }
 
 int KXBDiskImageLibraryLocal::findDiskImages(KXBDiskImageList* images, const KXBStringList& urls) {
-  if (!KXB_CHECK(kComponent, images != nullptr)) return kBadDiskImage;
+  if (!KXB_CHECK(KXB_COMPONENT, images != nullptr)) return kBadDiskImage;
   images->clear();
   try {
     KXBRdbmsTran tran;
@@ -173,7 +171,7 @@ int KXBDiskImageLibraryLocal::enableDiskImages(const KXBDiskImageIDList& ids, bo
 
 int KXBDiskImageLibraryLocal::identifyDiskImage(KXBImageInfo* info, const std::string& path, const std::string& user,
                                                 const std::string& password) {
-  if (!KXB_CHECK(kComponent, info != nullptr)) return kBadDiskImage;
+  if (!KXB_CHECK(KXB_COMPONENT, info != nullptr)) return kBadDiskImage;
   info->image = KXBDiskImage();
   info->image.specify(false);
   if (!KXBShareConnection::isUNCPath(path)) {
@@ -187,7 +185,7 @@ int KXBDiskImageLibraryLocal::identifyDiskImage(KXBImageInfo* info, const std::s
 
 int KXBDiskImageLibraryLocal::findDiskImage(KXBOptionalProperty<KXBDiskImage>* image, const std::string& path,
                                             const std::string& user, const std::string& password) {
-  if (!KXB_CHECK(kComponent, image != nullptr)) return kBadDiskImage;
+  if (!KXB_CHECK(KXB_COMPONENT, image != nullptr)) return kBadDiskImage;
   image->specify(false);
   std::string normalised = path;
   KXBShareConnection::normalizePath(normalised);

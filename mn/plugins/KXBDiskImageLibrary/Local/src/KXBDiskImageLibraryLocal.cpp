@@ -18,8 +18,6 @@ namespace KXB {
 
 namespace {
 
-constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
-
 // The values no stored share may hold, judged on the share as it will be stored (for a
 // change: the stored share with the request's fields over it): a path smbclient could
 // misread, a user or password it could not be handed (smbclient reads a '%' in a user name
@@ -94,7 +92,7 @@ KXBDiskImageLibraryLocal::KXBDiskImageLibraryLocal(const KXBAccessProviderSP& ac
 KXBDiskImageLibraryLocal::~KXBDiskImageLibraryLocal() = default;
 
 int KXBDiskImageLibraryLocal::getFileShare(KXBFileShare* share, const KXBFileShareID& id) {
-  if (!KXB_CHECK(kComponent, share != nullptr)) return kBadFileShare;
+  if (!KXB_CHECK(KXB_COMPONENT, share != nullptr)) return kBadFileShare;
   try {
     KXBRdbmsTran tran;
     FileShare row;
@@ -112,7 +110,7 @@ int KXBDiskImageLibraryLocal::getFileShare(KXBFileShare* share, const KXBFileSha
 }
 
 int KXBDiskImageLibraryLocal::listFileShares(KXBFileShareIDList* ids) {
-  if (!KXB_CHECK(kComponent, ids != nullptr)) return kBadFileShare;
+  if (!KXB_CHECK(KXB_COMPONENT, ids != nullptr)) return kBadFileShare;
   try {
     KXBRdbmsTran tran;
     FileShare row;
@@ -200,7 +198,7 @@ int KXBDiskImageLibraryLocal::writeUnlessLeased(const KXBGUID& id, FileShareStat
 }
 
 int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShare& share, bool sync) {
-  if (!KXB_CHECK(kComponent, id != nullptr)) return kBadFileShare;
+  if (!KXB_CHECK(KXB_COMPONENT, id != nullptr)) return kBadFileShare;
   KXBFileShare copy = share;
   KXBGUID newId;
   if (newId.generate() != 0) {

@@ -17,7 +17,6 @@ namespace KXB {
 
 namespace {
 
-constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 constexpr unsigned int kDuplicateKey = 1062;  // ER_DUP_ENTRY
 
 const std::pair<int, const char*> kStatusNames[] = {
@@ -115,7 +114,7 @@ int KXBDiskImageLibraryLocal::updateFileShareStatus(const KXBGUID& id, FileShare
 }
 
 int KXBDiskImageLibraryLocal::isFileShareAccessible(bool* accessible, const KXBGUID& id) {
-  if (!KXB_CHECK(kComponent, accessible != nullptr)) return kBadFileShare;
+  if (!KXB_CHECK(KXB_COMPONENT, accessible != nullptr)) return kBadFileShare;
   FileShareStatus status = FileShareUnavailable;
   if (int rc = updateFileShareStatus(id, &status); rc != 0) return rc;
   *accessible = status == FileShareOnline;
@@ -130,8 +129,8 @@ int KXBDiskImageLibraryLocal::checkFileShares() {
   for (const KXBGUID& id : ids) {
     const int rc = updateFileShareStatus(id, nullptr);
     if (rc == 0) continue;
-    KXB_LOG2(kComponent).put(1, "[%s] probe of file share %s failed (%d): %s", __func__, id.toString().c_str(), rc,
-                             getErrorMessage());
+    KXB_LOG2(KXB_COMPONENT).put(1, "[%s] probe of file share %s failed (%d): %s", __func__, id.toString().c_str(), rc,
+                                getErrorMessage());
     if (first == 0) {
       first = rc;
       firstText = getErrorMessage();
@@ -244,8 +243,8 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
         // scan added meanwhile, and the image is then known already. The server undid only
         // this statement.
         if (e.code() != kDuplicateKey) throw;
-        KXB_LOG2(kComponent).put(2, "[%s] disk image '%s' of file share %s is known already", __func__, path.c_str(),
-                                 share.id.get().toString().c_str());
+        KXB_LOG2(KXB_COMPONENT).put(2, "[%s] disk image '%s' of file share %s is known already", __func__, path.c_str(),
+                                    share.id.get().toString().c_str());
       }
     }
     tran.commit();

@@ -21,7 +21,6 @@ using SmbClient::commandLine;
 using SmbClient::fail;
 using SmbClient::format;
 
-constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 constexpr int kFailure = KXBShareConnection::kFailure;
 
 // The last-error text, copied: the next set replaces what getErrorMessage points at.
@@ -69,8 +68,8 @@ int listDirs(const KXBShareClientSettings& client, const std::string& folder, co
     if (SmbClient::isSafeCommandValue(name))
       dirs.push_back(name);
     else
-      KXB_LOG2(kComponent).put(1, "[%s] Skipped directory '%s' in '%s': its name can't be passed to smbclient",
-                               "listDirs", name.c_str(), folder.c_str());
+      KXB_LOG2(KXB_COMPONENT).put(1, "[%s] Skipped directory '%s' in '%s': its name can't be passed to smbclient",
+                                  "listDirs", name.c_str(), folder.c_str());
     return true;
   });
   return 0;
@@ -204,7 +203,7 @@ int KXBShareConnection::rename(const std::string& oldName, const std::string& ne
 }
 
 int KXBShareConnection::checkExistence(bool* exists, const std::string& name) {
-  if (!KXB_CHECK(kComponent, exists != nullptr)) return kFailure;
+  if (!KXB_CHECK(KXB_COMPONENT, exists != nullptr)) return kFailure;
   const std::string command = commandLine("checkExistence", "ls", {name});
   if (command.empty()) return kFailure;
   std::string output;
@@ -289,7 +288,7 @@ int KXBShareConnection::putFile(const std::string& remotePath, const std::string
 
 int KXBShareConnection::getFileListRecursive(KXBFileInfoList* files, const KXBStringList& masks,
                                              const Progress& progress) {
-  if (!KXB_CHECK(kComponent, files != nullptr)) return kFailure;
+  if (!KXB_CHECK(KXB_COMPONENT, files != nullptr)) return kFailure;
   return getFileListRecursiveImpl(m_client, m_sharePath, m_user, m_password, files, masks, progress, std::string());
 }
 
@@ -321,7 +320,7 @@ bool KXBShareConnection::splitSharePath(std::string path, std::string& service, 
 
 bool KXBShareConnection::parseSambaPath(const std::string& url, std::string* user, std::string* password,
                                         std::string* path) {
-  if (!KXB_CHECK(kComponent, user != nullptr && password != nullptr && path != nullptr)) return false;
+  if (!KXB_CHECK(KXB_COMPONENT, user != nullptr && password != nullptr && path != nullptr)) return false;
   return ShareLocation::readDiskImageUrl(url, *user, *password, *path);
 }
 

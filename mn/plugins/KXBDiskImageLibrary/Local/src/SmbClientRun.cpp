@@ -15,7 +15,6 @@ namespace KXB::SmbClient {
 
 namespace {
 
-constexpr const char* kComponent = "KXBDiskImageLibraryLocal";
 constexpr int kTimeoutMs = 80000;
 
 // The text of this thread's last run when the share answered that a name is not there. The
@@ -67,7 +66,7 @@ std::string format(const char* fmt, ...) {
 int fail(const char* function, int code, const std::string& text) {
   setErrorMessageText(text);
   const bool notThere = !tNotThereText.empty() && text.find(tNotThereText) != std::string::npos;
-  KXB_LOG2(kComponent).put(notThere ? Log2::Trace : 1, "[%s] %s", function, text.c_str());
+  KXB_LOG2(KXB_COMPONENT).put(notThere ? Log2::Trace : 1, "[%s] %s", function, text.c_str());
   return code;
 }
 
@@ -137,8 +136,8 @@ bool run(const KXBShareClientSettings& client, const std::string& sharePath, con
   const std::string token = ShareListing::findStatusToken(output);
   // What the child printed helps only when it failed; a listing that went well is debug detail.
   const bool failed = !token.empty() || result != 0;
-  KXB_LOG2(kComponent).put(failed && !saysNotThere(token) ? 3 : Log2::Trace, "[%s] path '%s', output '%s'",
-                           "smbclientApi", sharePath.c_str(), output.c_str());
+  KXB_LOG2(KXB_COMPONENT).put(failed && !saysNotThere(token) ? 3 : Log2::Trace, "[%s] path '%s', output '%s'",
+                              "smbclientApi", sharePath.c_str(), output.c_str());
 
   if (!token.empty()) {
     output = token;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MirrorRowInsert.h"
 #include "MirrorUpdaters.h"
 #include "SampleLoaders.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -34,12 +35,7 @@ namespace {
 
 using KXG::KXGEnvConfig;
 
-template <class Row>
-void insertRow(Row& row) {
-  KXBRdbmsTran tran;
-  tran->Insert(row);
-  tran.commit();
-}
+using sample_test::insertRow;
 
 class ContainerSampleLoadTest : public ::testing::Test {
  protected:

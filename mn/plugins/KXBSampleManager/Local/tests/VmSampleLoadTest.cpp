@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "MirrorRowInsert.h"
 #include "MirrorUpdaters.h"
 #include "kxb/KXNShareConnection.h"
 #include "SampleLoaders.h"
@@ -56,12 +57,7 @@ const std::pair<const char*, const char*> kSettings[] = {
     {"Template", "true"},
 };
 
-template <class Row>
-void insertRow(Row& row) {
-  KXBRdbmsTran tran;
-  tran->Insert(row);
-  tran.commit();
-}
+using sample_test::insertRow;
 
 class VmSampleLoadTest : public ::testing::Test {
  protected:
