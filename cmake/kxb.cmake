@@ -7,8 +7,10 @@ set(KXB_TEST_SMB_DIR ${CMAKE_BINARY_DIR}/test-smb CACHE INTERNAL "")
 
 # Test code is compiled with line tables only in RelWithDebInfo (-g1: backtraces and
 # breakpoints by line, no locals): full debug info for the tests' many assertion expansions
-# cost a third of their compile time. The libraries keep -g; a Debug build gives tests -g too.
-set(KXB_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1>)
+# cost a third of their compile time. It is also optimised with -Og instead of -O2: the
+# tests' own code runs for microseconds beside the libraries it calls (which keep -O2 -g),
+# and -O2 on GoogleTest's expansions cost a further third. A Debug build gives tests -g -O0.
+set(KXB_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo>:-g1> $<$<CONFIG:RelWithDebInfo>:-Og>)
 # GCC 12 loses the system-header mark of code that comes from a precompiled header, so it
 # reports its known false positives inside <string>'s inlined operator+ (a memcpy "out of
 # bounds" of the short-string buffer) in every test that appends to a string. Built without
