@@ -10,13 +10,14 @@
 
 namespace KXB {
 
-BenchDatabase::BenchDatabase(const std::string& name) {
+BenchDatabase::BenchDatabase(const std::string& name, std::vector<std::string> serverOptions) {
   std::string pattern = "/tmp/" + name + "XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
   folder_ = pattern;
   try {
     // Durability is traded for speed: the data is thrown away.
-    server_ = std::make_unique<KXBPrivateMariaDb>(folder_ / "db", std::vector<std::string>{"--innodb-flush-log-at-trx-commit=0"});
+    serverOptions.insert(serverOptions.begin(), "--innodb-flush-log-at-trx-commit=0");
+    server_ = std::make_unique<KXBPrivateMariaDb>(folder_ / "db", std::move(serverOptions));
     server_->start();
     KXBSchema::createDatabase(server_->settings(), "bench");
     settings_ = server_->settings("bench");

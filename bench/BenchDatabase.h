@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kxb/KXBPrivateMariaDb.h"
 #include "kxb/KXBRdbmsSettings.h"
@@ -17,8 +18,9 @@ namespace KXB {
 class BenchDatabase {
  public:
   // Throws std::runtime_error or AException when the server or the schema cannot be set up
-  // (nothing is left behind then). name: a prefix for the temporary folder.
-  explicit BenchDatabase(const std::string& name);
+  // (nothing is left behind then). name: a prefix for the temporary folder; serverOptions:
+  // further options of the server (a buffer pool that holds a big benchmark's rows).
+  explicit BenchDatabase(const std::string& name, std::vector<std::string> serverOptions = {});
   ~BenchDatabase();
   BenchDatabase(const BenchDatabase&) = delete;
   BenchDatabase& operator=(const BenchDatabase&) = delete;

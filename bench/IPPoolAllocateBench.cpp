@@ -159,7 +159,9 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int total = argc > 1 ? std::atoi(argv[1]) : 2000;
   try {
-    const KXB::BenchDatabase database("kxbippoolbench");
+    // Room for the 18 million leases of the fills: with the server's default buffer pool
+    // (128 MB) both sides measured the disk's cache as much as the database.
+    const KXB::BenchDatabase database("kxbippoolbench", {"--innodb-buffer-pool-size=3G"});
     const Clock::time_point setup = Clock::now();
     const long long full8 = 16777214LL * 95 / 100;
     struct Case {

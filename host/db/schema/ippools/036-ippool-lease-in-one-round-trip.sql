@@ -4,6 +4,9 @@
 -- data as a result set instead of a session variable read by a second statement. Called
 -- inside a transaction, it leaves commit and rollback to that transaction's owner.
 DROP PROCEDURE IPPoolLeaseLowest;
+-- Its one caller writes the text itself now: called inside the INSERT it cost more than the
+-- statements it held.
+DROP FUNCTION IPPoolAddressText;
 
 -- Lock the pool's row and, when the pool needs no settling (its free ranges built, no
 -- lease ended, nothing noted for it) and its lowest free address is neither configured
@@ -24,6 +27,8 @@ BEGIN
   DECLARE nextLow BIGINT;
   DECLARE nextHigh BIGINT;
   DECLARE blocked INT DEFAULT 1;
+  DECLARE txt VARCHAR(64);
+  DECLARE colons INT;
   DECLARE CONTINUE HANDLER FOR NOT FOUND SET k = NULL;
   -- A failure (a deadlock's victim, a lost lock wait) ends the own transaction before the
   -- error reaches the caller: a connection never goes back to the pool with it open.
@@ -50,12 +55,27 @@ BEGIN
                OR EXISTS (SELECT 1 FROM IPPoolAddressChange WHERE pool = p);
   END IF;
   IF k IS NOT NULL AND blocked = 0 THEN
+    -- The address's text as the host writes it: dotted for an IPv4 address held
+    -- IPv4-compatible (the upper 96 bits zero); otherwise eight hexadecimal groups in lower
+    -- case without leading zeros, the longest run of two or more zero groups (the first of
+    -- equally long ones) written "::", and an IPv4-mapped address's last 32 bits dotted.
+    -- The server's INET6_NTOA writes that but for one thing: a single zero group as "::"
+    -- too, which leaves 8 colons when it begins or ends the text, 7 inside it.
+    IF hi = 0 AND lo BETWEEN 0 AND 4294967295 THEN
+      SET txt = INET_NTOA(lo);
+    ELSE
+      SET txt = INET6_NTOA(k);
+      SET colons = LENGTH(txt) - LENGTH(REPLACE(txt, ':', ''));
+      SET txt = CASE
+        WHEN colons = 8 AND LEFT(txt, 2) = '::' THEN CONCAT('0', SUBSTRING(txt, 2))
+        WHEN colons = 8 AND RIGHT(txt, 2) = '::' THEN CONCAT(LEFT(txt, LENGTH(txt) - 1), '0')
+        WHEN colons = 7 AND LOCATE('::', txt) > 0 THEN REPLACE(txt, '::', ':0:')
+        ELSE txt END;
+    END IF;
     BEGIN
       -- A lease the free ranges did not know of: the general way sorts it out.
       DECLARE CONTINUE HANDLER FOR 1062 SET k = NULL;
-      -- An IPv4 address's text without the function's call: the usual case, and the cheap one.
-      INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip)
-        VALUES (lo, untilTime, hi, IF(hi = 0 AND lo BETWEEN 0 AND 4294967295, INET_NTOA(lo), IPPoolAddressText(k)));
+      INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (lo, untilTime, hi, txt);
     END;
   END IF;
   IF k IS NOT NULL AND blocked = 0 THEN
