@@ -1,12 +1,17 @@
 #include "BenchDatabase.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBSchema.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASSession.h"
 
 namespace KXB {
 
@@ -30,6 +35,23 @@ BenchDatabase::BenchDatabase(const std::string& name, std::vector<std::string> s
 }
 
 BenchDatabase::~BenchDatabase() { tearDown(); }
+
+void BenchDatabase::flushDirtyPages() const {
+  ASSession admin(settings_);
+  admin.Execute("SET GLOBAL innodb_max_dirty_pages_pct_lwm = 0.001, innodb_max_dirty_pages_pct = 0");
+  const auto dirtyPages = [&] {
+    ASInt64 dirty;
+    ASCursor cursor(admin,
+                    "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                    "WHERE VARIABLE_NAME = 'INNODB_BUFFER_POOL_PAGES_DIRTY'",
+                    {}, {&dirty});
+    return cursor.Fetch() ? dirty.Get() : 0;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (dirtyPages() > 100 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  admin.Execute("SET GLOBAL innodb_max_dirty_pages_pct = 90, innodb_max_dirty_pages_pct_lwm = 0");
+}
 
 void BenchDatabase::tearDown() noexcept {
   KXBRdbmsPool::instance().reset();

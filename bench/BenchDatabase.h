@@ -29,6 +29,11 @@ class BenchDatabase {
   const std::filesystem::path& folder() const noexcept { return folder_; }
   const KXBRdbmsSettings& settings() const noexcept { return settings_; }
 
+  // Waits until the server has written the pages that bulk fills left dirty in its buffer
+  // pool (five minutes at most): flushed in the background, they would slow whichever
+  // measurement runs meanwhile.
+  void flushDirtyPages() const;
+
  private:
   void tearDown() noexcept;
 

@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
     std::vector<KXB::KXBGUID> eight;
     for (int i = 0; i < 8; ++i)
       eight.push_back(makePool("m" + std::to_string(i), std::to_string(40 + i) + ".0.0.1", std::to_string(40 + i) + ".255.255.254"));
-    std::printf("setup (bulk fills): %.1f s\n", seconds(setup));
+    database.flushDirtyPages();
+    std::printf("setup (bulk fills, their pages written): %.1f s\n", seconds(setup));
 
     std::printf("allocations per round: %d, best of %d rounds, each case's rounds in turn with rounds of the "
                 "minimal SQL of one lease\n",
