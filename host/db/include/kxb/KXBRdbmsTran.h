@@ -60,6 +60,9 @@ class KXBRdbmsTran {
   // rolls it back).
   bool isOutermost() const noexcept { return outermost_; }
 
+  // True while a transaction object is in scope on the calling thread.
+  static bool inScopeOnThisThread() noexcept;
+
  private:
   KXBRdbms* rdbms_;
   bool ownsConnection_;  // took the connection from the pool and gives it back

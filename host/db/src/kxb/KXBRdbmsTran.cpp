@@ -57,6 +57,8 @@ KXBRdbmsTran::KXBRdbmsTran() : ownsConnection_(current.depth == 0), outermost_(o
   exceptionsAtStart_ = std::uncaught_exceptions();
 }
 
+bool KXBRdbmsTran::inScopeOnThisThread() noexcept { return current.depth > 0; }
+
 void KXBRdbmsTran::commit() {
   if (finished_) return;
   if (!outermost_) {

@@ -161,7 +161,10 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
   } catch (const AException& e) {
     // A deadlock's victim, or a connection the server dropped while it was idle: the
     // general way runs in a new transaction, on a new connection, and retries deadlocks.
-    if (e.code() != kDeadlockError && !ASSession::IsConnectionLoss(e.code())) {
+    // Not inside a caller's transaction: the server rolled that back whole, and what ran
+    // after it would commit statement by statement.
+    const bool retryable = e.code() == kDeadlockError || ASSession::IsConnectionLoss(e.code());
+    if (!retryable || KXBRdbmsTran::inScopeOnThisThread()) {
       onRdbmsError(e);
       return IPPoolCode::kInternal;
     }
