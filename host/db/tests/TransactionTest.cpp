@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <stdexcept>
 #include <thread>
 
 #include "Probe.h"
+#include "kxb/KXBDeadlockRetry.h"
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBRdbmsRead.h"
 #include "kxb/KXBRdbmsSelfCommitting.h"
@@ -348,6 +350,49 @@ TEST_F(TransactionTest, ASelfCommittingCallKeepsNothingOfAFailureAndJoinsAnOpenT
     EXPECT_EQ(rows(*tran), 2) << "the call's row, in the open transaction";
   }  // rolled back, the call's row with it
   EXPECT_EQ(committedRows(), 1);
+}
+
+// Two writers that lock two rows in opposite order: the server picks one as the deadlock's
+// victim and rolls it back; run again, it waits for the other and both succeed. Inside a
+// caller's transaction the error goes on at once: that transaction is lost.
+TEST_F(TransactionTest, ADeadlocksVictimRunsAgainWhenItOpenedTheTransaction) {
+  {
+    KXB::KXBRdbmsTran tran;
+    insert(tran, 1);
+    insert(tran, 2);
+    tran.commit();
+  }  // ids 1 and 2 (the table is new): each update locks its row by the key alone
+  std::atomic<int> attempts{0};
+  std::latch bothHoldOne(2);
+  const auto lockBoth = [&](int first, int second) {
+    return KXB::retryDeadlockVictim([&] {
+      const bool firstTry = attempts++ < 2;
+      KXB::KXBRdbmsTran tran;
+      const ASInt a(first), b(second);
+      tran->Execute("UPDATE Probe SET `real` = 1 WHERE id = ?", {a});
+      if (firstTry) bothHoldOne.arrive_and_wait();
+      tran->Execute("UPDATE Probe SET `real` = 1 WHERE id = ?", {b});
+      tran.commit();
+      return 0;
+    });
+  };
+  int one = -1, two = -1;
+  std::thread t1([&] { one = lockBoth(1, 2); });
+  std::thread t2([&] { two = lockBoth(2, 1); });
+  t1.join();
+  t2.join();
+  EXPECT_EQ(one, 0);
+  EXPECT_EQ(two, 0);
+  EXPECT_EQ(attempts.load(), 3) << "the victim ran once more";
+
+  int inside = 0;
+  KXB::KXBRdbmsTran outer;
+  EXPECT_THROW(KXB::retryDeadlockVictim([&]() -> int {
+                 ++inside;
+                 throw AException(KXB::kDeadlockError, "40001", "Deadlock found");
+               }),
+               AException);
+  EXPECT_EQ(inside, 1);
 }
 
 }  // namespace

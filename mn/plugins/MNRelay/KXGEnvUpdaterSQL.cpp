@@ -16,6 +16,7 @@
 #include "kxb/AssignVStr.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBDeadlockRetry.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXGEnv.h"
 #include "kxb/Log2.h"
@@ -310,16 +311,20 @@ int KXGEnvUpdaterSQL::check(const KXB::KXBEnv& env) const {
 int KXGEnvUpdaterSQL::refreshKXGEnv(const KXB::KXBEnv& env) const {
   if (!KXB_CHECK(kComponent, env.getType() == KXGEnv::type)) return -1;
   try {
-    KXB::KXBMirrorDictionaryScope dictionaries;
-    KXBRdbmsTran tran;
-    const Guid id = KXB::guidToRDBMSGuid(env.getEID());
-    const Guid digest = KXB::refreshDigest(env, kRowFormat);
-    if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
-    ContainerRows rows(tran, env, id, digest);
-    if (const int rc = writeKXGEnv(tran, rows, id); rc != 0) return rc;
-    tran.commit();
-    if (tran.isOutermost()) dictionaries.commit();
-    return 0;
+    // A deadlock's victim writes again: concurrent adds of templates meet in the lookup
+    // and ancestor tables.
+    return KXB::retryDeadlockVictim([&]() -> int {
+      KXB::KXBMirrorDictionaryScope dictionaries;
+      KXBRdbmsTran tran;
+      const Guid id = KXB::guidToRDBMSGuid(env.getEID());
+      const Guid digest = KXB::refreshDigest(env, kRowFormat);
+      if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
+      ContainerRows rows(tran, env, id, digest);
+      if (const int rc = writeKXGEnv(tran, rows, id); rc != 0) return rc;
+      tran.commit();
+      if (tran.isOutermost()) dictionaries.commit();
+      return 0;
+    });
   } catch (const AException& e) {
     // A remembered id that was wrong can only show as a failure: look again next time.
     KXB::forgetMirrorIds();

@@ -8,6 +8,7 @@
 #include "Mirror/KXNVMRows.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsError.h"
+#include "kxb/KXBDeadlockRetry.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXNEnv.h"
 #include "kxb/KXNEnvConfig.h"
@@ -47,83 +48,87 @@ int KXNEnvUpdaterSQL::check(const KXB::KXBEnv&) const { return 0; }
 int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
   if (!KXB_CHECK(kComponent, env.getType() == KXNEnv::type)) return -1;
   try {
-    KXB::KXBMirrorDictionaryScope dictionaries;
-    KXBRdbmsTran tran;
-    const Guid id = KXB::guidToRDBMSGuid(env.getEID());
-    const Guid digest = KXB::refreshDigest(env, kRowFormat);
-    if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
+    // A deadlock's victim writes again: concurrent adds of templates meet in the lookup
+    // and ancestor tables.
+    return KXB::retryDeadlockVictim([&]() -> int {
+      KXB::KXBMirrorDictionaryScope dictionaries;
+      KXBRdbmsTran tran;
+      const Guid id = KXB::guidToRDBMSGuid(env.getEID());
+      const Guid digest = KXB::refreshDigest(env, kRowFormat);
+      if (KXB::isUnchanged(tran, id, digest)) return 0;  // only read: nothing to commit
 
-    const KXNEnvConfig config(env.getVirtualConfig());
-    // Read before anything is written: a list that cannot be read must leave the stored
-    // devices as they are, never read as "no devices". (A configuration with no message
-    // at all gives none.)
-    KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
-    if (config.hasMessage() && config.getDevices(devices) != 0) {
-      KXB_LOG2(kComponent).put(KXB::Log2::Error, "The devices of virtual machine %s cannot be read",
-                               env.getEID().toString().c_str());
-      return -1;
-    }
-    bool sample = false;
-    if (config.getTemplate(sample) != 0) sample = false;
-    BaseObject object;
-    KXB::assignBaseObjectAttributes(sample ? 10 : 3, object, env);
-    Environment row;
-    KXB::assignEnvironmentAttributes(3, row, env);
-    cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
-    row.vtTypeId = KXB::gainVtTypeId(tran, KXNEnv::type.c_str());
-    row.osInfoId = KXB::gainOSInfoId(tran, config);
-    row.mirrorDigest = digest;
-    HM_VirtualMachine vm;
-    fillVirtualMachineRow(vm, id, config);
-
-    BaseObject stored;
-    bool found = false;
-    {
-      ASCursor cursor(*tran, stored);
-      cursor.Filter().Where(stored.Attr(stored.id) == id);
-      found = cursor.Fetch();
-    }
-    bool link = !found;
-    if (found) {
-      tran->Update(object);
-      KXB::updateOrInsert(tran, row);
-      KXB::updateOrInsert(tran, vm);
-      if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
-        KXB::unlinkEnv(stored, *tran);
-        link = true;
+      const KXNEnvConfig config(env.getVirtualConfig());
+      // Read before anything is written: a list that cannot be read must leave the stored
+      // devices as they are, never read as "no devices". (A configuration with no message
+      // at all gives none.)
+      KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
+      if (config.hasMessage() && config.getDevices(devices) != 0) {
+        KXB_LOG2(kComponent).put(KXB::Log2::Error, "The devices of virtual machine %s cannot be read",
+                                 env.getEID().toString().c_str());
+        return -1;
       }
-    } else {
-      // Rows of an earlier object of this id went with it (ON DELETE CASCADE).
-      tran->Insert(object);
-      tran->Insert(row);
-      tran->Insert(vm);
-    }
-    if (link && KXB::linkEnv(object, *tran) != 0) {
-      KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
-      return -1;
-    }
+      bool sample = false;
+      if (config.getTemplate(sample) != 0) sample = false;
+      BaseObject object;
+      KXB::assignBaseObjectAttributes(sample ? 10 : 3, object, env);
+      Environment row;
+      KXB::assignEnvironmentAttributes(3, row, env);
+      cfgGetterSafe(row.disabled, config, &KXB::KXBVEnvConfig::getDisabled);
+      row.vtTypeId = KXB::gainVtTypeId(tran, KXNEnv::type.c_str());
+      row.osInfoId = KXB::gainOSInfoId(tran, config);
+      row.mirrorDigest = digest;
+      HM_VirtualMachine vm;
+      fillVirtualMachineRow(vm, id, config);
 
-    if (found) {
-      // The class, adapter and address rows go with their devices (ON DELETE CASCADE).
-      HM_VMDevice oldDevice;
-      ASDeleter(*tran, oldDevice).Where(oldDevice.Attr(oldDevice.vm) == id).Execute();
-      NetDevice oldNet;
-      ASDeleter(*tran, oldNet).Where(oldNet.Attr(oldNet.owner) == id).Execute();
-    }
-    if (devices.isSpecified())
-      for (const KXNVMDeviceSP& device : devices.get())
-        if (device) insertDevice(tran, id, *device);
+      BaseObject stored;
+      bool found = false;
+      {
+        ASCursor cursor(*tran, stored);
+        cursor.Filter().Where(stored.Attr(stored.id) == id);
+        found = cursor.Fetch();
+      }
+      bool link = !found;
+      if (found) {
+        tran->Update(object);
+        KXB::updateOrInsert(tran, row);
+        KXB::updateOrInsert(tran, vm);
+        if (object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != object.parent.Get())) {
+          KXB::unlinkEnv(stored, *tran);
+          link = true;
+        }
+      } else {
+        // Rows of an earlier object of this id went with it (ON DELETE CASCADE).
+        tran->Insert(object);
+        tran->Insert(row);
+        tran->Insert(vm);
+      }
+      if (link && KXB::linkEnv(object, *tran) != 0) {
+        KXB_LOG2(kComponent).put(KXB::Log2::Error, "linkEnv() has failed.");
+        return -1;
+      }
 
-    if (sample) {
-      KXB::MirrorRows rows(tran, false);
-      KXB::refreshNameServers(rows, id, config, found);
-      KXB::refreshSearchDomains(rows, id, config, found);
-      KXB::refreshQoSes(rows, id, config, found);
-      KXB::refreshOfflineServices(rows, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
-    }
-    tran.commit();
-    if (tran.isOutermost()) dictionaries.commit();
-    return 0;
+      if (found) {
+        // The class, adapter and address rows go with their devices (ON DELETE CASCADE).
+        HM_VMDevice oldDevice;
+        ASDeleter(*tran, oldDevice).Where(oldDevice.Attr(oldDevice.vm) == id).Execute();
+        NetDevice oldNet;
+        ASDeleter(*tran, oldNet).Where(oldNet.Attr(oldNet.owner) == id).Execute();
+      }
+      if (devices.isSpecified())
+        for (const KXNVMDeviceSP& device : devices.get())
+          if (device) insertDevice(tran, id, *device);
+
+      if (sample) {
+        KXB::MirrorRows rows(tran, false);
+        KXB::refreshNameServers(rows, id, config, found);
+        KXB::refreshSearchDomains(rows, id, config, found);
+        KXB::refreshQoSes(rows, id, config, found);
+        KXB::refreshOfflineServices(rows, id, KXB::cfgGetter(config, &KXB::KXBVEnvConfig::getOfflineServices), found);
+      }
+      tran.commit();
+      if (tran.isOutermost()) dictionaries.commit();
+      return 0;
+    });
   } catch (const AException& e) {
     // A remembered id that was wrong can only show as a failure: look again next time.
     KXB::forgetMirrorIds();

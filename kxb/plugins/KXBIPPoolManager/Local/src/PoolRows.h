@@ -8,6 +8,7 @@
 
 #include "kxb/IPv6Format.h"
 #include "kxb/KXBIPPoolMCodes.h"
+#include "kxb/KXBDeadlockRetry.h"
 #include "kxb/KXBIPv6Math.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBTransactional.h"
@@ -70,9 +71,6 @@ void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row);
 
 // The start-end text of a range that error texts name.
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
-
-// The server's error for a transaction it chose as a deadlock's victim and rolled back whole.
-inline constexpr unsigned int kDeadlockError = 1213;
 
 // The edge of every public operation: body(tran) in a transaction that commits; a
 // KXBException gives its code (text as the last error), a database failure 10300. A
