@@ -2,7 +2,7 @@
 // of their hardware node (the key is the partition's mount point as the node reports it).
 // A virtual machine adds 1024 times the size of each hard disk that has an image path and
 // a size; a container adds its "diskspace" QoS entry's second value, placed by its private
-// area. An environment whose partition cannot be found adds nothing.
+// area. An environment whose node cannot list its partitions adds nothing.
 //
 // One per request (it holds the request's unanswered nodes); the partitions and path
 // resolutions it learns are kept by the operator's KXBDiskLocations.

@@ -90,7 +90,7 @@ std::string KXBDiskLocations::resolveDiskPath(const KXBEID& node, const std::str
   if (fetchMountPoints(node, envs, unanswered, points) != 0 || points.empty()) return std::string();
   std::string resolved;
   if (resolve(node, path, unanswered, resolved) != 0) return std::string();
-  return choosePartition(resolved, points);
+  return findPartition(resolved, points);
 }
 
 }  // namespace KXB

@@ -191,7 +191,7 @@ TEST(SummaryAmountsTest, SumsSaturateWithoutOverflow) {
   EXPECT_EQ(kUnlimited, percentSaturated(kUnlimited, 50));
 }
 
-TEST(SummaryAmountsTest, APathLiesOnTheLongestMountPointAboveItAndOnNoneWhenNoneIsAbove) {
+TEST(SummaryAmountsTest, APathLiesOnTheLongestMountPointAboveItElseOnTheGreatestMountPoint) {
   const struct Case {
     std::string path;
     std::vector<std::string> mountPoints;
@@ -200,16 +200,18 @@ TEST(SummaryAmountsTest, APathLiesOnTheLongestMountPointAboveItAndOnNoneWhenNone
       {"/data/private/101/", {"/", "/data", "/datax"}, "/data"},
       {"/datax/1/", {"/data", "/datax", "/"}, "/datax"},
       {"/data", {"/data", "/"}, "/"},        // the whole path, not ending with '/': no match
-      {"/data", {"/data"}, ""},              // and nothing else above it
+      {"/data", {"/data"}, "/data"},         // nothing above it: the greatest of the node's
       {"/data/", {"/data/"}, "/data/"},      // the whole path, ending with '/': a match
-      {"E:\\img/", {"C:\\", "D:\\"}, ""},    // no match: counted nowhere, not on D:
+      {"E:\\img/", {"C:\\", "D:\\"}, "D:\\"},  // no match: the byte-wise greatest
+      {"E:\\img/", {"D:\\", "C:\\"}, "D:\\"},  // whatever the order listed
+      {"/srv/x", {"/b", "/a/b/c", "/\xc3"}, "/\xc3"},  // greatest by bytes, not length nor signed char
       {"C:\\vm\\disk", {"C:\\", "C:\\vm"}, "C:\\vm"},
       {"/a/b/", {"/a", "/a/"}, "/a/"},       // equal matches: longer
       {"/a/b", {"/a/", "/a/"}, "/a/"},       // equal length: the first
       {"/x/", {""}, ""},                     // an empty mount point never ends with the separator
       {"/x/", {}, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.expected, choosePartition(c.path, c.mountPoints)) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(c.expected, findPartition(c.path, c.mountPoints)) << c.path;
 }
 
 TEST(SummaryAmountsTest, TheWalkUpAPathAsksEachAncestor) {
@@ -329,6 +331,14 @@ TEST_F(DiskCounterTest, ResolutionsAreKeptPerNodeAndPath) {
   const Counts second = count({ct(7, 2, "4")});
   EXPECT_EQ((Counts{{"/images", 3}}), first);
   EXPECT_EQ((Counts{{"/", 4}}), second) << "node 2's path is its own, not node 1's answer";
+}
+
+TEST_F(DiskCounterTest, AnAmountUnderNoMountPointIsCountedOnTheNodesGreatestMountPoint) {
+  // Node 2's drives are C:\ and D:\; its container and machine live on E:, which it
+  // cannot resolve, so the paths are placed as given and lie under no mount point.
+  disks_.partitions[eidOf(2)] = {"D:\\", "C:\\"};
+  const Counts counts = count({ct(7, 2, "40", "E:\\img/$VEID"), vm(8, 2, disk("E:\\img\\vm8.hdd", "2")), ct(9, 1, "3")});
+  EXPECT_EQ((Counts{{"/vz", 3}, {"D:\\", 40 + 2 * 1024}}), counts) << "nothing vanishes from the summary";
 }
 
 TEST_F(DiskCounterTest, AnUnresolvedPathIsPlacedByItsNearestAncestorTheNodeKnows) {
