@@ -9,12 +9,16 @@
 // 86400 × 32, 1051200 × 32, and the root 31557600 with a ring that never wraps. The root
 // and the leaf of the tree keep their rows; the 2-minute rows are deleted by the slave
 // collector after 3960 seconds, every other level after 33 of its slots.
+#include <future>
+#include <memory>
+
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
 #include "Perf/KXBMasterPerfDataOperatorPrototype.h"
 #include "Perf/KXBPerfDataDBCollector.h"
 #include "Perf/KXBPerfDataSlaveCollector.h"
+#include "Perf/KXBPerfTreeCatchUp.h"
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBPerfMonHistoricalValue.h"
 #include "kxb/Log2.h"
@@ -41,6 +45,7 @@ class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype
         collector_(boost::make_shared<SlaveCollector>(this, kLeafRate, kSlaveCleaningRate, kSlots)) {
     KXB_LOG2("MNRelay").put(4, "Calling");
     collector_->setWorker(worker());  // the answers' rows are written where the ticks run
+    collector_->setBeforeCollect([](std::time_t now) { KXBPerfTreeCatchUp::instance().catchUp(now); });
   }
   ~KXBMasterPerfDataSlaveOperator() override = default;
 
@@ -74,10 +79,35 @@ class KXBMasterPerfDataDBOperator : public KXBMasterPerfDataOperatorPrototype {
   }
   ~KXBMasterPerfDataDBOperator() override = default;
 
+  void init() override {
+    KXBMasterPerfDataOperatorPrototype::init();
+    KXBPerfTreeCatchUp::instance().attach([this](std::time_t now) { tickAndWait(now); });
+  }
+  // Before the worker closes: a catch-up in progress ends first, and none comes later.
+  void disconnect(AccesserHandle accesser) override {
+    KXBPerfTreeCatchUp::instance().detach();
+    KXBMasterPerfDataOperatorPrototype::disconnect(accesser);
+  }
+
  protected:
   void tick() override { root_->timer(clockSeconds()); }
 
  private:
+  // The tree's tick at now, on the worker its own ticks run on, so the tree stays on one
+  // thread; a tick of the same time afterwards finds nothing more to do.
+  void tickAndWait(std::time_t now) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ticked = done->get_future();
+    // Only the job holds the promise: a job that throws is dropped with it, and the wait
+    // ends then too.
+    if (!post([this, now, done = std::move(done)] {
+          root_->timer(now);
+          done->set_value();
+        }))
+      return;
+    ticked.wait();
+  }
+
   DBCollector::Handle root_;
 };
 

@@ -175,7 +175,10 @@ void KXBPerfDataSlaveCollector<Record, Sample>::timer(std::time_t now) {
   KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld", static_cast<long>(this->id()));
   if (!this->touchCheck(now)) return;
   repeat();
-  if (this->storeCheck()) collect(now);
+  if (this->storeCheck()) {
+    if (beforeCollect_) beforeCollect_(now);
+    collect(now);
+  }
   if (this->cleanCheck()) this->clean();
 }
 

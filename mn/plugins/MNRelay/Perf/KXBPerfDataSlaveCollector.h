@@ -62,6 +62,11 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
   // the operator disconnects, opened again by its init.
   void openWrites();
   void closeWrites();
+  // Runs before a slot's requests go out, with the tick's time, and returns once done. A
+  // request's rows replace the rows of the same slot one ring earlier: the operator has the
+  // coarser levels aggregate whatever is due first, so no period loses a slot to a row of
+  // the new turn (after the host was down, this tick may come before the tree's).
+  void setBeforeCollect(std::function<void(std::time_t)> hook) { beforeCollect_ = std::move(hook); }
 
   // One tick: retries, then the slot's requests when a slot has begun, then the cleaning.
   void timer(std::time_t now);
@@ -101,6 +106,7 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
   std::vector<HandlerSP> answers_;
   bool writeQueued_ = false;
   bool ownFailureLogged_ = false;   // the management node's failure was logged at level 4
+  std::function<void(std::time_t)> beforeCollect_;
   std::shared_ptr<KXBSerialWorker> worker_;
   std::shared_ptr<KXBSerialWorker> writes_;
   std::unique_ptr<KXBPerfDataRowWriter> writer_;  // the writes'; its buffer serves every write

@@ -178,6 +178,59 @@ TEST_F(PerfHistoryInvariant, EverySlotIsCountedOnceAtEveryLevel) {
   for (const auto& [key, row] : rowsOfLevel(86400)) EXPECT_DOUBLE_EQ(row.d[17], 24 * kValue);
 }
 
+// The host is down from before the aggregation of the period [kB - 2880, kB) (due at
+// kB + 600) until kB + 1080, when the 2-minute ring has come round to the period's first
+// slot. Whichever collector ticks first after the start, the period holds its 24 slots.
+TEST_F(PerfHistoryInvariant, APeriodKeepsEverySlotWhenTheHostWasDownAcrossItsAggregation) {
+  const struct Case {
+    const char* ticksFirst;  // the other one ticks every 30 s
+  } cases[] = {{"kxbmasterhistoryperfslavecollector"}, {"kxbmasterhistoryperfdbcollector"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ticksFirst);
+    {
+      KXBRdbmsTran tran;
+      tran->Execute("DELETE FROM HistoricalPerfData", {});
+      tran.commit();
+    }
+    shutdownOperators();
+    Clock::setOverride(Clock::time_point(std::chrono::seconds(kStart)));
+    configureOperators(KXBMessage("kxbagent"));
+    for (std::time_t t = kStart + 30; t <= kB + 570; t += 30) step(30s);
+    ASSERT_TRUE(rowsOfLevel(2880).empty()) << "stopped before the period's aggregation";
+    drainRequests();
+    shutdownOperators();
+    hostEventLoop().runDue();
+
+    Clock::setOverride(Clock::time_point(std::chrono::seconds(kB + 1080)));
+    KXBMessage configuration;
+    ASSERT_EQ(configuration.fromText(std::string("<kxbagent><data><") + c.ticksFirst +
+                                     "><configuration><tick_period>1</tick_period></configuration></" +
+                                     c.ticksFirst + "></data></kxbagent>"),
+              0);
+    configureOperators(configuration);
+    for (int second = 0; second < 30; ++second) step(1s);
+
+    const Rows periods = rowsOfLevel(2880);
+    for (const KXBEID& node : {kSteady, kGappy}) {
+      int found = 0;
+      for (const auto& [key, row] : periods) {
+        if (key.first != node.toGUID()) continue;
+        ++found;
+        EXPECT_EQ((row.time / 2880 - 1) * 2880, kB - 2880);
+        EXPECT_DOUBLE_EQ(row.d[17], 24 * kValue) << node.toString() << ": every slot's amount once";
+      }
+      EXPECT_EQ(found, 1) << node.toString();
+    }
+    // The slot the ring reused for the first request after the start holds its row.
+    const Rows slots = rowsOfLevel(120);
+    const long long reused = minTimeID(120) + ((kB + 1080) / 120) % 32;
+    for (const KXBEID& node : {kSteady, kGappy}) {
+      ASSERT_EQ(slots.count({node.toGUID(), reused}), 1u);
+      EXPECT_GT(slots.at({node.toGUID(), reused}).time, kB + 1080);
+    }
+  }
+}
+
 // A timer of another operator: counts its firings.
 class CountingTimer : public KXBTimeoutHandlerPrototype {
  public:
