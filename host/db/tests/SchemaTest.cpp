@@ -18,6 +18,8 @@
 #include "schema/objects/vParents.h"
 #include "schema/objects/vSecurity.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASInt.h"
+#include "sqbind/ASVStr.h"
 
 namespace KXB {
 namespace {
@@ -223,6 +225,49 @@ TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
   std::filesystem::remove_all(dir_);
   write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
   EXPECT_EQ(KXBSchema::apply(settings_, dir_), 1);
+}
+
+// The shipped files up to number last, copied into the test's folder.
+void copyShippedSchema(const std::filesystem::path& to, int last) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(KXBSchema::defaultDirectory())) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || entry.path().extension() != ".sql" || std::atoi(name.c_str()) > last) continue;
+    const std::filesystem::path target = to / entry.path().parent_path().filename() / name;
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+TEST_F(SchemaFolderTest, ASharesKeyOnPathAndFlagsKeepsTheSharesStoredTwiceBeforeIt) {
+  copyShippedSchema(dir_, 41);
+  KXBSchema::apply(settings_, dir_);
+  ASSession session(settings_);
+  const char* insert = "INSERT INTO FileShare (id, name, path, flags) VALUES (UNHEX(REPLACE(UUID(), '-', '')), ?, ?, ?)";
+  const struct {
+    const char* name;
+    const char* path;
+    int flags;
+  } rows[] = {{"first", "\\\\srv\\isos", 4}, {"again", "\\\\srv\\isos", 4}, {"thrice", "\\\\srv\\isos", 4},
+              {"other flags", "\\\\srv\\isos", 8}, {"other path", "\\\\srv\\more", 4}};
+  const auto add = [&](const char* name, const char* path, int flags) {
+    const ASVStr n(name), p(path);
+    const ASInt f(flags);
+    return session.Execute(insert, {n, p, f});
+  };
+  for (const auto& row : rows) add(row.name, row.path, row.flags);
+
+  copyShippedSchema(dir_, 42);
+  KXBSchema::apply(settings_, dir_);
+  // Counted as the rows a no-op update matches.
+  EXPECT_EQ(session.Execute("UPDATE FileShare SET flags = flags"), 5u) << "every share stays";
+  EXPECT_EQ(session.Execute("UPDATE FileShare SET flags = flags WHERE registered_twice = 1"), 2u);
+  try {
+    add("a fourth", "\\\\srv\\isos", 4);
+    ADD_FAILURE() << "a share of a stored path and flags was inserted";
+  } catch (const AException& e) {
+    EXPECT_EQ(e.code(), 1062u) << e.what();
+  }
+  EXPECT_EQ(add("new", "\\\\srv\\new", 4), 1u);
 }
 
 }  // namespace

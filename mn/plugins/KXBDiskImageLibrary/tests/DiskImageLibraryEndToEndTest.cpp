@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
@@ -77,6 +79,39 @@ TEST_F(DiskImageLibraryEndToEndTest, RegisterASynchroniseItAndListItsImages) {
   EXPECT_EQ(valueIn(shareRecord.out, "_2255"), "0") << "online after the synchronisation";
   EXPECT_THAT(shareRecord.out, Not(HasSubstr("_2254")));
   EXPECT_THAT(shareRecord.out, Not(HasSubstr(shares_.password())));
+}
+
+// Eight clients register one path at once (distinct names, no synchronisation): the
+// registry ends with one share of that path, and every other client is told why.
+TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathAtOnceRegisterItOnce) {
+  const std::string path = shares_.userPath();
+  constexpr int kClients = 8;
+  std::vector<KXB::KXBProgramRun> runs(kClients);
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      runs[c] = host_.ctl("disk_image_library", "add_file_share",
+                          "<body><_2251><_1011>share " + std::to_string(c) + "</_1011><_2252>" + path +
+                              "</_2252><_2257>4</_2257></_2251><_1495>false</_1495></body>",
+                          true);
+    });
+  for (std::thread& client : clients) client.join();
+  int added = 0;
+  for (const KXB::KXBProgramRun& run : runs) {
+    if (run.exitCode == 0) {
+      ++added;
+      continue;
+    }
+    EXPECT_THAT(run.out + run.err, HasSubstr("10503")) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr("Share with specified path is already exist")) << run.out << run.err;
+  }
+  EXPECT_EQ(added, 1);
+
+  const KXB::KXBProgramRun listed = ctl("list_file_shares", "<body/>");
+  ASSERT_EQ(listed.exitCode, 0) << listed.out << listed.err;
+  const std::string share = valueIn(listed.out, "_1010");
+  EXPECT_EQ(listed.out.find("<_1010>", listed.out.find(share) + share.size()), std::string::npos)
+      << "one share: " << listed.out;
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ void write(const KXBDiskImage& image, DiskImage& row);
 // The current time in whole seconds, from KXB::Clock.
 long now();
 
+// The server's code for a write that a unique key refused (ER_DUP_ENTRY).
+constexpr unsigned int kDuplicateKey = 1062;
+
 // Reports a database failure (onRdbmsError) and gives the library's code for it, 10500.
 int databaseError(const AException& error);
 

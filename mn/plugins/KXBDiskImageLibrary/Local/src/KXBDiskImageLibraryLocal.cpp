@@ -75,6 +75,16 @@ void overlay(KXBFileShare& stored, const KXBFileShare& change) {
   take(stored.size, change.size);
 }
 
+// The refusal of a share whose path and flags another share has.
+int duplicateShare() {
+  setErrorMessage("Share with specified path is already exist");
+  return KXBDiskImageLibraryLocal::kBadFileShare;
+}
+
+// A share marked as stored twice (before the key on path and flags existed) comes under
+// the key again once its path or flags change, so that change is judged like any other.
+constexpr const char* kPutUnderPathKey = "UPDATE FileShare SET registered_twice = 0 WHERE id = ?";
+
 // The lease test and the write in one statement: the row is written only when it is not at
 // status 2 with a time after the cut (lease seconds ago). A NULL status or time is no lease.
 constexpr const char* kTakeLease =
@@ -154,8 +164,11 @@ int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool syn
       setErrorMessage("Can't set file share with specified ID");
       return kNoFileShare;
     }
+    if (copy.path.isSpecified() || copy.flags.isSpecified()) tran->Execute(kPutUnderPathKey, {row.id});
     tran.commit();
   } catch (const AException& e) {
+    // The key on path and flags: another share has them.
+    if (e.code() == DiskImageRows::kDuplicateKey) return duplicateShare();
     return DiskImageRows::databaseError(e);
   }
   return sync ? syncFileShare(copy.id.get()) : 0;
@@ -221,11 +234,11 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
   for (const KXBGUID& other : existing) {
     KXBFileShare known;
     if (int rc = getFileShare(&known, other); rc != 0) return rc;
-    if (known.path.sameAs(copy.path) && known.flags.sameAs(copy.flags)) {
-      setErrorMessage("Share with specified path is already exist");
-      return kBadFileShare;
-    }
+    if (known.path.sameAs(copy.path) && known.flags.sameAs(copy.flags)) return duplicateShare();
   }
+  // The list above only spares the common case a failed insert: an addition of the same
+  // path and flags running at once passes it too, and the table's key on path and flags
+  // refuses the later insert.
   try {
     KXBRdbmsTran tran;
     FileShare row;
@@ -233,6 +246,7 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
     tran->Insert(row);
     tran.commit();
   } catch (const AException& e) {
+    if (e.code() == DiskImageRows::kDuplicateKey) return duplicateShare();
     return DiskImageRows::databaseError(e);
   }
   if (sync) {

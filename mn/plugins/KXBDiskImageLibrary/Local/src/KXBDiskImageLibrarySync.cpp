@@ -17,7 +17,6 @@ namespace KXB {
 
 namespace {
 
-constexpr unsigned int kDuplicateKey = 1062;  // ER_DUP_ENTRY
 
 const std::pair<int, const char*> kStatusNames[] = {
     {FileShareOnline, "online"},
@@ -242,7 +241,7 @@ int KXBDiskImageLibraryLocal::syncFileShareImpl(const KXBFileShare& share) {
         // The share holds one row per path: a scan whose lease ran out meets rows another
         // scan added meanwhile, and the image is then known already. The server undid only
         // this statement.
-        if (e.code() != kDuplicateKey) throw;
+        if (e.code() != DiskImageRows::kDuplicateKey) throw;
         KXB_LOG2(KXB_COMPONENT).put(2, "[%s] disk image '%s' of file share %s is known already", __func__, path.c_str(),
                                     share.id.get().toString().c_str());
       }

@@ -12,6 +12,8 @@
 #include "kxb/RdbmsGuid.h"
 #include "schema/diskimages/DiskImage.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASVStr.h"
 
 extern "C" int initKXBDiskImageLibraryLocal();
 extern "C" int finiKXBDiskImageLibraryLocal();
@@ -75,6 +77,48 @@ TEST_F(RegistryTest, DuplicatesAreFoundAfterNormalisationAndOnlyWithEqualFlags) 
   KXBFileShare noFlags = share("d", "\\\\srv\\share\\dir");
   noFlags.flags = KXBOptionalProperty<int>();
   EXPECT_EQ(library.addFileShare(&id, noFlags, false), 0) << "unspecified flags differ from 0x4";
+}
+
+TEST_F(RegistryTest, SetMovesNoShareOntoAnothersPathAndFlags) {
+  const KXBGUID first = addShare(share("a", "\\\\srv\\one", 0x4));
+  const KXBGUID second = addShare(share("b", "\\\\srv\\two", 0x4));
+  KXBFileShare move;
+  move.id = second;
+  move.path = "//srv/one/";
+  EXPECT_EQ(library.setFileShare(move, false), 10503);
+  EXPECT_STREQ(getErrorMessage(), "Share with specified path is already exist");
+  EXPECT_EQ(storedShare(second).path.get(), "\\\\srv\\two");
+  move.flags = 0x8;
+  EXPECT_EQ(library.setFileShare(move, false), 0) << "the same path with other flags: " << getErrorMessage();
+  EXPECT_EQ(storedShare(second).path.get(), storedShare(first).path.get());
+}
+
+// Shares stored twice before the key on path and flags existed are all kept; the later
+// ones stay out of the key until their path or flags change.
+TEST_F(RegistryTest, SharesStoredTwiceBeforeTheKeyAreKeptAndJudgedOnTheirNextMove) {
+  const KXBGUID kept = addShare(share("kept", "\\\\srv\\twice", 0x4));
+  const KXBGUID later = addShare(share("later", "\\\\srv\\elsewhere", 0x4));
+  {
+    // As the key's migration leaves a share that was stored twice.
+    KXBRdbmsTran tran;
+    const ASVStr path("\\\\srv\\twice");
+    const ASGuid id(guidToRDBMSGuid(later));
+    tran->Execute("UPDATE FileShare SET registered_twice = 1, path = ? WHERE id = ?", {path, id});
+    tran.commit();
+  }
+  EXPECT_EQ(storedShare(later).path.get(), storedShare(kept).path.get());
+  KXBFileShare rename;
+  rename.id = later;
+  rename.name = "renamed";
+  EXPECT_EQ(library.setFileShare(rename, false), 0) << "a change of other fields leaves it be";
+  KXBFileShare move;
+  move.id = later;
+  move.path = "\\\\srv\\twice\\";
+  EXPECT_EQ(library.setFileShare(move, false), 10503) << "a change of its path comes under the key";
+  move.path = "\\\\srv\\away";
+  EXPECT_EQ(library.setFileShare(move, false), 0) << getErrorMessage();
+  move.path = "\\\\srv\\twice";
+  EXPECT_EQ(library.setFileShare(move, false), 10503);
 }
 
 TEST_F(RegistryTest, PathsThatSmbclientCouldMisreadAreRefused) {
