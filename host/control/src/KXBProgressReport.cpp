@@ -10,6 +10,8 @@ namespace KXB {
 
 namespace {
 
+thread_local const KXBReportTextMask::Mask* tReportTextMask = nullptr;
+
 std::unique_ptr<KXBMessage> newReport(const char* stage) {
   auto report = std::make_unique<KXBMessage>(kProgressRootName);
   if (stage) KXBMessageIterator(*report).setAttribute(kProgressStageAttribute, stage);
@@ -17,10 +19,16 @@ std::unique_ptr<KXBMessage> newReport(const char* stage) {
 }
 
 void putText(KXBMessageIterator& it, std::string_view text, const char* name) {
-  it.putValue(std::string(text), std::string(name));
+  it.putValue(tReportTextMask ? (*tReportTextMask)(text) : std::string(text), std::string(name));
 }
 
 }  // namespace
+
+KXBReportTextMask::KXBReportTextMask(Mask mask) : mask_(std::move(mask)), previous_(tReportTextMask) {
+  if (mask_) tReportTextMask = &mask_;
+}
+
+KXBReportTextMask::~KXBReportTextMask() { tReportTextMask = previous_; }
 
 std::unique_ptr<KXBMessage> makeStepReport(const KXBInfo& info, int current, int total, const char* note,
                                            const KXBEIDList* eids) {

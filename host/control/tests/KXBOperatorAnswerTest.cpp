@@ -194,6 +194,7 @@ class LongCommandOperator : public KXBOperatorAsyncPrototype {
     const CommandEntry entries[] = {
         {"titled", method(&LongCommandOperator::titled)},
         {"untitled", method(&LongCommandOperator::untitled)},
+        {"masked", method(&LongCommandOperator::masked)},
         {"", {}},
     };
     addCommands(entries);
@@ -205,6 +206,23 @@ class LongCommandOperator : public KXBOperatorAsyncPrototype {
     reportProgress(request, KXBInfo("half way", "", true), 1, 2, nullptr, nullptr);
     reportToCurrentClient("from a local library");
     reportFinish(request);
+    addOk(answer);
+  }
+  // Every report text made while a mask lives passes it; the one it replaced comes back.
+  void masked(KXBMessageIterator* request, KXBMessageIterator* answer) {
+    const KXBReportTextMask outer([](std::string_view text) { return "[" + std::string(text) + "]"; });
+    {
+      const KXBReportTextMask inner([](std::string_view text) {
+        std::string out(text);
+        for (std::size_t at = out.find("pw"); at != std::string::npos; at = out.find("pw", at)) out.replace(at, 2, "***");
+        return out;
+      });
+      reportStart(request, "Copying pw", "as pw");
+      reportProgress(request, KXBInfo("step pw", "", true), 1, 2, nullptr, nullptr);
+      reportToCurrentClient("the node said pw");
+    }
+    reportFinish(request);
+    reportToCurrentClient("after");
     addOk(answer);
   }
   void untitled(KXBMessageIterator* request, KXBMessageIterator* answer) {
@@ -226,6 +244,9 @@ TEST_F(OperatorAnswers, ALongCommandsReportsComeInOrderBeforeTheAnswer) {
        {"timeout: 90 s", "start: Copying - disk 1", "progress: half way (1/2)", "progress: from a local library",
         "finish", "answer ok"}},
       {"untitled", {"start: Moving", "start: untitled", "finish", "answer ok"}},
+      {"masked",
+       {"start: Copying *** - as ***", "progress: step *** (1/2)", "progress: the node said ***", "finish",
+        "progress: [after]", "answer ok"}},
   };
   for (const Case& c : cases) {
     boost::intrusive_ptr<OrderSink> sink(new OrderSink);

@@ -5,9 +5,10 @@
 //   finish    it ended (the answer follows): optional <text>
 //   timeout   how long the command may take: <seconds>
 // A client that knows no stages still reads every frame as a report with a text.
-// Free functions; no shared state.
+// Free functions; no shared state (the text mask is the calling thread's own).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,24 @@ inline constexpr const char* kProgressStageAttribute = "stage";
 inline constexpr const char* kStageStart = "start";
 inline constexpr const char* kStageFinish = "finish";
 inline constexpr const char* kStageTimeout = "timeout";
+
+// While it lives, every text the calling thread puts into a report (a title, a subtitle, a
+// step's text, detail and note, a finish text) passes mask first: a request whose
+// credentials its libraries' texts may echo (a node's or smbclient's words) holds one
+// around its work, so that no report it sends carries them. Nests: the innermost mask
+// holds, and the one before it comes back at its end. Lives on the stack of one thread.
+class KXBReportTextMask {
+ public:
+  using Mask = std::function<std::string(std::string_view)>;
+  explicit KXBReportTextMask(Mask mask);
+  ~KXBReportTextMask();
+  KXBReportTextMask(const KXBReportTextMask&) = delete;
+  KXBReportTextMask& operator=(const KXBReportTextMask&) = delete;
+
+ private:
+  Mask mask_;
+  const Mask* previous_;
+};
 
 // A step: current of total (-1: unknown); note and eids may be null.
 std::unique_ptr<KXBMessage> makeStepReport(const KXBInfo& info, int current, int total, const char* note,

@@ -8,11 +8,15 @@ namespace KXB {
 
 AutoReporter::AutoReporter(KXBDiskImageLibraryOperatorPrototype* op, KXBMessageIterator* request,
                            KXBMessageIterator* reply, const std::string& title, KXBSecretMask mask)
-    : m_operator(op), m_request(request), m_reply(reply), m_mask(std::move(mask)) {
+    : m_operator(op),
+      m_request(request),
+      m_reply(reply),
+      m_mask(std::move(mask)),
+      m_reports([this](std::string_view text) { return m_mask.apply(std::string(text)); }) {
   if (title.empty()) {
     m_operator->reportStart(m_request);
   } else {
-    m_operator->reportStart(m_request, m_mask.apply(title), std::string());
+    m_operator->reportStart(m_request, title, std::string());
   }
 }
 

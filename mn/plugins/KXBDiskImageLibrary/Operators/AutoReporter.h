@@ -4,15 +4,16 @@
 // the two, and the answer after them. localCall runs the call on a library object of its
 // own, made for this request with the operator's local access and its sync timeout of the
 // moment, and answers the result (ok, or the error with the library's text, passwords
-// masked).
+// masked). While it lives, every report of the request passes the same mask.
 // Lives on the handler's stack for the rest of the handler; holds, does not own, the
 // operator and the two iterators.
 #pragma once
 
 #include <string>
 
-#include "KXBSecretMask.h"
+#include "kxb/KXBSecretMask.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
+#include "kxb/KXBProgressReport.h"
 #include "kxb/KXBRequestSyncHandlerPrototype.h"
 
 namespace KXB {
@@ -22,7 +23,8 @@ class KXBMessageIterator;
 
 class AutoReporter {
  public:
-  // mask: the request's passwords, kept out of the title and every error text.
+  // mask: the request's passwords, kept out of the title, every progress report of the
+  // request and every error text.
   AutoReporter(KXBDiskImageLibraryOperatorPrototype* op, KXBMessageIterator* request, KXBMessageIterator* reply,
                const std::string& title, KXBSecretMask mask = {});
   ~AutoReporter();
@@ -51,6 +53,8 @@ class AutoReporter {
   KXBMessageIterator* m_request;
   KXBMessageIterator* m_reply;
   KXBSecretMask m_mask;
+  // Made before the start report: the library's progress texts pass m_mask as the title does.
+  KXBReportTextMask m_reports;
 };
 
 }  // namespace KXB

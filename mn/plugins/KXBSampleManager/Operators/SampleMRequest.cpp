@@ -5,11 +5,14 @@
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBAccessPrototype.h"
 #include "kxb/KXBOperatorFunctionalPrototype.h"
+#include "kxb/KXBSecretMask.h"
 
 namespace KXB {
 
 SampleMRequest::SampleMRequest(KXBOperatorFunctionalPrototype* op, KXBMessageIterator* request)
-    : m_operator(op), m_request(request) {}
+    : m_operator(op), m_request(request), m_reports([](std::string_view text) {
+        return KXBSecretMask().apply(std::string(text));
+      }) {}
 
 SampleMRequest::~SampleMRequest() {
   if (m_started) m_operator->reportFinish(m_request);

@@ -2,13 +2,15 @@
 // sample manager of its own (made on first use with the operator's local access), the
 // request handler that carries the library's and the nodes' progress to the client, and
 // the start and finish reports around the work (start() once; the destructor finishes
-// what was started, so every return path of a handler closes the frame).
+// what was started, so every return path of a handler closes the frame). While it lives,
+// every report of the request passes the credential mask (KXBSecretMask).
 // Lives on the handler's stack; holds, does not own, the operator and the request.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "kxb/KXBProgressReport.h"
 #include "kxb/KXBRequestSyncHandlerPrototype.h"
 #include "kxb/KXBSampleMLocal.h"
 
@@ -51,6 +53,8 @@ class SampleMRequest {
 
   KXBOperatorFunctionalPrototype* m_operator;
   KXBMessageIterator* m_request;
+  // Every report of the request passes the credential mask, as its answer's texts do.
+  KXBReportTextMask m_reports;
   std::unique_ptr<KXBSampleMLocal> m_local;
   bool m_started = false;
 };

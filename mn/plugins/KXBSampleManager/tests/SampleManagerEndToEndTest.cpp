@@ -3,19 +3,27 @@
 // KXBSampleManager) and the real kxbctl, with the machines' node scripted: make a template
 // from a running machine, list it, hand it to the node, delete it; the steps of the
 // README's example.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
+#include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestShares.h"
+#include "schema/samples/LibraryTemplate.h"
+#include "sqbind/ASCursor.h"
 
 namespace {
 
@@ -35,16 +43,44 @@ class SampleManagerEndToEndTest : public ::testing::Test {
         << "<environment><type>hemiradix</type><eid>" << kVm << "</eid><parent>" << kNode << "</parent>"
         << "<status>6</status><configuration><Name>web</Name><Architecture>x86_64</Architecture>"
         << "<MemorySize>1024</MemorySize></configuration></environment></environments>";
+    startHost(shares_.clientSettings().port);
+  }
+
+  // (Re)starts the host with smbclient pointed at port.
+  void startHost(int smbPort) {
     using namespace KXB::EndToEnd;
     host_.start(agentConfig(
         database_.settings(), {"MNRelay", "KXBDiskImageLibrary", "KXBSampleManager"},
         reportSection("envs.xml") + groupSection("0a1b2c3d-0000-4000-8000-000000000001", kNode, node_.socketPath()) +
-            dataSection("disk_image_library",
-                        "<smb_port>" + std::to_string(shares_.clientSettings().port) + "</smb_port>")));
+            dataSection("disk_image_library", "<smb_port>" + std::to_string(smbPort) + "</smb_port>")));
+  }
+
+  // Registers the Library Template Storage on the run's smbd and probes it online; its id.
+  std::string registerStorage() {
+    const KXB::KXBProgramRun storage = ctl(
+        "disk_image_library", "add_file_share",
+        "<body><_2251><_1011>templates</_1011><_2252>" + shares_.userPath() + "</_2252><_2253>" + shares_.user() +
+            "</_2253><_2254>" + shares_.password() + "</_2254><_2257>8</_2257></_2251><_1495>false</_1495></body>");
+    EXPECT_EQ(storage.exitCode, 0) << storage.out << storage.err << host_->diagnostics();
+    const std::string share = valueIn(storage.out, "_1010");
+    EXPECT_EQ(valueIn(ctl("disk_image_library", "update_file_share_status", "<body><_1010>" + share + "</_1010></body>").out,
+                      "_1192"),
+              "0");
+    return share;
   }
 
   KXB::KXBProgramRun ctl(const std::string& op, const std::string& command, const std::string& body) {
     return host_.ctl(op, command, body);
+  }
+
+  // How many templates the status rows call available.
+  static int availableTemplates() {
+    KXB::KXBRdbmsTran tran;
+    LibraryTemplate row;
+    ASCursor cursor(*tran, row);
+    int available = 0;
+    while (cursor.Fetch()) available += row.availability.Get() == 1 ? 1 : 0;
+    return available;
   }
 
   std::vector<std::string> managerCalls() const {
@@ -146,6 +182,117 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   // All of it went well: the storage's answers that a folder or file is not there yet are
   // no trouble to report.
   EXPECT_THAT(host_->errorLogLines(), ::testing::IsEmpty());
+}
+
+// A node whose failures echo the storage's credentials it was handed (its mount and
+// smbclient command lines, a share URL): no answer, report or log line of the host carries
+// the password, in any of those forms, whatever step failed; a password as short as "1"
+// included.
+TEST_F(SampleManagerEndToEndTest, ANodesFailureTextNeverCarriesTheStoragePassword) {
+  const std::string user = shares_.user();
+  const std::string share = registerStorage();
+  ASSERT_FALSE(share.empty());
+
+  const auto echoing = [&](const std::string& password) {
+    return "<answer><error><code>77</code><text>mount -t cifs //127.0.0.1/user -o username=" + user +
+           ",password=" + password + " failed; smbclient -U " + user + "%" + password + "; smb://" + user + ":" +
+           password + "@127.0.0.1/user (password=" + password + ")</text></error></answer>";
+  };
+  const auto sample = [](const std::string& id, const std::string& name) {
+    return "<answer><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + id +
+           "</_1010><configuration><Type>hemiradix</Type><Name>" + name +
+           "</Name><Architecture>x86_64</Architecture></configuration></_2291></answer>";
+  };
+  // The password's own characters (the run's password has blanks around them).
+  const std::string secret = shares_.password().substr(shares_.password().find_first_not_of(' '),
+                                                       shares_.password().find_last_not_of(' ') + 1 -
+                                                           shares_.password().find_first_not_of(' '));
+  const auto expectMasked = [&](const KXB::KXBProgramRun& run, const std::string& password, const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr("smbclient -U " + user + "%***")) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, HasSubstr("(password=***)")) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr(user + "%" + password))) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr("password=" + password))) << run.out << run.err;
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr(user + ":" + password + "@"))) << run.out << run.err;
+  };
+
+  // move_sample: the copy is stored, the node then fails to delete its sample.
+  const std::string nodeSample = "0a1b2c3d-0000-4000-8000-000000000040";
+  node_.script("kxnsamplem", "get", {KXB::KXBScriptedNode::Behaviour::Answer, sample(nodeSample, "moved"), {}});
+  node_.script("kxnsamplem", "copy_to_library",
+               {KXB::KXBScriptedNode::Behaviour::Answer, sample(nodeSample, "moved"), {}});
+  node_.script("kxnsamplem", "del", {KXB::KXBScriptedNode::Behaviour::Answer, echoing(shares_.password()), {}});
+  const KXB::KXBProgramRun moved = ctl("sample_manager", "move_sample",
+                                       "<body><_1068>" + kNode + "</_1068><_1010>" + nodeSample + "</_1010></body>");
+  expectMasked(moved, secret, "move_sample's delete");
+  EXPECT_THAT(moved.out + moved.err, HasSubstr("was stored, but its source could not be deleted"));
+  const std::string made = valueIn(ctl("sample_manager", "get", "<body/>").out, "_1010");
+  ASSERT_FALSE(made.empty());
+
+  // clone_vm: the copy fails, and so does the machine's restart.
+  node_.script("kxnsamplem", "copy_to_library",
+               {KXB::KXBScriptedNode::Behaviour::Answer, echoing(shares_.password()), {}});
+  node_.script("kxnenvm", "start", {KXB::KXBScriptedNode::Behaviour::Answer, echoing(shares_.password()), {}});
+  const KXB::KXBProgramRun cloned = ctl("sample_manager", "clone_vm", "<body><_1866>" + kVm + "</_1866><_1152/></body>");
+  expectMasked(cloned, secret, "clone_vm's copy and restart");
+  EXPECT_THAT(cloned.out + cloned.err, HasSubstr("10504"));
+  EXPECT_THAT(cloned.out + cloned.err, HasSubstr("the Virtual Environment could not be started again"));
+
+  // export, with the storage's password and then with one as short as "1".
+  node_.script("kxnsamplem", "export", {KXB::KXBScriptedNode::Behaviour::Answer, echoing(shares_.password()), {}});
+  const std::string exportBody = "<body><_1866>" + kNode + "</_1866><_1010>" + made + "</_1010></body>";
+  expectMasked(ctl("sample_manager", "export", exportBody), secret, "export");
+  ASSERT_EQ(ctl("disk_image_library", "set_file_share",
+                "<body><_2251><_1010>" + share + "</_1010><_2254>1</_2254></_2251><_1495>false</_1495></body>")
+                .exitCode,
+            0);
+  node_.script("kxnsamplem", "export", {KXB::KXBScriptedNode::Behaviour::Answer, echoing("1"), {}});
+  expectMasked(ctl("sample_manager", "export", exportBody), "1", "export with the password \"1\"");
+
+  EXPECT_THAT(host_->diagnostics(), Not(HasSubstr(secret)));
+}
+
+// A storage whose server stopped answering: update_file_share_status finds it down once
+// and marks its templates unavailable without asking the server about each image again, so
+// the request costs one time-out of smbclient (about 20 s), not one per template (three
+// here).
+TEST_F(SampleManagerEndToEndTest, AStorageThatStoppedAnsweringIsProbedOnceAndItsTemplatesMarkedAtOnce) {
+  const std::string share = registerStorage();
+  ASSERT_FALSE(share.empty());
+  // One template's image is there, the other's is not (yet each would be looked for).
+  shares_.put(shares_.userPath(), shares_.user(), shares_.password(), "first\\disk.hdd", "bits");
+  for (const char* name : {"first", "second"}) {
+    const KXB::KXBProgramRun added = ctl(
+        "sample_manager", "add",
+        "<body><_2291><_1010>00000000-0000-0000-0000-000000000000</_1010><configuration><Type>hemiradix</Type><Name>" +
+            std::string(name) + "</Name><Architecture>x86_64</Architecture><Devices><Device><Kind>hard_disk</Kind>"
+            "<DeviceType>10</DeviceType><ImagePath>" + shares_.userPath() + "\\" + name +
+            "\\disk.hdd</ImagePath></Device></Devices></configuration></_2291></body>");
+    ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+  }
+  EXPECT_EQ(availableTemplates(), 1);
+
+  // A server that takes connections and never answers them.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 64), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  startHost(ntohs(address.sin_port));
+
+  const auto started = std::chrono::steady_clock::now();
+  const KXB::KXBProgramRun probed =
+      ctl("disk_image_library", "update_file_share_status", "<body><_1010>" + share + "</_1010></body>");
+  const auto took = std::chrono::steady_clock::now() - started;
+  ::close(silent);
+  EXPECT_EQ(valueIn(probed.out, "_1192"), "1") << probed.out << probed.err;
+  EXPECT_LT(took, std::chrono::seconds(45)) << "one time-out for the probe, none per template";
+  EXPECT_EQ(availableTemplates(), 0);
 }
 
 // A container of a report whose configuration does not repeat its type: its template is

@@ -1,5 +1,6 @@
 // The status probe of a share and its synchronisation: the lease (status 2 and a time),
 // the scan for ".iso" and ".dmg" files and the reconciliation of the share's image rows.
+#include <chrono>
 #include <map>
 
 #include "DiskImageRows.h"
@@ -61,6 +62,9 @@ class ProgressReporter : public KXBShareConnection::Progress {
   mutable long m_renewed;  // when the lease was last renewed (seconds)
 };
 
+// How long one status request (the probe and the templates' look) may work on the share.
+constexpr std::chrono::seconds kStatusTime{80};
+
 int refuseSync(const std::string& state) {
   setErrorMessage("Can't synchronize file share: file share is %s", state.c_str());
   return KXBDiskImageLibraryLocal::kShareFailure;
@@ -92,9 +96,14 @@ int KXBDiskImageLibraryLocal::updateFileShareStatus(const KXBGUID& id, FileShare
     result = FileShareSynchronizing;
     return 0;
   }
+  // The probe and the sample manager's look at the templates on the share share one time,
+  // and a share the probe found down is not looked at again within it: a share that stopped
+  // answering costs the request one time-out, not one per template.
+  KXBShareConnection::TimeBound bound(kStatusTime);
   KXBShareConnection connection(m_shareClient);
   if (connection.connect(share.path.get(), share.user.get(), share.password.get()) != 0) {
     result = FileShareUnavailable;
+    bound.markDown(share.path.get());
   } else if ((share.flags.get() & FileShareWritableCheck) != 0) {
     result = connection.putFile("kem.info", "writable access share") == 0 ? FileShareOnline : FileShareNotWritable;
   } else {

@@ -218,6 +218,17 @@ int KXBShareConnection::checkExistence(bool* exists, const std::string& name) {
   return 0;
 }
 
+int KXBShareConnection::findEntry(bool* exists, const std::string& name) {
+  if (!KXB_CHECK(KXB_COMPONENT, exists != nullptr)) return kFailure;
+  int isFolder = 0;
+  bool failed = false;
+  *exists = statShareEntry(m_client, m_sharePath, name, m_user, m_password, &isFolder, &failed);
+  if (!failed) return 0;
+  return fail("findEntry", kFailure,
+              format("Can't find out whether '%s' is on share '%s': %s", name.c_str(), m_sharePath.c_str(),
+                     lastError().c_str()));
+}
+
 int KXBShareConnection::changeDir(const std::string& name) {
   bool exists = false;
   if (int rc = checkExistence(&exists, name); rc != 0) return rc;

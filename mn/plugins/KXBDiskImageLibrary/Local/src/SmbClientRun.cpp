@@ -1,13 +1,16 @@
 #include "SmbClientRun.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "ShareListing.h"
 #include "ShareScratchFolder.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/HWExec.h"
+#include "kxb/KXBSecretMask.h"
 #include "kxb/KXBShareConnection.h"
 #include "kxb/Log2.h"
 
@@ -22,6 +25,11 @@ constexpr int kTimeoutMs = 80000;
 // file before it is replaced), so that answer, and every failure that merely wraps it, is
 // logged at debug level; anything else that fails is trouble and logged at level 1.
 thread_local std::string tNotThereText;
+
+// When the share work of this thread must end (KXBShareConnection::TimeBound); none: no bound.
+thread_local std::optional<std::chrono::steady_clock::time_point> tDeadline;
+// The share paths a bound of this thread marked down, innermost last.
+thread_local std::vector<std::string> tDownShares;
 
 bool saysNotThere(const std::string& token) {
   return token == "NT_STATUS_NO_SUCH_FILE" || token == "NT_STATUS_OBJECT_NAME_NOT_FOUND" ||
@@ -130,14 +138,24 @@ bool run(const KXBShareClientSettings& client, const std::string& sharePath, con
     argv.push_back("-p");
     argv.push_back(std::to_string(client.port));
   }
+  int limitMs = kTimeoutMs;
+  if (tDeadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*tDeadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+      return refused(format("Timed out: no time was left for share '%s'", sharePath.c_str()));
+    if (left.count() < limitMs) limitMs = static_cast<int>(left.count());
+  }
   HWExec exec;
-  const int result = exec.execWithOutputError(argv, &environment, kTimeoutMs);
+  const int result = exec.execWithOutputError(argv, &environment, limitMs);
   output = exec.getOutput();
   const std::string token = ShareListing::findStatusToken(output);
   // What the child printed helps only when it failed; a listing that went well is debug detail.
+  // smbclient may echo what it was given: its words pass the mask with this run's password.
+  KXBSecretMask mask;
+  mask.add(password);
   const bool failed = !token.empty() || result != 0;
   KXB_LOG2(KXB_COMPONENT).put(failed && !saysNotThere(token) ? 3 : Log2::Trace, "[%s] path '%s', output '%s'",
-                              "smbclientApi", sharePath.c_str(), output.c_str());
+                              "smbclientApi", sharePath.c_str(), mask.apply(output).c_str());
 
   if (!token.empty()) {
     output = token;
@@ -153,3 +171,28 @@ bool run(const KXBShareClientSettings& client, const std::string& sharePath, con
 }
 
 }  // namespace KXB::SmbClient
+
+namespace KXB {
+
+KXBShareConnection::TimeBound::TimeBound(std::chrono::milliseconds time)
+    : m_previous(SmbClient::tDeadline), m_marked(SmbClient::tDownShares.size()) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  if (!SmbClient::tDeadline || end < *SmbClient::tDeadline) SmbClient::tDeadline = end;
+}
+
+KXBShareConnection::TimeBound::~TimeBound() {
+  SmbClient::tDeadline = m_previous;
+  SmbClient::tDownShares.resize(m_marked);
+}
+
+void KXBShareConnection::TimeBound::markDown(const std::string& sharePath) {
+  SmbClient::tDownShares.push_back(sharePath);
+}
+
+bool KXBShareConnection::foundDown(const std::string& sharePath) {
+  for (const std::string& down : SmbClient::tDownShares)
+    if (down == sharePath) return true;
+  return false;
+}
+
+}  // namespace KXB

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,27 @@ TEST_F(ShareConnectionTest, FoldersAreCreatedOnceEnteredAndRemovedWithEverything
   EXPECT_FALSE(fs::exists(shares.guestFolderOnDisk() + "/tree"));
   EXPECT_EQ(c.remove("tree"), 0) << "a name the share does not know is removed already";
   EXPECT_TRUE(tmpIsEmpty());
+}
+
+// One time for all the runs of a scope: what is left bounds each run, and a spent time ends
+// a run before smbclient starts; the bound ends with its scope.
+TEST_F(ShareConnectionTest, ATimeBoundEndsTheRunsOfItsScopeOnceItIsSpent) {
+  KXBShareConnection c(shares.clientSettings());
+  {
+    const KXBShareConnection::TimeBound bound(std::chrono::seconds(60));
+    ASSERT_EQ(c.connect(shares.guestPath(), "", ""), 0) << getErrorMessage();
+    {
+      const KXBShareConnection::TimeBound spent(std::chrono::milliseconds(0));
+      const auto started = std::chrono::steady_clock::now();
+      EXPECT_EQ(c.connect(shares.guestPath(), "", ""), 10505);
+      EXPECT_NE(std::string(getErrorMessage()).find("Timed out"), std::string::npos) << getErrorMessage();
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << "no child ran";
+      const KXBShareConnection::TimeBound longer(std::chrono::seconds(60));
+      EXPECT_EQ(c.connect(shares.guestPath(), "", ""), 10505) << "an inner bound ends no later than the outer";
+    }
+    EXPECT_EQ(c.connect(shares.guestPath(), "", ""), 0) << getErrorMessage();
+  }
+  EXPECT_EQ(c.connect(shares.guestPath(), "", ""), 0) << getErrorMessage();
 }
 
 TEST_F(ShareConnectionTest, RemoveFailsWhenTheShareCannotBeListed) {
@@ -214,7 +236,7 @@ class FakeClientTest : public ::testing::Test {
                           << "stat -c %a \"$(dirname \"$3\")\" > \"$log.foldermode\"\n"
                           << "echo \"$3\" > \"$log.path\"\n"
                           << "stat -c %a \"$PASSWD_FILE\" > \"$log.passwordmode\"; cat \"$PASSWD_FILE\" > \"$log.password\"\n"
-                          << "exec sh -c \"$FAKE_SMBCLIENT\"\n";
+                          << "exec sh -c \"$FAKE_SMBCLIENT\" smbclient \"$@\"\n";
     fs::permissions(script, fs::perms::owner_all);
     oldPath = std::getenv("PATH");
     ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
@@ -266,6 +288,37 @@ TEST_F(FakeClientTest, UnknownTokensAndPlainFailuresHaveTheirTexts) {
   EXPECT_EQ(std::string(getErrorMessage()),
             "Can't connect to share: Failed to execute command 'ls *.' on share '\\\\host\\share'");
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// Whether a name is there is the share's answer only: a listing that timed out is a failure
+// of its own, never "not there".
+TEST_F(FakeClientTest, AListingThatTimedOutIsAFailureNeverNotThere) {
+  KXBShareConnection c{KXBShareClientSettings{}};
+  // $7 is the command: the connect's listing goes well, the name's gives the case's answer.
+  const auto answering = [](const std::string& answer) {
+    return "if [ \"$7\" = 'ls *.' ]; then exit 0; fi; " + answer;
+  };
+  ::setenv("FAKE_SMBCLIENT", answering("exit 0").c_str(), 1);
+  ASSERT_EQ(c.connect("\\\\host\\share", "bob", "pw"), 0) << getErrorMessage();
+  const struct {
+    const char* answer;
+    int code;
+    bool exists;
+  } cases[] = {
+      {"echo '  web  D  0  Mon Jan  1 00:00:00 2026'; exit 0", 0, true},
+      {"echo 'NT_STATUS_NO_SUCH_FILE listing \\web'; exit 1", 0, false},
+      {"echo 'NT_STATUS_IO_TIMEOUT'; exit 1", 10505, false},
+      {"exit 1", 10505, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.answer);
+    ::setenv("FAKE_SMBCLIENT", answering(k.answer).c_str(), 1);
+    bool exists = !k.exists;
+    EXPECT_EQ(c.findEntry(&exists, "web"), k.code) << getErrorMessage();
+    if (k.code == 0) {
+      EXPECT_EQ(exists, k.exists);
+    }
+  }
 }
 
 }  // namespace

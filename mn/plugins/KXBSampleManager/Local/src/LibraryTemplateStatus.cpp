@@ -2,12 +2,14 @@
 // updateTemplatesStatus of KXBSampleMLocal): whether every image a template keeps on the
 // Library Template Storage can be reached, and their total size. Only images below the
 // storage path are measured, with the storage's credentials; an image anywhere else makes
-// the template unavailable without being looked at.
+// the template unavailable without being looked at, and so does a storage that its last
+// probe found down.
 #include "LibraryTemplateStorage.h"
 #include "TemplateStorageLayout.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSampleMLocal.h"
+#include "kxb/KXBShareConnection.h"
 #include "kxb/KXNEnvConfig.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/samples/LibraryTemplate.h"
@@ -20,13 +22,15 @@ int KXBSampleMLocal::updateTemplateStatus(const KXBEnvSample& sample) {
   if (!sample.config) return 0;
   Storage::Settings settings{m_shareClient};
   const bool configured = Storage::find(settings) == Storage::Lookup::Found;
-  bool available = configured;
+  // A storage a probe found down (the one this thread runs now, or the last one stored) is
+  // not asked about each image again: every look would wait for the same time-out.
+  bool available = configured && !settings.down && !KXBShareConnection::foundDown(settings.path);
   long long total = 0;
 
   const KXN::KXNEnvConfig config{KXBVEnvConfig(*sample.config)};
   KXBOptionalProperty<KXN::KXNVMDeviceList> devices;
   if (config.getDevices(devices) != 0 || !devices.isSpecified()) return 0;
-  if (configured)
+  if (available)
     for (const KXN::KXNVMDeviceSP& device : devices.get()) {
       if (!device || device->deviceType != 10) continue;
       std::string folder, file;

@@ -9,6 +9,7 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBMsgFactory.h"
+#include "kxb/KXBSecretMask.h"
 #include "kxb/KXBShareConnection.h"
 #include "kxb/KXNEnvConfig.h"
 #include "kxb/KXNShareConnection.h"
@@ -45,6 +46,7 @@ Lookup find(Settings& settings) {
     settings.user = share.user.isSpecified() ? share.user.get() : std::string();
     settings.password = share.password.isSpecified() ? share.password.get() : std::string();
     settings.writable = share.status.isSpecified() && share.status.get() == FileShareOnline;
+    settings.down = share.status.isSpecified() && share.status.get() == FileShareUnavailable;
     return Lookup::Found;
   }
   return notFound(Lookup::NotConfigured);
@@ -110,6 +112,15 @@ KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample, const Setting
   return KXBEnvSample(sample.guid, std::make_shared<KXN::KXNEnvConfig>(KXBVEnvConfig(config)));
 }
 
+std::string maskCredentials(const std::string& text) {
+  const std::string why = getErrorMessage();
+  Settings settings;
+  KXBSecretMask mask;
+  if (find(settings) == Lookup::Found) mask.add(settings.password);
+  setErrorMessageText(why);
+  return mask.apply(text);
+}
+
 KXBEnvSample withoutStorageCredentials(const KXBEnvSample& sample) {
   const std::string why = getErrorMessage();
   Settings settings;
@@ -157,9 +168,11 @@ bool storeTemplateConfig(const KXBEnvSample& sample, const Settings& settings, b
   }
   KXBShareConnection share(settings.client);
   if (share.connect(settings.path, settings.user, settings.password) != 0) return false;
-  // A listing that fails is how the share says the name is not there.
+  // Only the share's answer that the name is not there makes the folder: a listing that
+  // failed otherwise (a share too slow to answer in time) fails the store.
   bool there = false;
-  if (share.checkExistence(&there, name.get()) != 0 || !there) {
+  if (share.findEntry(&there, name.get()) != 0) return false;
+  if (!there) {
     if (share.createDir(name.get()) != 0) return false;
     if (createdFolder != nullptr) *createdFolder = true;
   }

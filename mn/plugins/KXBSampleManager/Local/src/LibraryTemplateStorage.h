@@ -25,6 +25,7 @@ struct Settings {
   std::string user;
   std::string password;  // secret
   bool writable = false; // the share's status is online
+  bool down = false;     // its last probe found it unavailable: nothing on it is looked at
 };
 
 enum class Lookup {
@@ -68,6 +69,11 @@ bool measureFile(const std::string& path, const Settings& settings, long long& s
 // and password equal to the storage's, and a location that carries them. Other
 // credentials stay. Returns whether something was dropped.
 bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings);
+
+// A text a node or smbclient wrote, as it may leave the server: every credential in it
+// masked (KXBSecretMask), the storage's password among them, looked up afresh (the one the
+// request handed on). The last-error text stays as it was.
+std::string maskCredentials(const std::string& text);
 
 // The sample as it may go to a client: without the storage's credentials. The sample's
 // configuration may be shared with others, so a changed one is a copy.

@@ -1,5 +1,6 @@
 #include "SampleStoreSteps.h"
 
+#include "LibraryTemplateStorage.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsError.h"
@@ -45,7 +46,7 @@ int refuseUnstorable(const KXBEnvConfig& config) {
 
 void setNodeFailure(int result, const std::string& nodeText) {
   setErrorMessageText(nodeText.empty() ? "The node did not carry out the request (" + std::to_string(result) + ")"
-                                       : nodeText);
+                                       : LibraryTemplateStorage::maskCredentials(nodeText));
 }
 
 KXBEnvTypeName typeOf(const KXBEnvConfig& config) {

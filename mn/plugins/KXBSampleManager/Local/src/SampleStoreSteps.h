@@ -40,9 +40,10 @@ std::string unstorableSetting(const KXBEnvConfig& config);
 // The same as a refusal: 0, or -1 with the last-error text naming the setting.
 int refuseUnstorable(const KXBEnvConfig& config);
 
-// The last-error text of a node's failed call: the node's own text, or one of ours when it
-// gave none (a time-out, an answer that could not be read), so no text of an earlier
-// step is answered for it.
+// The last-error text of a node's failed call: the node's own text with every credential
+// masked (a node may echo the storage's credentials it was handed, in its mount or
+// smbclient command line), or one of ours when it gave none (a time-out, an answer that
+// could not be read), so no text of an earlier step is answered for it.
 void setNodeFailure(int result, const std::string& nodeText);
 
 // A container sample's OS names its OS template: second text the template's name, third

@@ -2,6 +2,9 @@
 // and how a failure keeps the share and the database alike; the synchronisation from the
 // storage's files; the status rows; and the storage's credentials, which stay out of the
 // files, out of listed samples and away from images elsewhere.
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -376,6 +379,85 @@ TEST_F(LibraryTemplateStorageTest, StatusRowsFollowTheStorage) {
             0)
       << getErrorMessage();
   EXPECT_EQ(status(none.guid), (std::pair<int, long long>{0, 7}));
+}
+
+// smbclient as the library runs it, through a wrapper first on PATH that notes every command
+// and can answer the listing of a name (ls "name") with a time-out instead of the server.
+class WrappedClient {
+ public:
+  WrappedClient() {
+    std::string real;
+    for (std::string paths = std::getenv("PATH"); !paths.empty();) {
+      const std::size_t colon = paths.find(':');
+      const std::string candidate = paths.substr(0, colon) + "/smbclient";
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        real = candidate;
+        break;
+      }
+      paths = colon == std::string::npos ? std::string() : paths.substr(colon + 1);
+    }
+    m_dir = std::filesystem::temp_directory_path() / ("kxb-wrapped-smbclient-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_dir);
+    std::ofstream(m_dir / "smbclient") << "#!/bin/sh\n"
+                                       << "printf '%s\\n' \"$7\" >> '" << (m_dir / "commands").string() << "'\n"
+                                       << "case \"$7\" in 'ls \"'*) if [ -e '" << (m_dir / "slow").string()
+                                       << "' ]; then echo 'NT_STATUS_IO_TIMEOUT'; exit 1; fi;; esac\n"
+                                       << "exec '" << real << "' \"$@\"\n";
+    std::filesystem::permissions(m_dir / "smbclient", std::filesystem::perms::owner_all);
+    m_path = std::getenv("PATH");
+    ::setenv("PATH", (m_dir.string() + ":" + m_path).c_str(), 1);
+  }
+  ~WrappedClient() {
+    ::setenv("PATH", m_path.c_str(), 1);
+    std::filesystem::remove_all(m_dir);
+  }
+  // From now on a listing of a name times out.
+  void slowListings() { std::ofstream(m_dir / "slow") << "1"; }
+  // The commands run since the last call.
+  std::vector<std::string> commands() {
+    std::vector<std::string> lines;
+    std::ifstream in(m_dir / "commands");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(m_dir / "commands");
+    return lines;
+  }
+
+ private:
+  std::filesystem::path m_dir;
+  std::string m_path;
+};
+
+// A storage whose last probe found it down: its templates are unavailable at once, and the
+// server is not asked about any image.
+TEST_F(LibraryTemplateStorageTest, TemplatesOfAStorageFoundDownAreMarkedWithoutALook) {
+  storagePath = shares.userPath();
+  const KXBGUID storage = addStorage(storagePath, shares.user(), shares.password());
+  put("web\\d.hdd", "1234567");
+  const KXBEnvSample web = vmSample("web", {storedDisk(storagePath + "\\web\\d.hdd")});
+  store({web});
+  ASSERT_EQ(samples.updateTemplatesStatus(), 0) << getErrorMessage();
+  EXPECT_EQ(status(web.guid), (std::pair<int, long long>{1, 7}));
+
+  WrappedClient client;
+  KXBDiskImageLibraryLocal library{KXBAccessProviderSP()};
+  ASSERT_EQ(library.setFileShareStatus(storage, FileShareUnavailable), 0) << getErrorMessage();
+  ASSERT_EQ(samples.updateTemplatesStatus(), 0) << getErrorMessage();
+  EXPECT_EQ(status(web.guid), (std::pair<int, long long>{0, 0}));
+  EXPECT_EQ(client.commands(), std::vector<std::string>{});
+}
+
+// A share too slow to answer whether the template's folder is there fails the add: the
+// folder is not made on the guess that it is missing, and nothing is stored.
+TEST_F(LibraryTemplateStorageTest, AFolderListingThatTimedOutFailsTheAdd) {
+  useStorage();
+  WrappedClient client;
+  client.slowListings();
+  const KXBEnvSample web = vmSample("web", {});
+  KXBGUID unused;
+  EXPECT_NE(samples.add(web, &unused, true), 0);
+  EXPECT_NE(std::string(getErrorMessage()).find("NT_STATUS_IO_TIMEOUT"), std::string::npos) << getErrorMessage();
+  for (const std::string& command : client.commands()) EXPECT_EQ(command.rfind("mkdir", 0), std::string::npos) << command;
+  EXPECT_TRUE(stored({web.guid}).empty());
 }
 
 }  // namespace

@@ -26,7 +26,9 @@
 // its time-out (80 s) passed.
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,31 @@ class KXBShareConnection {
 
   static constexpr int kFailure = 10505;
 
+  // One time for all the share work the calling thread does while it lives: each smbclient
+  // run gets at most what is left of it (never more than its own 80 s), and once it is spent
+  // a run fails at once ("Timed out: ...") without starting smbclient. A request that probes
+  // a share and then looks at many files on it holds one, so a share that stopped answering
+  // costs it one time-out, not one per file; markDown tells the rest of the scope (foundDown)
+  // that the probe found the share down, so nothing on it is looked at again. Nests: an inner
+  // bound ends no later than the outer one, and what it marked ends with it. Lives on the
+  // stack of one thread.
+  class TimeBound {
+   public:
+    explicit TimeBound(std::chrono::milliseconds time);
+    ~TimeBound();
+    TimeBound(const TimeBound&) = delete;
+    TimeBound& operator=(const TimeBound&) = delete;
+
+    // The share path (as stored) did not answer its probe.
+    void markDown(const std::string& sharePath);
+
+   private:
+    std::optional<std::chrono::steady_clock::time_point> m_previous;
+    std::size_t m_marked;  // how many paths were marked down when the bound began
+  };
+  // Whether a bound of the calling thread marked this share path down.
+  static bool foundDown(const std::string& sharePath);
+
   explicit KXBShareConnection(const KXBShareClientSettings& client) : m_client(client) {}
   ~KXBShareConnection() { disconnect(); }
   KXBShareConnection(const KXBShareConnection&) = delete;
@@ -66,6 +93,11 @@ class KXBShareConnection {
   // *exists := whether a listing of the name shows an entry of exactly that name.
   // A name the share does not know makes the listing fail: 10505, not false.
   int checkExistence(bool* exists, const std::string& name);
+  // *exists := whether the name is there (an entry of exactly that name). A share that
+  // answers that the name is not there gives 0 and false, without a level-1 line; a listing
+  // that failed otherwise (the share did not answer in time, refused the login) is 10505,
+  // never "not there".
+  int findEntry(bool* exists, const std::string& name);
   // When the name exists, the share path moves into it.
   int changeDir(const std::string& name);
   // Creates the folder unless the name exists.

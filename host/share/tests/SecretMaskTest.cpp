@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "KXBSecretMask.h"
+#include "kxb/KXBSecretMask.h"
 
 namespace KXB {
 namespace {
@@ -32,6 +32,16 @@ TEST(KXBSecretMask, HidesPasswordsAndCredentialsAndNothingElse) {
       {"", "path '\\\\bob:pass word@nas\\isos' refused", "path '\\\\bob:***@nas\\isos' refused"},
       {"", "smb://bob:it's (a) \"<pw>\"@nas/isos", "smb://bob:***@nas/isos"},
       {"", "smb:\\bob:a b@nas and \\\\ann:c\td@h", "smb:\\bob:***@nas and \\\\ann:***@h"},
+      // A node's text that echoes its commands, with the request's password known or not.
+      {"PW",
+       "mount -t cifs //127.0.0.1/user -o username=root,password=PW failed; smbclient -U root%PW; "
+       "smb://root:PW@127.0.0.1/user",
+       "mount -t cifs //127.0.0.1/user -o username=root,password=*** failed; smbclient -U root%***; "
+       "smb://root:***@127.0.0.1/user"},
+      {"", "-o username=root,password=PW failed; then", "-o username=root,password=***"},
+      {"1", "export failed (password=1) on (root%1)", "export failed (password=***) on (root%***)"},
+      {"1", "root%12 and password=1", "root%12 and password=***"},
+      {"1", "password=12 and more", "password=***"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

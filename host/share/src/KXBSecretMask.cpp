@@ -1,9 +1,10 @@
-#include "KXBSecretMask.h"
+#include "kxb/KXBSecretMask.h"
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace KXB {
 
@@ -80,31 +81,53 @@ void hidePasswordElements(std::string& text) {
   }
 }
 
-// The value of a "password" key as a credentials file writes it ("password = ...", up to the
-// end of its line).
-void hidePasswordLines(std::string& text) {
+// Whether a known password stands whole at from: the text there is the password, and what
+// follows (if anything) is no letter or digit that would make it a longer word.
+std::size_t knownSecretAt(const std::string& text, std::size_t from, const std::vector<std::string>& secrets) {
+  std::size_t longest = 0;
+  for (const std::string& secret : secrets) {
+    if (secret.size() <= longest || text.compare(from, secret.size(), secret) != 0) continue;
+    const std::size_t end = from + secret.size();
+    if (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) continue;
+    longest = secret.size();
+  }
+  return longest;
+}
+
+// The value of a "password" key, as a credentials file writes it ("password = ...") or a
+// mount option list ("-o username=bob,password=..."): a known password of the request just
+// where it stands, anything else up to the end of its line (a value of unknown length).
+void hidePasswordLines(std::string& text, const std::vector<std::string>& secrets) {
   for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
     if (strncasecmp(text.c_str() + at, "password", 8) != 0 || (at > 0 && std::isalnum(static_cast<unsigned char>(text[at - 1]))))
       continue;
-    std::size_t eq = text.find_first_not_of(" \t", at + 8);
+    const std::size_t eq = text.find_first_not_of(" \t", at + 8);
     if (eq == std::string::npos || text[eq] != '=') continue;
     const std::size_t value = text.find_first_not_of(" \t", eq + 1);
     if (value == std::string::npos) continue;
-    const std::size_t end = std::min(text.find_first_of("\r\n", value), text.size());
-    if (end == value) continue;
-    text.replace(value, end - value, kMask);
-    at = value + 3;
+    std::size_t from = value;
+    std::size_t end = std::min(text.find_first_of("\r\n", value), text.size());
+    // A password may begin with a blank: look for it right after the '=' first.
+    if (const std::size_t known = knownSecretAt(text, eq + 1, secrets); known != 0) {
+      from = eq + 1;
+      end = from + known;
+    } else if (const std::size_t bare = knownSecretAt(text, value, secrets); bare != 0) {
+      end = value + bare;
+    }
+    if (end == from) continue;
+    text.replace(from, end - from, kMask);
+    at = from + 3;
   }
 }
 
 // A known password given after its user as "user%password" (smbclient's form): only where
-// the password is the whole rest of the token.
-void hideUserPercentPassword(std::string& text, const std::string& secret) {
+// the password stands whole ("-U bob%pw;" and "(bob%pw)" alike, never "bob%pwd").
+void hideUserPercentPassword(std::string& text, const std::vector<std::string>& secrets) {
   for (std::size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
-    if (at == 0 || isBound(text[at - 1]) || text.compare(at + 1, secret.size(), secret) != 0) continue;
-    const std::size_t end = at + 1 + secret.size();
-    if (end < text.size() && !isBound(text[end])) continue;
-    text.replace(at + 1, secret.size(), kMask);
+    if (at == 0 || isBound(text[at - 1])) continue;
+    const std::size_t known = knownSecretAt(text, at + 1, secrets);
+    if (known == 0) continue;
+    text.replace(at + 1, known, kMask);
   }
 }
 
@@ -116,8 +139,8 @@ void KXBSecretMask::add(const std::string& secret) {
 
 std::string KXBSecretMask::apply(std::string text) const {
   hidePasswordElements(text);
-  hidePasswordLines(text);
-  for (const std::string& secret : m_secrets) hideUserPercentPassword(text, secret);
+  hidePasswordLines(text, m_secrets);
+  hideUserPercentPassword(text, m_secrets);
   hideUserPasswords(text);
   hideCredentials(text);
   return text;
