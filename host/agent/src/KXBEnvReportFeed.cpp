@@ -9,6 +9,7 @@
 #include "kxb/KXBConfiguration.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvReport.h"
+#include "kxb/KXBOwnPackageList.h"
 #include "kxb/KXBReportEvents.h"
 #include "kxb/Log2.h"
 
@@ -35,12 +36,16 @@ int KXBEnvReportFeed::poll() {
   text << file.rdbuf();
   std::vector<KXBEnv> envs;
   KXBEnvReport::PackageLists packages;
+  std::vector<std::string> skippedPackages;
   std::string error;
-  if (!file || KXBEnvReport::parse(text.str(), envs, packages, error) != 0) {
+  if (!file || KXBEnvReport::parse(text.str(), envs, packages, skippedPackages, error) != 0) {
     KXB_LOG2("kxbagent").put(3, "[%s] environment report %s is not read: %s", __func__, m_path.c_str(),
                              error.empty() ? "cannot read the file" : error.c_str());
     return -1;
   }
+  for (const std::string& package : skippedPackages)
+    KXB_LOG2("kxbagent").put(3, "[%s] environment report %s: %s cannot be read and is skipped", __func__,
+                             m_path.c_str(), package.c_str());
   std::vector<KXBEnvCache::Change> changes;
   const int rc = m_cache.replaceAll(envs, &changes);
   KXB_LOG2("kxbagent").put(rc == 0 ? 4 : 3, "[%s] environment report %s: %zu environments, updaters gave %d",
@@ -58,23 +63,24 @@ int KXBEnvReportFeed::poll() {
                                __func__, m_path.c_str(), eid.toString().c_str());
   // A report without the management node's <packages> says nothing of them: they stay.
   if (const auto mine = packages.find(own); mine != packages.end()) m_reportedPackages = std::move(mine->second);
-  if (m_eventsStarted) {
-    publishEnvChanges(changes);
-    publishOwnPackages();
-  }
+  if (m_eventsStarted) publishEnvChanges(changes);
+  publishOwnPackages();
   return 1;
 }
 
 void KXBEnvReportFeed::startEvents() {
   std::lock_guard<std::mutex> lock(m_pollMutex);
   m_eventsStarted = true;
-  publishOwnPackages();
 }
 
 void KXBEnvReportFeed::publishOwnPackages() {
   if (!m_reportedPackages) return;
-  publishPackageListChanges(KXBConfiguration::getLocalEID(), m_toldPackages, *m_reportedPackages);
+  // Before the operators run nobody hears change sets: the package-list monitor starts by
+  // storing the whole list. From then on the change sets and the whole list move together,
+  // so one that reaches the monitor after it read the whole list only repeats it.
+  if (m_eventsStarted) publishPackageListChanges(KXBConfiguration::getLocalEID(), m_toldPackages, *m_reportedPackages);
   m_toldPackages = *m_reportedPackages;
+  KXBOwnPackageList::local().set(m_toldPackages);
 }
 
 void KXBEnvReportFeed::start(std::chrono::milliseconds interval) {

@@ -16,6 +16,7 @@ namespace KXB {
 namespace {
 
 constexpr int kPackageItemElement = 1295;
+constexpr const char* kPackageItemName = "_1295";  // the same element in the report's text
 
 // A child element of the report as a message of its own (the report's tree is pugixml's).
 int childMessage(const pugi::xml_node& child, KXBMessage& message) {
@@ -81,22 +82,28 @@ int readEnvironment(const pugi::xml_node& node, KXBEnv& env, std::string& why) {
   return 0;
 }
 
-// The <packages> element: package items 1295 as nodes list them (by type mark).
-int readPackages(const pugi::xml_node& packages, KXBPackageList& list, std::string& why) {
-  KXBMessage message;
+// The <packages> element: package items 1295 as nodes list them (by type mark). An item
+// that does not read is left out of the list, and skipped names it: one bad value must not
+// cost the node its other packages, nor the report its other environments.
+void readPackages(const pugi::xml_node& packages, KXBPackageList& list, std::vector<std::string>& skipped) {
   KXBPackageList read;
-  if (childMessage(packages, message) != 0) {
-    why = "<packages> cannot be read";
-    return -1;
-  }
-  const std::unique_ptr<KXBMessageIterator> it(message.getIterator());
-  if (it->getObject(read, KXBReaderDerivedList<int, KXBPackage, KXBPackage>(kPackageItemElement, KXBReaderOptional,
-                                                                            true)) != 0) {
-    why = "a package of <packages> cannot be read";
-    return -1;
+  int position = 0;
+  for (const pugi::xml_node item : packages.children(kPackageItemName)) {
+    ++position;
+    KXBMessage message;
+    KXBPackageList::value_type package;
+    if (childMessage(item, message) == 0) {
+      const std::unique_ptr<KXBMessageIterator> it(message.getIterator());
+      if (KXBReaderDerived<KXBPackage>(true)(*it, package) == 0) {
+        read.push_back(std::move(package));
+        continue;
+      }
+    }
+    const std::string name = item.child("name").text().as_string();
+    skipped.push_back("package " + std::to_string(position) + " of <packages> (" +
+                      (name.empty() ? std::string("without <name>") : name) + ")");
   }
   list = std::move(read);
-  return 0;
 }
 
 }  // namespace
@@ -108,6 +115,12 @@ int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, std::s
 
 int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages,
                         std::string& error) {
+  std::vector<std::string> skipped;
+  return parse(text, envs, packages, skipped, error);
+}
+
+int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages,
+                        std::vector<std::string>& skipped, std::string& error) {
   // The messages' reader first: it refuses what is not well-formed XML and says why.
   KXBMessage report;
   if (report.fromText(text) != 0) {
@@ -122,6 +135,7 @@ int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, Packag
   }
   std::vector<KXBEnv> read;
   PackageLists readPackageLists;
+  std::vector<std::string> skippedPackages;
   int position = 0;
   for (const pugi::xml_node node : document.document_element().children("environment")) {
     ++position;
@@ -129,15 +143,22 @@ int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, Packag
     KXBPackageList list;
     std::string why;
     const pugi::xml_node packageList = node.child("packages");
-    if (readEnvironment(node, env, why) != 0 || (packageList && readPackages(packageList, list, why) != 0)) {
+    if (readEnvironment(node, env, why) != 0) {
       error = "environment " + std::to_string(position) + ": " + why;
       return -1;
     }
-    if (packageList) readPackageLists.emplace(env.getEID(), std::move(list));
+    if (packageList) {
+      std::vector<std::string> unread;
+      readPackages(packageList, list, unread);
+      for (const std::string& package : unread)
+        skippedPackages.push_back("environment " + env.getEID().toString() + ": " + package);
+      readPackageLists.emplace(env.getEID(), std::move(list));
+    }
     read.push_back(std::move(env));
   }
   envs = std::move(read);
   packages = std::move(readPackageLists);
+  skipped = std::move(skippedPackages);
   return 0;
 }
 

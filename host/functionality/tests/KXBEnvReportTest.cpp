@@ -130,6 +130,31 @@ TEST(KXBEnvReportTest, PackageListsAreReadPerEnvironmentAndFormattedBack) {
   EXPECT_TRUE(templates.at(KXB::KXBEID(0, 2)).empty());
 }
 
+TEST(KXBEnvReportTest, APackageThatCannotBeReadIsSkippedAndNamed) {
+  const std::string text =
+      "<environments><environment><type>hwnode</type><eid>00000000-0000-0000-0000-000000000001</eid>"
+      "<status>6</status><packages>"
+      "<_1295 type=\"kx_template\"><name>centos-7</name><version>1</version></_1295>"
+      "<_1295 type=\"kx_template\"><name>mysql</name><second_flag>maybe</second_flag></_1295>"
+      "<_1295 type=\"kx_template\"><version>1</version><os_name>centos-7</os_name></_1295>"
+      "<_1295 type=\"kx_template\"><name>debian-12</name><version>1</version></_1295>"
+      "</packages></environment><environment><type>hwnode</type>"
+      "<eid>00000000-0000-0000-0000-000000000002</eid><status>6</status></environment></environments>";
+  std::vector<KXBEnv> envs;
+  KXBEnvReport::PackageLists packages;
+  std::vector<std::string> skipped;
+  std::string error;
+  ASSERT_EQ(0, KXBEnvReport::parse(text, envs, packages, skipped, error)) << error;
+  EXPECT_EQ(2u, envs.size());
+  const KXB::KXBPackageList& list = packages.at(KXB::KXBEID(0, 1));
+  ASSERT_EQ(2u, list.size());
+  EXPECT_EQ("centos-7", list[0]->name);
+  EXPECT_EQ("debian-12", list[1]->name);
+  EXPECT_EQ(skipped, (std::vector<std::string>{
+                         "environment 00000000-0000-0000-0000-000000000001: package 2 of <packages> (mysql)",
+                         "environment 00000000-0000-0000-0000-000000000001: package 3 of <packages> (without <name>)"}));
+}
+
 TEST(KXBEnvReportTest, RefusesWhatIsNotAReportAndSaysWhy) {
   const std::string eid = "<eid>00000000-0000-0000-0000-000000000001</eid>";
   const struct {
@@ -157,9 +182,6 @@ TEST(KXBEnvReportTest, RefusesWhatIsNotAReportAndSaysWhy) {
       {"<environments><environment><type>hemiradix</type>" + eid + "<status>6</status><configuration>"
        "<Type>taluvenco</Type></configuration></environment></environments>",
        "environment 1: <configuration> has <Type> taluvenco, the environment is a hemiradix"},
-      {"<environments><environment><type>hwnode</type>" + eid + "<status>6</status><packages><_1295>"
-       "<version>1</version></_1295></packages></environment></environments>",
-       "environment 1: a package of <packages> cannot be read"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -11,7 +11,10 @@
 // a slave's events would (kxb/KXBReportEvents.h): a status event per environment added,
 // changed or removed, and the change sets of the management node's own package list, the
 // <packages> of its environment (the report's environment whose id is the host's own;
-// without <packages> the list is left as it was).
+// without <packages> the list is left as it was). Every read, from the first on, also
+// sets that whole list (kxb/KXBOwnPackageList.h), which the package-list monitor stores at
+// its start and again after a change set it could not store: told is not yet stored.
+// A package that cannot be read is skipped and logged; the rest of the report is read.
 //
 // Lifetime: the feed calls updaters that live in plug-ins; stop it (or destroy it) before
 // the plug-ins' fini exports run.
@@ -44,8 +47,7 @@ class KXBEnvReportFeed {
   // report (logged once per change).
   int poll();
 
-  // From now on reads publish their changes; tells the management node's package list as
-  // it stands (all of it, the first time). Call it once the operators have subscribed.
+  // From now on reads publish their changes. Call it once the operators have subscribed.
   void startEvents();
 
   // Polls on a watcher thread of its own, every interval, until stop().

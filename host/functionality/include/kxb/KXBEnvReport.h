@@ -40,9 +40,12 @@ class KXBEnvReport {
 
   // Reads a whole report. Returns 0 and the environments in report order (and their
   // package lists); -1 and a reason naming the environment (by position, 1 first) and what
-  // is wrong, envs and packages untouched.
+  // is wrong, envs and packages untouched. A package of <packages> that cannot be read is
+  // left out of its list, and skipped gets a text naming its environment and it.
   static int parse(std::string_view text, std::vector<KXBEnv>& envs, std::string& error);
   static int parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages, std::string& error);
+  static int parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages,
+                   std::vector<std::string>& skipped, std::string& error);
   // The report text of envs (indented) with the container-template packages of packages,
   // which parse reads back to the same environments and templates.
   static std::string format(const std::vector<KXBEnv>& envs, const PackageLists& packages = {});

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "PackageListMonitor/CatalogueWrites.h"
 #include "kxb/KXBConfiguration.h"
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/Log2.h"
@@ -20,9 +19,11 @@ using PackageListMonitor::NodeTableSP;
 // Applies a change set of the management node's own list as it comes.
 class MNPackageListMonitorOperator::packageListReceiver : public KXBReceiver<KXBPackageListModificationData> {
  public:
-  void handleEvent(const KXBPackageListModificationData& change) override {
-    if (!change.packages.empty()) PackageListMonitor::applyOwnChange(change);
-  }
+  explicit packageListReceiver(NodeTableSP state) : state_(std::move(state)) {}
+  void handleEvent(const KXBPackageListModificationData& change) override { state_->onOwnChange(change); }
+
+ private:
+  NodeTableSP state_;
 };
 
 class MNPackageListMonitorOperator::envEventReceiver : public KXBReceiver<KXBEnvStatusEvent> {
@@ -52,7 +53,8 @@ void MNPackageListMonitorOperator::synchronizeNodeHandler::handleError(const KXB
 
 void MNPackageListMonitorOperator::init() {
   KXBOperatorAsyncPrototype::init();
-  state_ = new NodeTable(getLocalAccess(), getEventLoop(), new packageListReceiver);
+  state_ = new NodeTable(getLocalAccess(), getEventLoop());
+  state_->setPackageListReceiver(new packageListReceiver(state_));
   statusReceiver_ = new envEventReceiver(state_);
   boost::intrusive_ptr<EnvEventSubscriber> subscriber(new EnvEventSubscriber(EID_INVALID, getLocalAccess(), false));
   subscriber->subscribe(statusReceiver_, 0);

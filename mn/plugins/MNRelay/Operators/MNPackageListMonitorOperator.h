@@ -5,6 +5,9 @@
 //   - the management node's own package-list events, applied as they come;
 //   - a 15-second timer: every node still marked as owing a full synchronisation is sent
 //     "synchronize_slave" of "kxgpkgmonitor"; its answer replaces the node's deployments.
+//     The management node is asked nothing: its whole list, as the host last told it,
+//     replaces its deployments (at the first pass, and after a change set that could not
+//     be stored).
 // Beside it, in PackageListMonitor/: the node table (NodeTable), the answer's reader
 // (SlavePackageListReader) and the catalogue writes (CatalogueWrites).
 //

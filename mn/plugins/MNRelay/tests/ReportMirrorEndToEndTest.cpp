@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "MirrorTestRows.h"
+#include "ReportHostTest.h"
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBTempFolder.h"
@@ -51,31 +52,9 @@ std::string device(const std::string& kind, const std::string& fields = "") {
   return "<Device><Kind>" + kind + "</Kind>" + fields + "</Device>";
 }
 
-class ReportMirrorEndToEndTest : public ::testing::Test {
+class ReportMirrorEndToEndTest : public ReportHostTest {
  protected:
-  void writeReport(const std::string& environments) {
-    // Written aside and renamed: the watcher never sees half a file.
-    std::ofstream(reportPath_ + ".new") << "<environments>" << environments << "</environments>";
-    std::rename((reportPath_ + ".new").c_str(), reportPath_.c_str());
-  }
-  void startHost() {
-    host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"},
-                                      EndToEnd::reportSection("envs.xml") + "<group><eid>" + kManagementNode +
-                                          "</eid></group>"));
-  }
-  // The watcher reads the file about once a second and the mirror follows on the host's
-  // threads: wait for the outcome, not for a time.
-  static bool eventually(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return done();
-  }
-
-  KXBTestDatabase database_;
-  KXBTempFolder folder_{"kxbreportmirror"};
-  const std::string reportPath_ = folder_.file("envs.xml");
-  KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY};
+  ReportMirrorEndToEndTest() : ReportHostTest("kxbreportmirror", kManagementNode) {}
 };
 
 TEST_F(ReportMirrorEndToEndTest, ADeviceOfAnUnknownKindCostsTheMachineNoOtherDevice) {

@@ -1,11 +1,14 @@
 #include "NodeTable.h"
 
 #include <memory>
+#include <optional>
 
+#include "CatalogueWrites.h"
 #include "MNPackageListMonitorOperator.h"
 #include "SlavePackageListReader.h"
 #include "kxb/KXBConfiguration.h"
 #include "kxb/KXBEnvCache.h"
+#include "kxb/KXBOwnPackageList.h"
 #include "kxb/KXBRawRequestAgent.h"
 #include "kxb/KXBToken.h"
 #include "kxb/KXGEnv.h"
@@ -56,9 +59,13 @@ bool hasTaluvenco(const KXBEID& eid) {
 
 }  // namespace
 
-NodeTable::NodeTable(KXBAccessProviderSP access, KXBEventLoopPrototype& loop,
-                     boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> packageListReceiver)
-    : access_(std::move(access)), loop_(loop), packageListReceiver_(std::move(packageListReceiver)) {}
+NodeTable::NodeTable(KXBAccessProviderSP access, KXBEventLoopPrototype& loop)
+    : access_(std::move(access)), loop_(loop) {}
+
+void NodeTable::setPackageListReceiver(boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> receiver) {
+  std::lock_guard lock(mutex_);
+  packageListReceiver_ = std::move(receiver);
+}
 
 void NodeTable::addNode(const KXBEID& eid) {
   const KXBEID key = eid.isValid() ? eid : KXBConfiguration::getLocalEID();
@@ -81,20 +88,30 @@ void NodeTable::addNode(const KXBEID& eid) {
   stopEntry(Entry{subscriber, false});
 }
 
-void NodeTable::stopEntry(const Entry& entry) const {
+void NodeTable::stopEntry(const Entry& entry) {
   if (!entry.subscriber) return;
+  boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> receiver;
+  {
+    std::lock_guard lock(mutex_);
+    receiver = packageListReceiver_;
+  }
   entry.subscriber->stop();
-  entry.subscriber->unsubscribe(packageListReceiver_);
+  entry.subscriber->unsubscribe(receiver);
 }
 
 boost::intrusive_ptr<PackageListSubscriber> NodeTable::startPackageListMonitor() {
+  boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> receiver;
+  {
+    std::lock_guard lock(mutex_);
+    receiver = packageListReceiver_;
+  }
   KXBAgentConnectionInfo info(EID_INVALID);
   boost::intrusive_ptr<PackageListSubscriber> subscriber(new PackageListSubscriber(EID_INVALID, access_, false, &info));
-  subscriber->subscribe(packageListReceiver_, 0);
+  subscriber->subscribe(receiver, 0);
   if (const int rc = subscriber->start(); rc != 0) {
     KXB_LOG2("MNRelay").put(1, "[%s]: packageListSubscriber_type::start failed with %d.", "startPackageListMonitor",
                             rc);
-    subscriber->unsubscribe(packageListReceiver_);
+    subscriber->unsubscribe(receiver);
     return nullptr;
   }
   return subscriber;
@@ -147,9 +164,31 @@ void NodeTable::setMarked(const KXBEID& node, bool marked) {
   if (found != nodes_.end()) found->second.marked = marked;
 }
 
+void NodeTable::onOwnChange(const KXBPackageListModificationData& change) {
+  if (change.packages.empty()) return;
+  const KXBEID own = KXBConfiguration::getLocalEID();
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = nodes_.find(own);
+    // Marked: the next pass stores the whole list, this change with it.
+    if (!connected_ || found == nodes_.end() || found->second.marked) return;
+  }
+  if (applyOwnChange(change) != 0) setMarked(own, true);
+}
+
+int NodeTable::storeOwnPackages(const KXBEID& own) {
+  std::optional<KXBPackageList> list = KXBOwnPackageList::local().get();
+  if (!list) return 0;  // never told: what is stored stays
+  KXBPackageListModificationData whole;
+  whole.action = KXBPackageListModificationData::Add;
+  whole.node = own;
+  whole.packages = std::move(*list);
+  return replaceNodeDeployments(own, whole);
+}
+
 int NodeTable::sendSynchronizePackageList(const KXBEID& eid) {
-  // The management node's own list comes through its subscription.
-  if (eid == KXBConfiguration::getLocalEID()) return 0;
+  // The management node's own list is the host's: no request.
+  if (eid == KXBConfiguration::getLocalEID()) return storeOwnPackages(eid);
   KXBTokenHolder asAgent(KXBToken::getAgentToken());
   KXBRawRequestAgent agent(eid, access_);
   {
@@ -188,6 +227,8 @@ void NodeTable::disconnect(const boost::intrusive_ptr<KXBReceiver<KXBEnvStatusEv
   }
   for (const auto& [eid, entry] : nodes) stopEntry(entry);
   if (timer) loop_.delHandler(timer);
+  std::lock_guard lock(mutex_);
+  packageListReceiver_.reset();  // it holds the table
 }
 
 }  // namespace KXB::PackageListMonitor

@@ -2,6 +2,13 @@
 // the node table (each node's mark: it owes a full synchronisation), the management
 // node's own package-list subscription, the status subscription and the pass timer.
 //
+// The management node synchronises itself: its entry is marked at start and again when a
+// change set of its own list could not be stored; a pass then stores the whole list the
+// host last told (kxb/KXBOwnPackageList.h), and the change sets that come meanwhile are
+// left to that pass. A change set that arrives after the pass read the list only repeats
+// what it holds, which the catalogue takes as it is (adding a deployment that exists
+// updates it).
+//
 // Lifetime and threads: counted; the operator, its receivers, the timer and the request
 // handlers hold it, so an outcome that arrives after disconnect finds it, marked
 // disconnected, and does nothing. Callbacks run on the host's event loop one at a time;
@@ -31,9 +38,10 @@ inline constexpr int kAttemptsEnd = 312;
 
 class NodeTable : public KXBRefCounter {
  public:
-  // packageListReceiver: what the management node's own package-list events go to.
-  NodeTable(KXBAccessProviderSP access, KXBEventLoopPrototype& loop,
-            boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> packageListReceiver);
+  NodeTable(KXBAccessProviderSP access, KXBEventLoopPrototype& loop);
+  // What the management node's own package-list events go to; before the first addNode.
+  // It may hold the table: disconnect lets it go.
+  void setPackageListReceiver(boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> receiver);
 
   // Adds a running node that hosts containers, marked (EID_INVALID: the management node,
   // with its own package-list subscription). A node held already stays as it is.
@@ -44,6 +52,8 @@ class NodeTable : public KXBRefCounter {
   void pass();
   // The outcome of a node's synchronisation: marked again or not.
   void setMarked(const KXBEID& node, bool marked);
+  // A change set of the management node's own list: stored now, or at the next pass.
+  void onOwnChange(const KXBPackageListModificationData& change);
 
   // The status subscription and the timer, for disconnect to end.
   void started(boost::intrusive_ptr<EnvEventSubscriber> subscriber, KXBTimeoutHandlerSP timer);
@@ -57,17 +67,19 @@ class NodeTable : public KXBRefCounter {
   };
 
   std::vector<KXBEID> markedNodes();
-  void stopEntry(const Entry& entry) const;
+  void stopEntry(const Entry& entry);
   boost::intrusive_ptr<PackageListSubscriber> startPackageListMonitor();
-  // Sends "synchronize_slave" to the node; 0 when it left.
+  // Sends "synchronize_slave" to the node; 0 when it left. The management node's own
+  // list is stored at once instead; 0 when stored.
   int sendSynchronizePackageList(const KXBEID& eid);
+  int storeOwnPackages(const KXBEID& own);
 
   const KXBAccessProviderSP access_;
   KXBEventLoopPrototype& loop_;  // the operator's; closed by the host at detach
-  const boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> packageListReceiver_;
   std::mutex mutex_;
   bool connected_ = true;                                      // guarded by mutex_
   std::map<KXBEID, Entry> nodes_;                              // guarded by mutex_
+  boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> packageListReceiver_;  // guarded by mutex_
   boost::intrusive_ptr<EnvEventSubscriber> statusSubscriber_;  // guarded by mutex_
   KXBTimeoutHandlerSP timer_;                                  // guarded by mutex_
 };
