@@ -1,7 +1,7 @@
 // "kxbpkgmonitor": keeps the template catalogue current for the management node and every
 // slave of its group that runs containers. It has no commands; it is driven by
-//   - environment-status events: a node that starts running is added to the node table,
-//     one that stops or goes away is removed;
+//   - environment-status events: a node of the group that starts running is added to the
+//     node table, one that stops or goes away is removed;
 //   - the management node's own package-list events, applied as they come;
 //   - a 15-second timer: every node still marked as owing a full synchronisation is sent
 //     "synchronize_slave" of "kxgpkgmonitor"; its answer replaces the node's deployments.

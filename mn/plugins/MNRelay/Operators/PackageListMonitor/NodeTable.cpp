@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "CatalogueWrites.h"
 #include "MNPackageListMonitorOperator.h"
@@ -73,6 +74,7 @@ void NodeTable::addNode(const KXBEID& eid) {
     std::lock_guard lock(mutex_);
     if (!connected_ || nodes_.count(key)) return;
   }
+  if (!inGroup(key)) return;
   boost::intrusive_ptr<PackageListSubscriber> subscriber;
   if (!eid.isValid()) {
     subscriber = startPackageListMonitor();
@@ -86,6 +88,22 @@ void NodeTable::addNode(const KXBEID& eid) {
     }
   }
   stopEntry(Entry{subscriber, false});
+}
+
+bool NodeTable::inGroup(const KXBEID& key) {
+  if (key == KXBConfiguration::getLocalEID()) return true;
+  std::set<KXBEID, KXBEnvIDComparator> slaves;
+  KXBConfiguration::getLocalConfig().getGroupSlaves(slaves);
+  if (slaves.count(key)) return true;
+  bool first = false;
+  {
+    std::lock_guard lock(mutex_);
+    first = outsiders_.insert(key).second;
+  }
+  if (first)
+    KXB_LOG2("MNRelay").put(Log2::Notice, "[%s]: node %s is not in the group: its package list is not followed.",
+                            "addNode", key.toString().c_str());
+  return false;
 }
 
 void NodeTable::stopEntry(const Entry& entry) {

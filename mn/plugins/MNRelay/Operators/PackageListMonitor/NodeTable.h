@@ -9,6 +9,9 @@
 // what it holds, which the catalogue takes as it is (adding a deployment that exists
 // updates it).
 //
+// Only nodes of the group are asked: a node that runs elsewhere, which the environment
+// report may well describe, would refuse every request.
+//
 // Lifetime and threads: counted; the operator, its receivers, the timer and the request
 // handlers hold it, so an outcome that arrives after disconnect finds it, marked
 // disconnected, and does nothing. Callbacks run on the host's event loop one at a time;
@@ -18,6 +21,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "kxb/KXBAccessProviderPrototype.h"
@@ -43,8 +47,9 @@ class NodeTable : public KXBRefCounter {
   // It may hold the table: disconnect lets it go.
   void setPackageListReceiver(boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> receiver);
 
-  // Adds a running node that hosts containers, marked (EID_INVALID: the management node,
-  // with its own package-list subscription). A node held already stays as it is.
+  // Adds a running node of the group that hosts containers, marked (EID_INVALID: the
+  // management node, with its own package-list subscription). A node held already stays
+  // as it is; one outside the group is left out (noticed once).
   void addNode(const KXBEID& eid);
   // Follows a node's new status: one that leaves is taken out, one that runs is added.
   void onStatus(const KXBEnvStatusEvent& event);
@@ -67,6 +72,7 @@ class NodeTable : public KXBRefCounter {
   };
 
   std::vector<KXBEID> markedNodes();
+  bool inGroup(const KXBEID& key);
   void stopEntry(const Entry& entry);
   boost::intrusive_ptr<PackageListSubscriber> startPackageListMonitor();
   // Sends "synchronize_slave" to the node; 0 when it left. The management node's own
@@ -79,6 +85,7 @@ class NodeTable : public KXBRefCounter {
   std::mutex mutex_;
   bool connected_ = true;                                      // guarded by mutex_
   std::map<KXBEID, Entry> nodes_;                              // guarded by mutex_
+  std::set<KXBEID> outsiders_;                                 // noticed already; guarded by mutex_
   boost::intrusive_ptr<KXBReceiver<KXBPackageListModificationData>> packageListReceiver_;  // guarded by mutex_
   boost::intrusive_ptr<EnvEventSubscriber> statusSubscriber_;  // guarded by mutex_
   KXBTimeoutHandlerSP timer_;                                  // guarded by mutex_
