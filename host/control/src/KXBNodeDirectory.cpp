@@ -1,11 +1,15 @@
 #include "kxb/KXBNodeDirectory.h"
 
+#include <string>
+
 #include "kxb/KXBEventConnection.h"
 #include "kxb/KXBLocalNodeTransport.h"
 
 namespace KXB {
 
 boost::intrusive_ptr<KXBEventConnection> KXBNodeTransport::connectEvents(KXBEventLoopPrototype&) { return {}; }
+
+std::string KXBNodeTransport::address() const { return {}; }
 
 KXBNodeDirectory& KXBNodeDirectory::instance() {
   static KXBNodeDirectory* directory = new KXBNodeDirectory;  // never destroyed
@@ -53,6 +57,17 @@ KXBNodeTransportSP KXBNodeDirectory::transportFor(const KXBEID& eid) const {
   std::lock_guard lock(mutex_);
   const auto found = slaves_.find(eid);
   return found == slaves_.end() ? nullptr : found->second;
+}
+
+std::string KXBNodeDirectory::describe(const KXBEID& eid) const {
+  const bool own = isLocal(eid);
+  const KXBEID id = own ? localEID() : eid;
+  std::string text = "node " + id.toString();
+  if (own) return text + " (this host)";
+  const KXBNodeTransportSP transport = transportFor(eid);
+  if (!transport) return text + " (not in the group)";
+  const std::string address = transport->address();
+  return address.empty() ? text : text + " at " + address;
 }
 
 void KXBNodeDirectory::shutdown() {

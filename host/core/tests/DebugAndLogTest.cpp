@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -139,6 +140,23 @@ TEST(LogSinkTest, WritesToAFile) {
   EXPECT_NE(line.find("[1] KXBCore"), std::string::npos) << line;
   EXPECT_NE(line.find("to the file 9\n"), std::string::npos) << line;
   EXPECT_EQ(KXB::LogSink::openFile("/nonexistent-dir/x.log"), -1);
+  std::remove(path.c_str());
+}
+
+TEST(LogSinkTest, AnEntryIsOnePhysicalLineNamingItsSourceWithinTheProject) {
+  std::string path = ::testing::TempDir() + "kxb-log-sink-line-test.log";
+  std::remove(path.c_str());
+  ASSERT_EQ(KXB::LogSink::openFile(path), 0);
+  KXB_LOG2("KXBCore").put(3, "output 'session setup failed\r\n\tNT_STATUS\x01\x7f' end");
+  KXB::LogSink::useStderr();
+  std::ifstream in(path);
+  std::vector<std::string> written;
+  for (std::string line; std::getline(in, line);) written.push_back(line);
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_NE(written[0].find(" host/core/tests/DebugAndLogTest.cpp:"), std::string::npos) << written[0];
+  EXPECT_EQ(written[0].find(__FILE__), std::string::npos) << "no build machine's folder: " << written[0];
+  EXPECT_NE(written[0].find("output 'session setup failed\\r\\n\\tNT_STATUS\\x01\\x7f' end"), std::string::npos)
+      << written[0];
   std::remove(path.c_str());
 }
 

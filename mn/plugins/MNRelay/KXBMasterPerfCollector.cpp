@@ -43,7 +43,7 @@ class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype
   KXBMasterPerfDataSlaveOperator()
       : KXBMasterPerfDataOperatorPrototype("performance history's 2-minute"),
         collector_(boost::make_shared<SlaveCollector>(this, kLeafRate, kSlaveCleaningRate, kSlots)) {
-    KXB_LOG2("MNRelay").put(4, "Calling");
+    KXB_LOG2("MNRelay").put(6, "Calling");
     collector_->setWorker(worker());  // the answers' rows are written where the ticks run
     collector_->setBeforeCollect([](std::time_t now) { KXBPerfTreeCatchUp::instance().catchUp(now); });
   }
@@ -69,7 +69,7 @@ class KXBMasterPerfDataSlaveOperator : public KXBMasterPerfDataOperatorPrototype
 class KXBMasterPerfDataDBOperator : public KXBMasterPerfDataOperatorPrototype {
  public:
   KXBMasterPerfDataDBOperator() : KXBMasterPerfDataOperatorPrototype("performance history's level tree") {
-    KXB_LOG2("MNRelay").put(4, "%s", "KXBMasterPerfDataDBOperator");
+    KXB_LOG2("MNRelay").put(6, "%s", "KXBMasterPerfDataDBOperator");
     const DBCollector::Handle leaf(
         new DBCollector(this, kLeafRate, DBCollector::kNeverClean, kSlots));
     root_.reset(new DBCollector(this, kRootRate, DBCollector::kNeverClean, kRootSlots));

@@ -56,6 +56,7 @@ class KXBUnixNodeTransport : public KXBNodeTransport {
   bool waitForIdle(std::chrono::milliseconds timeout);
 
   const std::string& socketPath() const noexcept { return socketPath_; }
+  std::string address() const override { return socketPath_; }
 
   static constexpr const char* kEventsOperator = "kxbevents";
   static constexpr const char* kEventsCommand = "events";

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "kxb/KXBGUID.h"
@@ -33,6 +34,9 @@ class KXBNodeDirectory {
   std::vector<KXBEID> slaves() const;
   // The own node's transport for the own ids, the slave's for a slave, else null.
   KXBNodeTransportSP transportFor(const KXBEID& eid) const;
+  // How the log names a node: "node <id> at <socket>" for a slave, "node <id> (this host)"
+  // for the own node, "node <id> (not in the group)" otherwise.
+  std::string describe(const KXBEID& eid) const;
 
   // Shuts every transport down (see KXBNodeTransport::shutdown) and forgets the slaves.
   void shutdown();

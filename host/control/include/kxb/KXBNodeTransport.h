@@ -57,6 +57,9 @@ class KXBNodeTransport : public virtual KXBRefCounter {
   // A connection carrying the node's events, delivered on loop; null when the node serves
   // none. The base serves none.
   virtual boost::intrusive_ptr<KXBEventConnection> connectEvents(KXBEventLoopPrototype& loop);
+  // Where the node is reached (a socket's path), as the log names it; empty for the own
+  // node in-process. The base has none.
+  virtual std::string address() const;
   // Fails every request in flight with kNodeCancelled and refuses new ones with
   // kNodeUnreachable; returns when no reply of the transport is running.
   virtual void shutdown() = 0;

@@ -1,6 +1,7 @@
 // LogSink: where Log2 messages go. One sink per process, shared by the host and every
 // plug-in (they share this library). It writes one line per message to stderr (the
-// default) or to a log file, drops messages above the level threshold, and passes each
+// default) or to a log file (control characters escaped, so an entry never spans lines;
+// source files named relative to the project), drops messages above the level threshold, and passes each
 // written message to an optional capture hook, which tests use to see what was logged.
 // Thread-safe: every member may be called from any thread; writes are serialised so
 // lines never interleave. The capture hook runs under the sink's lock: it must not log.

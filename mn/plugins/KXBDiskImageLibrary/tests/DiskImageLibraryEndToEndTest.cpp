@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,6 +114,35 @@ TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathAtOnceRegisterItOnce) {
   const std::string share = valueIn(listed.out, "_1010");
   EXPECT_EQ(listed.out.find("<_1010>", listed.out.find(share) + share.size()), std::string::npos)
       << "one share: " << listed.out;
+}
+
+// A wrong password or a host that does not exist is the client's mistake: told in the
+// answer, logged as a warning, never as an error of the host; and smbclient's output, line
+// breaks and all, stays inside its one log entry.
+TEST_F(DiskImageLibraryEndToEndTest, AClientsWrongPasswordOrUnknownHostIsNoErrorOfTheHost) {
+  const struct Case {
+    std::string path, credentials, says;
+  } cases[] = {
+      {shares_.userPath(), "<_2253>" + shares_.user() + "</_2253><_2254>not the password</_2254>", "bad password"},
+      {"\\\\kxb-no-such-host.invalid\\isos", "", "Failed to connect"},
+  };
+  for (const Case& c : cases) {
+    const KXB::KXBProgramRun added =
+        ctl("add_file_share", "<body><_2251><_1011>isos</_1011><_2252>" + c.path + "</_2252>" + c.credentials +
+                                  "<_2257>4</_2257></_2251><_1495>true</_1495></body>");
+    EXPECT_EQ(added.exitCode, 1) << added.out << added.err;
+    EXPECT_THAT(added.out, HasSubstr(c.says));
+  }
+  EXPECT_EQ(host_->stop(), 0) << host_->diagnostics();
+  EXPECT_THAT(host_->errorLogLines(), ::testing::IsEmpty());
+  std::ifstream log(host_.state() + "/kxbagent.log");
+  const std::regex entry(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d\] .*)");
+  int warnings = 0;
+  for (std::string line; std::getline(log, line);) {
+    EXPECT_TRUE(std::regex_match(line, entry)) << "a line that is no entry: " << line;
+    warnings += line.find(" [3] ") != std::string::npos;
+  }
+  EXPECT_GE(warnings, 2);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <set>
 
 #include "kxb/KXBConfiguration.h"
+#include "kxb/KXBFailureStreaks.h"
+#include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/Log2.h"
 
@@ -10,6 +12,13 @@ namespace KXB {
 
 namespace {
 constexpr unsigned kPassSeconds = 15;
+
+// The nodes whose synchronisation fails now: a node that is down fails at every pass, and
+// is named when that starts and when it ends.
+KXBFailureStreaks& failingNodes() {
+  static KXBFailureStreaks* streaks = new KXBFailureStreaks;  // handlers may outlive the plug-in's statics
+  return *streaks;
+}
 }  // namespace
 
 using PackageListMonitor::EnvEventSubscriber;
@@ -44,10 +53,20 @@ class MNPackageListMonitorOperator::synchronizeNodeMonitor : public KXBTimeoutHa
   NodeTableSP state_;
 };
 
-void MNPackageListMonitorOperator::synchronizeNodeHandler::handleOk() { state_->setMarked(node_, false); }
+void MNPackageListMonitorOperator::synchronizeNodeHandler::handleOk() {
+  if (failingNodes().succeeded(node_.toString()))
+    KXB_LOG2("MNRelay").put(Log2::Notice, "[%s]: %s: package list synchronised", "handleOk",
+                            KXBNodeDirectory::instance().describe(node_).c_str());
+  state_->setMarked(node_, false);
+}
 
 void MNPackageListMonitorOperator::synchronizeNodeHandler::handleError(const KXBRequestErrorData& error) {
-  KXB_LOG2("MNRelay").put(1, "[%s]: error \"%s\", code %d.", "handleError", error.message.c_str(), error.code);
+  // The node's failure, not the host's: a warning when it starts, trace while it lasts.
+  const bool first = failingNodes().failed(node_.toString());
+  const bool last = error.code == PackageListMonitor::kAttemptsEnd;
+  KXB_LOG2("MNRelay").put(first || last ? Log2::Warning : Log2::Trace, "[%s]: %s: error \"%s\", code %d; %s.",
+                          "handleError", KXBNodeDirectory::instance().describe(node_).c_str(), error.message.c_str(),
+                          error.code, last ? "no more attempts" : "asked again at each pass");
   state_->setMarked(node_, error.code != PackageListMonitor::kAttemptsEnd);
 }
 

@@ -7,12 +7,12 @@
 namespace KXB {
 
 void KXBMasterPerfDataOperatorPrototype::init() {
-  KXB_LOG2(KXB_COMPONENT).put(4, "%s", "init");
+  KXB_LOG2(KXB_COMPONENT).put(6, "%s", "init");
   KXBPeriodicOperatorPrototype::init();
 }
 
 void KXBMasterPerfDataOperatorPrototype::disconnect(AccesserHandle accesser) {
-  KXB_LOG2(KXB_COMPONENT).put(4, "%s", "disconnect");
+  KXB_LOG2(KXB_COMPONENT).put(6, "%s", "disconnect");
   KXBPeriodicOperatorPrototype::disconnect(accesser);
 }
 

@@ -17,7 +17,7 @@ KXBPerfDataCollectorPrototypeT<Record>::KXBPerfDataCollectorPrototypeT(KXBOperat
                                                                        std::time_t cleaningRate,
                                                                        std::size_t samplingNumber)
     : operator_(op), samplingRate_(samplingRate), cleaningRate_(cleaningRate), samplingNumber_(samplingNumber) {
-  KXB_LOG2(KXB_COMPONENT).put(4, "sampling rate = %ld, cleaning rate = %ld, sampling number = %zu",
+  KXB_LOG2(KXB_COMPONENT).put(6, "sampling rate = %ld, cleaning rate = %ld, sampling number = %zu",
                               static_cast<long>(samplingRate_), static_cast<long>(cleaningRate_), samplingNumber_);
   nextClean_ = cleaningRate_ * (clockSeconds() / cleaningRate_ + 1);
 }

@@ -80,14 +80,14 @@ typename KXBPerfDataDBCollector<Record>::Handle KXBPerfDataDBCollector<Record>::
 
 template <class Record>
 void KXBPerfDataDBCollector<Record>::addChild(const Handle& child) {
-  KXB_LOG2(KXB_COMPONENT).put(4, "%s: id=%ld", "addChild", static_cast<long>(this->id()));
+  KXB_LOG2(KXB_COMPONENT).put(6, "%s: id=%ld", "addChild", static_cast<long>(this->id()));
   removeChild(child);
   children_[static_cast<long>(child->id())] = child;
 }
 
 template <class Record>
 void KXBPerfDataDBCollector<Record>::removeChild(const Handle& child) {
-  KXB_LOG2(KXB_COMPONENT).put(4, "%s: id=%ld", "removeChild", static_cast<long>(this->id()));
+  KXB_LOG2(KXB_COMPONENT).put(6, "%s: id=%ld", "removeChild", static_cast<long>(this->id()));
   const auto found = children_.find(static_cast<long>(child->id()));
   if (found == children_.end()) return;
   const Handle removed = found->second;

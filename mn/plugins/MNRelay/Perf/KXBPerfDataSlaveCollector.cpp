@@ -9,6 +9,7 @@
 #include "KXBPerfDataRow.h"
 #include "kxb/KXBConfiguration.h"
 #include "kxb/KXBEnvCache.h"
+#include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBPerfMonAgent.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -23,6 +24,9 @@
 namespace KXB {
 
 namespace {
+
+// How the log names a node: its id and socket.
+std::string describe(const KXBEID& node) { return KXBNodeDirectory::instance().describe(node); }
 
 KXBEIDList groupSlaves() {
   KXBEIDList slaves;
@@ -81,7 +85,7 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
   using Collector = KXBPerfDataSlaveCollector<Record, Sample>;
 
   PerfDataHandler(boost::shared_ptr<Collector> collector, const KXBEID& node, std::time_t start)
-      : collector_(std::move(collector)), start_(start), node_(node) {
+      : collector_(std::move(collector)), start_(start), sentAt_(collector_->last_), node_(node) {
     KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", static_cast<long>(collector_->id()), static_cast<long>(start_));
   }
 
@@ -98,6 +102,8 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
   }
 
   std::time_t start() const noexcept { return start_; }
+  // The tick at which the request went out.
+  std::time_t sentAt() const noexcept { return sentAt_; }
   // Given up (its start expired): an answer that comes anyway is not written.
   void giveUp() noexcept { givenUp_ = true; }
   bool givenUp() const noexcept { return givenUp_; }
@@ -122,7 +128,10 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
     KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, start=%ld", id, static_cast<long>(start_));
     const auto own = answer_.find(node_);
     if (own == answer_.end()) {
-      KXB_LOG2(KXB_COMPONENT).put(1, "id=%ld, start=%ld, error=%s", id, static_cast<long>(start_), "No data from perf_mon");
+      // The node's fault, not the host's; one that keeps answering so is named once.
+      const bool first = collector_->failing_.failed(node_.toString());
+      KXB_LOG2(KXB_COMPONENT).put(first ? Log2::Warning : Log2::Trace, "id=%ld, start=%ld, %s, error=%s", id,
+                                  static_cast<long>(start_), describe(node_).c_str(), "No data from perf_mon");
       return;
     }
     // A copy: the writer may write and reuse its own rows before the environments are done.
@@ -156,6 +165,7 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
   const boost::shared_ptr<Collector> collector_;
   KXBPerfMonBase::HistoricalValues answer_;  // filled by the monitor's answer
   const std::time_t start_;                   // the tick the request is for
+  const std::time_t sentAt_;
   const KXBEID node_;
   std::atomic<bool> givenUp_{false};
 };
@@ -193,9 +203,10 @@ void KXBPerfDataSlaveCollector<Record, Sample>::repeat() {
     // Its outcome may still come: the node is no longer pending for it then.
     const HandlerSP handler = it->second;
     it = pending_.erase(it);
-    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s no answer before the start expired",
+    const bool first = failing_.failed(handler->node().toString());
+    KXB_LOG2(KXB_COMPONENT).put(first ? Log2::Notice : Log2::Trace, "id=%ld, start=%ld, %s no answer before the start expired",
                                 static_cast<long>(this->id()), static_cast<long>(handler->start()),
-                                handler->node().toString().c_str());
+                                describe(handler->node()).c_str());
     handler->giveUp();
     handler->cancel();
   }
@@ -218,12 +229,13 @@ void KXBPerfDataSlaveCollector<Record, Sample>::collect(std::time_t now) {
 template <class Record, class Sample>
 void KXBPerfDataSlaveCollector<Record, Sample>::get(const KXBEID& node, std::time_t start) {
   KXB_LOG2(KXB_COMPONENT).put(6, "id=%ld, eid=%s", static_cast<long>(this->id()), node.toString().c_str());
-  if (pending_.count(node)) {
-    // A management node without a performance monitor is retried at every tick: its retry
-    // in flight is no news once its failure was logged.
-    const bool ownRetry = ownFailureLogged_ && node == KXBConfiguration::getLocalEID();
-    KXB_LOG2(KXB_COMPONENT).put(ownRetry ? 6 : 4, "id=%ld, eid=%s update is still in progress",
-                                static_cast<long>(this->id()), node.toString().c_str());
+  if (const auto running = pending_.find(node); running != pending_.end()) {
+    // A request sent at this very tick (a retry beside the new slot's) is no news; a node
+    // that never answers would be named at every tick: once, when it starts.
+    const bool first = running->second->sentAt() < this->last_ && failing_.failed(node.toString());
+    KXB_LOG2(KXB_COMPONENT).put(first ? Log2::Notice : Log2::Trace,
+                                "id=%ld, %s update is still in progress: later slots wait for its answer",
+                                static_cast<long>(this->id()), describe(node).c_str());
     defer(node, start);
     return;
   }
@@ -262,10 +274,13 @@ void KXBPerfDataSlaveCollector<Record, Sample>::handOverWrite(std::function<void
 
 template <class Record, class Sample>
 void KXBPerfDataSlaveCollector<Record, Sample>::answered(const HandlerSP& handler) {
+  if (handler->hasRows() && failing_.succeeded(handler->node().toString()))
+    KXB_LOG2(KXB_COMPONENT).put(Log2::Notice, "id=%ld, %s answers again", static_cast<long>(this->id()),
+                                describe(handler->node()).c_str());
   if (handler->givenUp()) {
-    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s answered after it was given up",
+    KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, %s answered after it was given up",
                                 static_cast<long>(this->id()), static_cast<long>(handler->start()),
-                                handler->node().toString().c_str());
+                                describe(handler->node()).c_str());
     return;
   }
   answers_.push_back(handler);
@@ -280,15 +295,15 @@ void KXBPerfDataSlaveCollector<Record, Sample>::answered(const HandlerSP& handle
 
 template <class Record, class Sample>
 void KXBPerfDataSlaveCollector<Record, Sample>::failed(const HandlerSP& handler, int code, const std::string& message) {
-  // The management node may have no performance monitor: that is worth one line per start.
-  int level = 4;
-  if (handler->node() == KXBConfiguration::getLocalEID()) {
-    if (ownFailureLogged_) level = 6;
-    ownFailureLogged_ = true;
-  }
-  KXB_LOG2(KXB_COMPONENT).put(level, "id=%ld, start=%ld, eid=%s, error_code=%d, error_message=%s",
+  // A node that is down fails at every tick until it is back, and the management node may
+  // have no performance monitor at all: each is logged when its failures start (a slave at
+  // level 3, the management node at 4) and when it answers again.
+  const bool first = failing_.failed(handler->node().toString());
+  const bool own = handler->node() == KXBConfiguration::getLocalEID();
+  KXB_LOG2(KXB_COMPONENT).put(!first ? Log2::Trace : own ? Log2::Notice : Log2::Warning,
+                              "id=%ld, start=%ld, %s, error_code=%d, error_message=%s; asked again at each tick",
                               static_cast<long>(this->id()), static_cast<long>(handler->start()),
-                              handler->node().toString().c_str(), code, message.c_str());
+                              describe(handler->node()).c_str(), code, message.c_str());
   const auto found = pending_.find(handler->node());
   if (found == pending_.end() || found->second != handler) return;  // given up meanwhile
   pending_.erase(found);

@@ -12,9 +12,10 @@
 // deferred entry instead (the newest start wins) that a tick sends once the node is free.
 // A request runs until its outcome or until its start expires (cleaning rate, 3960 s);
 // only then is it given up, and no request is sent, nor retried, for an expired start.
-// A failed request is deferred until its start expires or the node leaves the group. The
-// management node's own failures (it may have no performance monitor at all) are logged
-// at level 4 once per collector, then at level 6.
+// A failed request is deferred until its start expires or the node leaves the group. A
+// node's failures, a request it leaves unanswered, and its answer after them are logged
+// once each: when the failing starts and when it ends (the management node, which may
+// have no performance monitor at all, at level 4; a slave at level 3).
 //
 // Threads: with a worker (setWorker; the operator's), ticks and the request bookkeeping
 // (pending and deferred nodes, failures) run on it, so those maps need no lock. Answers go
@@ -39,6 +40,7 @@
 
 #include "KXBPerfDataCollectorPrototypeT.h"
 #include "kxb/KXBEIDList.h"
+#include "kxb/KXBFailureStreaks.h"
 
 namespace KXB {
 
@@ -105,7 +107,7 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
   // The writes' own: answered, not yet written; whether a writeAnswers is queued.
   std::vector<HandlerSP> answers_;
   bool writeQueued_ = false;
-  bool ownFailureLogged_ = false;   // the management node's failure was logged at level 4
+  KXBFailureStreaks failing_;  // nodes that fail or do not answer: logged when it starts and ends
   std::function<void(std::time_t)> beforeCollect_;
   std::shared_ptr<KXBSerialWorker> worker_;
   std::shared_ptr<KXBSerialWorker> writes_;

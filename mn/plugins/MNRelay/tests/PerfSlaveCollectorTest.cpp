@@ -273,11 +273,16 @@ TEST_F(PerfSlaveCollector, ASlowNodeGetsOneRequestPerStartUntilTheStartExpires) 
 
 TEST_F(PerfSlaveCollector, AnAnswerWithAValueThatIsNotFiniteIsRefusedAndAskedForAgain) {
   std::vector<std::string> refusals;  // what was logged of the refused answers
+  std::vector<int> levels;
   std::mutex logMutex;
+  const int threshold = LogSink::threshold();
+  LogSink::setThreshold(6);
   LogSink::setCaptureHook([&](const LogRecord& record) {
     const std::string text(record.message);
     std::lock_guard lock(logMutex);
-    if (text.find("not a finite number") != std::string::npos) refusals.push_back(text);
+    if (text.find("not a finite number") == std::string::npos) return;
+    refusals.push_back(text);
+    levels.push_back(record.level);
   });
   const double cases[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
@@ -293,9 +298,11 @@ TEST_F(PerfSlaveCollector, AnAnswerWithAValueThatIsNotFiniteIsRefusedAndAskedFor
     offset += 120;
   }
   LogSink::setCaptureHook(nullptr);
+  LogSink::setThreshold(threshold);
   ASSERT_EQ(refusals.size(), 3u);
+  EXPECT_EQ(levels, (std::vector<int>{3, 6, 6})) << "one failure that lasts: a warning when it starts";
   for (const std::string& line : refusals) {
-    EXPECT_NE(line.find("eid=" + kSlave.toString()), std::string::npos) << line;
+    EXPECT_NE(line.find("node " + kSlave.toString() + " at "), std::string::npos) << line;
     EXPECT_NE(line.find(kContainer.toString()), std::string::npos) << line;  // the sample that holds it
   }
 
@@ -307,7 +314,7 @@ TEST_F(PerfSlaveCollector, AnAnswerWithAValueThatIsNotFiniteIsRefusedAndAskedFor
   EXPECT_EQ(rows.count({kContainer.toGUID(), collector_->timeID(kT0 + offset - 120)}), 1u);
 }
 
-TEST_F(PerfSlaveCollector, TheManagementNodesFailureIsLoggedOnceThenAtDebugLevel) {
+TEST_F(PerfSlaveCollector, ANodesFailuresAreLoggedWhenTheyStartAndEndNotAtEachRetry) {
   {
     std::lock_guard lock(ownMonitor().mutex);
     ownMonitor().error = 424;
@@ -315,28 +322,35 @@ TEST_F(PerfSlaveCollector, TheManagementNodesFailureIsLoggedOnceThenAtDebugLevel
   scriptSlave(slave_, errorAnswer(424));
   std::vector<int> ownLevels, slaveLevels;
   std::vector<std::string> ownNotices;  // every line about the management node at level 4 or below
+  std::vector<std::string> slaveNotices;
   std::mutex logMutex;
   const int threshold = LogSink::threshold();
   LogSink::setThreshold(6);
+  const std::string own = "node " + kManagementNode.toString();
+  const std::string slave = "node " + kSlave.toString() + " at ";  // named with its socket
   LogSink::setCaptureHook([&](const LogRecord& record) {
     const std::string text(record.message);
-    if (record.level <= 4 && text.find("eid=" + kManagementNode.toString()) != std::string::npos) {
-      std::lock_guard lock(logMutex);
-      ownNotices.push_back(text);
-    }
-    if (text.find("error_code=424") == std::string::npos) return;
     std::lock_guard lock(logMutex);
-    if (text.find("eid=" + kManagementNode.toString()) != std::string::npos) ownLevels.push_back(record.level);
-    if (text.find("eid=" + kSlave.toString()) != std::string::npos) slaveLevels.push_back(record.level);
+    if (record.level <= 4 && text.find(own) != std::string::npos) ownNotices.push_back(text);
+    if (record.level <= 4 && text.find(slave) != std::string::npos) slaveNotices.push_back(text);
+    if (text.find("error_code=424") == std::string::npos) return;
+    if (text.find(own) != std::string::npos) ownLevels.push_back(record.level);
+    if (text.find(slave) != std::string::npos) slaveLevels.push_back(record.level);
   });
   for (const std::time_t offset : {10, 40, 130, 250}) tick(offset);
+  // The slave is back.
+  scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)}}));
+  tick(370);
+  tick(490);
   LogSink::setCaptureHook(nullptr);
   LogSink::setThreshold(threshold);
-  ASSERT_EQ(ownLevels.size(), 4u) << "one request per tick, retried";
-  EXPECT_EQ(ownLevels, (std::vector<int>{4, 6, 6, 6}));
-  EXPECT_EQ(slaveLevels, (std::vector<int>{4, 4, 4, 4})) << "a slave's failures stay notices";
+  ASSERT_EQ(ownLevels.size(), 6u) << "one request per tick, retried";
+  EXPECT_EQ(ownLevels, (std::vector<int>{4, 6, 6, 6, 6, 6}));
+  EXPECT_EQ(slaveLevels, (std::vector<int>{3, 6, 6, 6})) << "a slave that is down is named when it starts failing";
   // Nor does its retry, still in flight when the next slot's request is due, make news.
   EXPECT_EQ(ownNotices.size(), 1u) << ::testing::PrintToString(ownNotices);
+  ASSERT_EQ(slaveNotices.size(), 2u) << ::testing::PrintToString(slaveNotices);
+  EXPECT_NE(slaveNotices[1].find("answers again"), std::string::npos) << slaveNotices[1];
 }
 
 TEST_F(PerfSlaveCollector, AFailedRequestIsRetriedUntilItsStartExpires) {

@@ -40,7 +40,7 @@ void sendBatch(const KXBGUID& slave, const KXBAccessProviderSP& access, const Ba
   KXBTokenHolder asAgent(KXBToken::getAgentToken());
   KXBPolicySlAgent agent(KXBEID(slave), access);
   // The result only says whether the request left; the handler hears the outcome either way.
-  agent.async(KXBRequestHandlerSP(new PolicySaveDataHandler(batch.ids)), "").setEffectivePolicies(batch.policies);
+  agent.async(KXBRequestHandlerSP(new PolicySaveDataHandler(batch.ids, KXBEID(slave))), "").setEffectivePolicies(batch.policies);
 }
 
 }  // namespace

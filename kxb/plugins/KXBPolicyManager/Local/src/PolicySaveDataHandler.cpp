@@ -5,6 +5,8 @@
 
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBException.h"
+#include "kxb/KXBFailureStreaks.h"
+#include "kxb/KXBNodeDirectory.h"
 #include "kxb/KXBPolicyMCodes.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBTransactional.h"
@@ -16,13 +18,32 @@
 
 namespace KXB {
 
+namespace {
+
+// The slaves whose pushes fail now: the push is repeated at every change and every
+// replication_timeout, and a slave that is down is no error of this host.
+KXBFailureStreaks& failingSlaves() {
+  static KXBFailureStreaks* streaks = new KXBFailureStreaks;  // handlers may outlive the plug-in's statics
+  return *streaks;
+}
+
+}  // namespace
+
 void PolicySaveDataHandler::handleOk() {
+  if (failingSlaves().succeeded(slave_.toString()))
+    KXB_LOG2("KXBPolicyManagerLocal")
+        .put(Log2::Notice, "[policym] %s: effective policies pushed again",
+             KXBNodeDirectory::instance().describe(slave_).c_str());
   if (saveSyncCount(0) != 0)
     KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] saving syncCount error:%s", getErrorMessage());
 }
 
 void PolicySaveDataHandler::handleError(const KXBRequestErrorData& error) {
-  KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] replication policy error :%s (%d)", error.message.c_str(), error.code);
+  const bool first = failingSlaves().failed(slave_.toString());
+  KXB_LOG2("KXBPolicyManagerLocal")
+      .put(first ? Log2::Warning : Log2::Trace,
+           "[policym] %s: effective policies not pushed: %s (%d); they stay pending and are pushed again",
+           KXBNodeDirectory::instance().describe(slave_).c_str(), error.message.c_str(), error.code);
   if (saveSyncCount(1) != 0)
     KXB_LOG2("KXBPolicyManagerLocal").put(1, "[policym] saving syncCount error:%s", getErrorMessage());
 }

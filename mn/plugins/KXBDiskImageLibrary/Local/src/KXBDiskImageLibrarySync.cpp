@@ -137,7 +137,8 @@ int KXBDiskImageLibraryLocal::checkFileShares() {
   for (const KXBGUID& id : ids) {
     const int rc = updateFileShareStatus(id, nullptr);
     if (rc == 0) continue;
-    KXB_LOG2(KXB_COMPONENT).put(1, "[%s] probe of file share %s failed (%d): %s", __func__, id.toString().c_str(), rc,
+    // A share that is down is stored as unavailable: its owner's business, not the host's.
+    KXB_LOG2(KXB_COMPONENT).put(3, "[%s] probe of file share %s failed (%d): %s", __func__, id.toString().c_str(), rc,
                                 getErrorMessage());
     if (first == 0) {
       first = rc;

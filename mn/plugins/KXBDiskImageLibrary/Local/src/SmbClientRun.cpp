@@ -23,8 +23,14 @@ constexpr int kTimeoutMs = 80000;
 // The text of this thread's last run when the share answered that a name is not there. The
 // share's users ask "is it there?" by listing it (a template's folder before it is made, a
 // file before it is replaced), so that answer, and every failure that merely wraps it, is
-// logged at debug level; anything else that fails is trouble and logged at level 1.
+// logged at debug level.
 thread_local std::string tNotThereText;
+// The text of this thread's last run when the share, or what the client gave for it, failed
+// it: a wrong password, an unknown host, a share that is down, a refused name. That is the
+// client's or the share's business, told in the answer, and no error of this host: it and
+// every failure that wraps it are logged at level 3. What fails on the host's side (its
+// scratch files, starting smbclient) is logged at level 1.
+thread_local std::string tShareFailedText;
 
 // When the share work of this thread must end (KXBShareConnection::TimeBound); none: no bound.
 thread_local std::optional<std::chrono::steady_clock::time_point> tDeadline;
@@ -50,8 +56,15 @@ bool isSafeName(const std::string& name, bool share) {
   return true;
 }
 
-// Reports a failure of the run; always false.
+// Reports a failure of the run that the share or the client's input caused; always false.
 bool refused(const std::string& text) {
+  tShareFailedText = text;
+  fail("smbclientApi", 0, text);
+  return false;
+}
+
+// Reports a failure of the run on the host's side; always false.
+bool failedHere(const std::string& text) {
   fail("smbclientApi", 0, text);
   return false;
 }
@@ -73,8 +86,9 @@ std::string format(const char* fmt, ...) {
 
 int fail(const char* function, int code, const std::string& text) {
   setErrorMessageText(text);
-  const bool notThere = !tNotThereText.empty() && text.find(tNotThereText) != std::string::npos;
-  KXB_LOG2(KXB_COMPONENT).put(notThere ? Log2::Trace : 1, "[%s] %s", function, text.c_str());
+  const auto wraps = [&text](const std::string& inner) { return !inner.empty() && text.find(inner) != std::string::npos; };
+  const int level = wraps(tNotThereText) ? Log2::Trace : wraps(tShareFailedText) ? Log2::Warning : Log2::Error;
+  KXB_LOG2(KXB_COMPONENT).put(level, "[%s] %s", function, text.c_str());
   return code;
 }
 
@@ -116,6 +130,7 @@ bool splitSafeSharePath(const std::string& sharePath, std::string& service, std:
 bool run(const KXBShareClientSettings& client, const std::string& sharePath, const std::string& user,
          const std::string& password, const std::string& command, std::string& output) {
   tNotThereText.clear();
+  tShareFailedText.clear();
   std::string service, folder;
   if (!splitSafeSharePath(sharePath, service, folder))
     return refused(format("Error share path: %s", sharePath.c_str()));
@@ -124,13 +139,13 @@ bool run(const KXBShareClientSettings& client, const std::string& sharePath, con
     return refused(format("Refused command '%s': it holds a line break", command.c_str()));
 
   ShareScratchFolder scratch;
-  if (!scratch.ok()) return refused(getErrorMessage());
+  if (!scratch.ok()) return failedHere(getErrorMessage());
   // The user goes in the credentials file, the password in a file of its own named by
   // PASSWD_FILE: smbclient trims blanks around a value of the credentials file, and a password
   // may begin or end with one. The environment carries only the file's name.
   if (scratch.writePrivateFile("credentials", "username = " + (user.empty() ? std::string("guest") : user) + "\n") != 0 ||
       scratch.writePrivateFile("password", password) != 0)
-    return refused(getErrorMessage());
+    return failedHere(getErrorMessage());
   const GenExec::Environment environment{{"PASSWD_FILE", scratch.folder() + "/password"}};
 
   std::vector<std::string> argv{"smbclient", service, "-A", scratch.folder() + "/credentials", "-D", folder, "-c", command};

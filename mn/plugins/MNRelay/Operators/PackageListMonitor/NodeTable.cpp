@@ -49,8 +49,12 @@ bool hasTaluvenco(const KXBEID& eid) {
   const std::unique_ptr<KXBEnv> env = cache->getEnvCopy(eid);
   if (!env) {
     // Not an error of the host: a node the environment list does not (yet) hold, such as
-    // the management node of a host whose environment report does not name it.
-    KXB_LOG2("MNRelay").put(3, "[%s] failed to fetch the host info by EID %s", signature, eid.toString().c_str());
+    // the management node of a host without an environment report, whose id the user may
+    // never have given (the report feed says when the report lacks it).
+    const bool own = eid == KXBConfiguration::getLocalEID();
+    KXB_LOG2("MNRelay").put(own ? Log2::Trace : Log2::Warning,
+                            "node %s is not in the host's environment list: its package lists are not followed",
+                            eid.toString().c_str());
     return false;
   }
   KXBEnvConfig::StringSet types;
@@ -216,8 +220,9 @@ int NodeTable::sendSynchronizePackageList(const KXBEID& eid) {
   agent.async(KXBRequestHandlerSP(new MNPackageListMonitorOperator::synchronizeNodeHandler(eid, NodeTableSP(this))),
               "");
   const int rc = agent.endCommandWithAnswer(std::make_unique<SlavePackageListReader>(eid));
+  // The handler hears the outcome also when the request did not leave, and logs it.
   if (rc != 0)
-    KXB_LOG2("MNRelay").put(1, "[%s]: KXBRawRequestAgent::endCommandWithAnswer has failed with error %d.",
+    KXB_LOG2("MNRelay").put(Log2::Trace, "[%s]: KXBRawRequestAgent::endCommandWithAnswer has failed with error %d.",
                             "sendSynchronizePackageList", rc);
   return rc;
 }

@@ -2,7 +2,8 @@
 // slave. The answer sets the sync counter of every effective policy of the batch: an ok
 // answer marks them synchronised (-1), an error answer counts one more failed attempt
 // (pending again also when it was synchronised). It goes by effective-policy id alone: an
-// effective policy saved anew since has a new id and is left pending.
+// effective policy saved anew since has a new id and is left pending. A slave whose pushes
+// fail is logged when its failures start and when a push reaches it again, not at each push.
 //
 // Lifetime and threads: the host holds it until it has delivered the outcome, on the
 // event loop; it holds nothing but the ids, so it may outlive the operator that sent it.
@@ -19,7 +20,9 @@ class KXBRdbmsTran;
 
 class PolicySaveDataHandler : public KXBRequestHandlerAgentPrototype {
  public:
-  explicit PolicySaveDataHandler(const std::set<KXBGUID>& ids) : ids_(ids) {}
+  // slave: the node the batch went to, for the log.
+  explicit PolicySaveDataHandler(const std::set<KXBGUID>& ids, const KXBEID& slave = EID_INVALID)
+      : ids_(ids), slave_(slave) {}
 
   void handleOk() override;
   void handleError(const KXBRequestErrorData& error) override;
@@ -34,6 +37,7 @@ class PolicySaveDataHandler : public KXBRequestHandlerAgentPrototype {
 
  private:
   const std::set<KXBGUID> ids_;
+  const KXBEID slave_;
 };
 
 }  // namespace KXB
