@@ -2,7 +2,8 @@
 // socket, with 1 and 8 concurrent clients, beside a bare echo of the same request bytes over the
 // same kind of socket (same framing, same per-connection threads, no parsing, no operator, no
 // database). The summary at the end prints both and their ratio; hn_lookup, which answers without
-// touching the database, shows what the host itself adds.
+// touching the database, shows what the host itself adds. Aim: with one client, a median under
+// 1 ms for get_hn_settings and under 0.5 ms for hn_lookup.
 //
 // The benchmark starts a real kxbagent with MNRelay on its own private MariaDB in a temporary
 // state folder (a few seconds), stores three settings of one node and then only reads them.
@@ -120,7 +121,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     }
     std::printf("ratio: echo requests per second over host requests per second. hn_lookup does no\n"
                 "database work: it is the host's own share (parse, dispatch, worker, answer).\n"
-                "management_node has a single accesser, so its requests run one at a time.\n");
+                "management_node has a single accesser, so its requests run one at a time.\n"
+                "aim: with 1 client, a median under 1000 us for get_hn_settings and under 500 us for\n"
+                "hn_lookup (the echo's median is the socket's own share of them).\n");
   }
 };
 

@@ -6,7 +6,7 @@
 // object times show the cost is linear in the objects read (compare two sizes). Then one push of the
 // pending effective policies (every container's) to the 10 nodes as scripted slaves
 // answering ok, beside the bare SQL that reads the same rows and marks them synchronised.
-// Prints both ratios and rules per second. Its own private database.
+// Prints both ratios with their aims, and rules per second. Its own private database.
 // Usage: policy_bench [containers per slave, default 999]
 #include <mysql.h>
 #include <unistd.h>
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
       std::printf("  %-32s %8.3f s %10.1f us/object\n", "through the policy manager", library, library * 1e6 / read);
       std::printf("  %-32s %8.3f s %10.1f us/object\n", "set-based SQL of the same rows", bareSeconds,
                   bareSeconds * 1e6 / read);
-      std::printf("  ratio policy manager / set-based SQL: %.2f\n", library / bareSeconds);
+      std::printf("  ratio policy manager / set-based SQL: %.2f (aim: within 2)\n", library / bareSeconds);
     };
 
     // Each phase three times, the best of each side: the server's background work after a
@@ -314,6 +314,7 @@ int main(int argc, char** argv) {
       best(bareSeconds, seconds(start));
     }
     reportPhase("first computation from the global scope", computed.size(), objects.size(), library, bareSeconds);
+    std::printf("  first computation: %.3f s (aim: under 2 s)\n", library);
 
     // Nothing changed: everything is read again, and only the global scope's own policy
     // (asked for anew) is written.
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
                 requests);
     std::printf("  %-32s %8.3f s %10.0f rules/s\n", "through the policy manager", push, pushedRules / push);
     std::printf("  %-32s %8.3f s %10.0f rules/s\n", "bare SQL read and mark", barePushed, pushedRules / barePushed);
-    std::printf("  ratio policy manager / bare SQL: %.2f\n", push / barePushed);
+    std::printf("  ratio policy manager / bare SQL: %.2f (aim: within 2)\n", push / barePushed);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
