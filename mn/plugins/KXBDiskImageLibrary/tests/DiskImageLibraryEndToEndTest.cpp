@@ -12,9 +12,11 @@
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
+#include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestShares.h"
+#include "sqbind/ASVStr.h"
 
 namespace {
 
@@ -87,6 +89,17 @@ TEST_F(DiskImageLibraryEndToEndTest, RegisterASynchroniseItAndListItsImages) {
 // registry ends with one share of that path, and every other client is told why.
 TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathAtOnceRegisterItOnce) {
   const std::string path = shares_.userPath();
+  {
+    // Many shares registered already: each addition's look at them takes a while, as in a
+    // registry in use, so the additions overlap.
+    KXB::KXBRdbmsTran tran;
+    for (int i = 0; i < 400; ++i) {
+      const ASVStr other(path + "\\other" + std::to_string(i));
+      tran->Execute("INSERT INTO FileShare (id, name, path, flags) VALUES (UNHEX(REPLACE(UUID(), '-', '')), 'o', ?, 4)",
+                    {other});
+    }
+    tran.commit();
+  }
   constexpr int kClients = 8;
   std::vector<KXB::KXBProgramRun> runs(kClients);
   std::vector<std::thread> clients;
@@ -109,11 +122,10 @@ TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathAtOnceRegisterItOnce) {
   }
   EXPECT_EQ(added, 1);
 
-  const KXB::KXBProgramRun listed = ctl("list_file_shares", "<body/>");
-  ASSERT_EQ(listed.exitCode, 0) << listed.out << listed.err;
-  const std::string share = valueIn(listed.out, "_1010");
-  EXPECT_EQ(listed.out.find("<_1010>", listed.out.find(share) + share.size()), std::string::npos)
-      << "one share: " << listed.out;
+  KXB::KXBRdbmsTran tran;
+  const ASVStr stored(path);
+  // Counted as the rows a no-op update matches.
+  EXPECT_EQ(tran->Execute("UPDATE FileShare SET flags = flags WHERE path = ?", {stored}), 1u) << "one share of the path";
 }
 
 // A wrong password or a host that does not exist is the client's mistake: told in the
