@@ -43,8 +43,15 @@ namespace KXB {
 
 class KXBRdbmsTran {
  public:
+  // How an outermost transaction reads: from a snapshot taken at its first plain read (the
+  // server's default), or what was committed before each statement (for code that takes
+  // row locks as it goes and must see what the locks' previous holders wrote). A joining
+  // object keeps the isolation of the transaction it joins.
+  enum class Isolation { Snapshot, ReadCommitted };
+
   // Throws AException when no connection can be had or the transaction cannot open.
-  KXBRdbmsTran();
+  KXBRdbmsTran() : KXBRdbmsTran(Isolation::Snapshot) {}
+  explicit KXBRdbmsTran(Isolation isolation);
   ~KXBRdbmsTran();
   KXBRdbmsTran(const KXBRdbmsTran&) = delete;
   KXBRdbmsTran& operator=(const KXBRdbmsTran&) = delete;

@@ -5,6 +5,8 @@
 // nothing of the body is committed. 0 on success.
 #pragma once
 
+#include <utility>
+
 #include "kxb/KXBException.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -13,9 +15,9 @@
 namespace KXB {
 
 template <class Body>
-int runTransactional(int databaseErrorCode, Body&& body) {
+int runTransactional(int databaseErrorCode, KXBRdbmsTran::Isolation isolation, Body&& body) {
   try {
-    KXBRdbmsTran tran;
+    KXBRdbmsTran tran(isolation);
     body(tran);
     tran.commit();
     return 0;
@@ -25,6 +27,11 @@ int runTransactional(int databaseErrorCode, Body&& body) {
     onRdbmsError(e);
     return databaseErrorCode;
   }
+}
+
+template <class Body>
+int runTransactional(int databaseErrorCode, Body&& body) {
+  return runTransactional(databaseErrorCode, KXBRdbmsTran::Isolation::Snapshot, std::forward<Body>(body));
 }
 
 }  // namespace KXB

@@ -59,11 +59,14 @@ class ASSession {
   // The text must be a constant of the code: values belong in the list.
   std::uint64_t Execute(std::string_view sql,
                         std::initializer_list<std::reference_wrapper<const ASValue>> values = {});
+  // The same with a list of values built at run time (a statement of n placeholders).
+  std::uint64_t Execute(std::string_view sql, const std::vector<const ASValue*>& values);
   // Rows affected (matched) by the last statement run on this session.
   std::uint64_t RowsAffected() const noexcept { return rowsAffected_; }
 
-  // Transaction control, for KXB::KXBRdbmsTran.
-  void Begin();
+  // Transaction control, for KXB::KXBRdbmsTran. readCommitted: the transaction reads
+  // what was committed before each statement instead of a snapshot taken at its first read.
+  void Begin(bool readCommitted = false);
   void Commit();
   void Rollback();
 

@@ -22,11 +22,11 @@ struct ThreadTransaction {
 
 thread_local ThreadTransaction current;
 
-std::unique_ptr<KXBRdbms> openTransaction() {
+std::unique_ptr<KXBRdbms> openTransaction(bool readCommitted) {
   KXBRdbmsPool& pool = KXBRdbmsPool::instance();
   std::unique_ptr<KXBRdbms> c = pool.acquire();
   try {
-    c->Begin();
+    c->Begin(readCommitted);
     return c;
   } catch (const AException&) {
     if (!c->IsBroken()) throw;
@@ -35,17 +35,19 @@ std::unique_ptr<KXBRdbms> openTransaction() {
   c.reset();
   pool.discardIdle();
   c = pool.acquire(true);
-  c->Begin();
+  c->Begin(readCommitted);
   return c;
 }
 
 }  // namespace
 
-KXBRdbmsTran::KXBRdbmsTran() : ownsConnection_(current.depth == 0), outermost_(ownsConnection_ || !current.open) {
+KXBRdbmsTran::KXBRdbmsTran(Isolation isolation)
+    : ownsConnection_(current.depth == 0), outermost_(ownsConnection_ || !current.open) {
+  const bool readCommitted = isolation == Isolation::ReadCommitted;
   if (ownsConnection_) {
-    current.connection = openTransaction();
+    current.connection = openTransaction(readCommitted);
   } else if (outermost_) {
-    current.connection->Begin();
+    current.connection->Begin(readCommitted);
   }
   if (outermost_) {
     current.open = true;

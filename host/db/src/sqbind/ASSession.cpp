@@ -92,7 +92,10 @@ void ASSession::Query(const char* sql) {
   if (mysql_real_query(mysql_, sql, std::strlen(sql)) != 0) FailConnection();
 }
 
-void ASSession::Begin() { Query("START TRANSACTION"); }
+void ASSession::Begin(bool readCommitted) {
+  if (readCommitted) Query("SET TRANSACTION ISOLATION LEVEL READ COMMITTED");
+  Query("START TRANSACTION");
+}
 
 void ASSession::Commit() {
   if (mysql_commit(mysql_) != 0) FailConnection();
@@ -155,6 +158,10 @@ std::uint64_t ASSession::Execute(std::string_view sql,
   params.reserve(values.size());
   for (const ASValue& v : values) params.push_back(&v);
   return RunKeyed(std::string(sql), params, isPlainSelect(sql));
+}
+
+std::uint64_t ASSession::Execute(std::string_view sql, const std::vector<const ASValue*>& values) {
+  return RunKeyed(std::string(sql), values, isPlainSelect(sql));
 }
 
 std::uint64_t ASSession::RunKeyed(const std::string& sql, const std::vector<const ASValue*>& params,

@@ -3,13 +3,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBTempFolder.h"
+#include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBTestDatabase.h"
+#include "kxb/RdbmsGuid.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt64.h"
 
 namespace {
 
@@ -27,6 +37,41 @@ class IPPoolEndToEndTest : public ::testing::Test {
   KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {
     return host_.ctl("ip_poolm", command, body);
   }
+
+  // Makes a pool of one range through kxbctl; its id.
+  std::string makePool(const std::string& name, const std::string& first, const std::string& last,
+                       const std::string& more = "") {
+    const KXB::KXBProgramRun created =
+        ctl("create_ip_pool", "<body><_1657><_1011>" + name + "</_1011><_1667><_1662><_1663>" + first +
+                                  "</_1663><_1664>" + last + "</_1664></_1662></_1667>" + more + "</_1657></body>");
+    EXPECT_EQ(created.exitCode, 0) << created.out << created.err;
+    return valueIn(created.out, "_1010");
+  }
+
+  static ASGuid rowId(const std::string& text) {
+    KXB::KXBGUID id;
+    EXPECT_TRUE(id.fromString(text)) << text;
+    return ASGuid(KXB::guidToRDBMSGuid(id));
+  }
+
+  // Runs the steps on another thread while the caller holds a lock: each must end (with
+  // exit code 0) before the deadline. A step that waited for the lock would still be
+  // waiting then (the database gives up on a lock after 50 s), however loaded the machine.
+  struct Step {
+    std::string what;
+    std::function<KXB::KXBProgramRun()> run;
+  };
+  std::future<std::vector<std::string>> runBesideTheLock(std::vector<Step> steps) {
+    return std::async(std::launch::async, [steps = std::move(steps)] {
+      std::vector<std::string> failed;
+      for (const Step& step : steps) {
+        const KXB::KXBProgramRun run = step.run();
+        if (run.exitCode != 0) failed.push_back(step.what + ": " + run.out + run.err);
+      }
+      return failed;
+    });
+  }
+  static constexpr std::chrono::seconds kDeadline{40};
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTempFolder folder_{"kxbippool"};
@@ -62,6 +107,96 @@ TEST_F(IPPoolEndToEndTest, MakeAPoolAllocateAndRelease) {
   const KXB::KXBProgramRun twice = ctl("release_ip", "<body><_1262>192.0.2.10</_1262></body>");
   EXPECT_EQ(twice.exitCode, 1);
   EXPECT_THAT(twice.out + twice.err, HasSubstr("Object does not exists in database: can't release ip address :"));
+}
+
+// A pool held by a request that has not ended (here a second connection holding its row
+// lock) holds up nothing of another pool: allocations from it, named or not, releases,
+// usage, a range added to it, a pool made and destroyed beside it.
+TEST_F(IPPoolEndToEndTest, RequestsOnOtherPoolsGoOnWhileAPoolIsHeld) {
+  // The held pool is bound to an object, so that an allocation without a named pool has
+  // no business with it.
+  const std::string object = "00000000-0000-0000-0000-0000000000a1";
+  {
+    KXB::KXBRdbmsTran tran;
+    const ASGuid id = rowId(object);
+    tran->Execute("INSERT INTO BaseObject (id, type, name) VALUES (?, 1, 'node')", {id});
+    tran.commit();
+  }
+  const std::string held = makePool("held", "192.0.2.1", "192.0.2.254", "<_1668><_1010>" + object + "</_1010></_1668>");
+  const std::string other = makePool("other", "198.51.100.1", "198.51.100.254");
+  ASSERT_FALSE(held.empty());
+  ASSERT_FALSE(other.empty());
+  const KXB::KXBProgramRun first = ctl("allocate_ip", "<body><_1010>" + other + "</_1010></body>");
+  ASSERT_EQ(valueIn(first.out, "_1262"), "198.51.100.1") << first.out << first.err;
+
+  std::future<std::vector<std::string>> steps;
+  {
+    KXB::KXBRdbmsTran holder;  // rolled back at the end of the block
+    const ASGuid id = rowId(held);
+    holder->Execute("SELECT id FROM IPPool WHERE id = ? FOR UPDATE", {id});
+    steps = runBesideTheLock({
+        {"named allocation", [&] { return ctl("allocate_ip", "<body><_1010>" + other + "</_1010></body>"); }},
+        {"allocation without a pool", [&] { return ctl("allocate_ip", "<body/>"); }},
+        {"release", [&] { return ctl("release_ip", "<body><_1262>198.51.100.1</_1262></body>"); }},
+        {"usage", [&] { return ctl("get_ip_pool_usage", "<body><_1010>" + other + "</_1010></body>"); }},
+        {"range added",
+         [&] {
+           return ctl("add_ip_pool_range", "<body><_1010>" + other +
+                                               "</_1010><_1662><_1663>203.0.113.1</_1663><_1664>203.0.113.9</_1664>"
+                                               "</_1662></body>");
+         }},
+        {"pool made and destroyed",
+         [&] {
+           const KXB::KXBProgramRun made =
+               ctl("create_ip_pool", "<body><_1657><_1011>new</_1011><_1667><_1662><_1663>203.0.113.100</_1663>"
+                                     "<_1664>203.0.113.109</_1664></_1662></_1667></_1657></body>");
+           if (made.exitCode != 0) return made;
+           return ctl("destroy_ip_pool", "<body><_1010>" + valueIn(made.out, "_1010") + "</_1010></body>");
+         }},
+    });
+    const bool ended = steps.wait_for(kDeadline) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "a request on another pool waited for the held pool";
+  }
+  for (const std::string& failure : steps.get()) ADD_FAILURE() << failure;
+  const KXB::KXBProgramRun usage = ctl("get_ip_pool_usage", "<body><_1010>" + other + "</_1010></body>");
+  EXPECT_EQ(valueIn(usage.out, "_2174"), "263") << usage.out;  // 254 + 9
+}
+
+// Leases of one pool that have ended are that pool's to clean up: a request on another
+// pool neither deletes them nor waits for them (here one of them is locked by a second
+// connection), and the pool that owns them hands their addresses out again, lowest first.
+TEST_F(IPPoolEndToEndTest, EndedLeasesOfOnePoolAreNoOtherPoolsWork) {
+  const std::string ended = makePool("ended", "192.0.2.1", "192.0.2.254");
+  const std::string other = makePool("other", "198.51.100.1", "198.51.100.254");
+  const KXB::KXBProgramRun taken =
+      ctl("allocate_ip", "<body><_1010>" + ended + "</_1010><_2173>3</_2173><_2172>1</_2172></body>");
+  ASSERT_EQ(taken.exitCode, 0) << taken.out << taken.err;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // the host's clock is the real one
+
+  std::future<std::vector<std::string>> steps;
+  {
+    KXB::KXBRdbmsTran holder;
+    {
+      ASInt64 low;
+      ASCursor lease(*holder,
+                     "SELECT ipLow FROM IPPoolTempLease WHERE ipHigh = 0 AND ipLow = INET_ATON('192.0.2.2') FOR UPDATE",
+                     {}, {&low});
+      ASSERT_TRUE(lease.Fetch()) << "the lease that ended is there until its pool cleans it up";
+    }
+    steps = runBesideTheLock({
+        {"allocation", [&] { return ctl("allocate_ip", "<body><_1010>" + other + "</_1010></body>"); }},
+        {"usage", [&] { return ctl("get_ip_pool_usage", "<body><_1010>" + other + "</_1010></body>"); }},
+        {"two addresses", [&] { return ctl("allocate_ip", "<body><_1010>" + other + "</_1010><_2173>2</_2173></body>"); }},
+    });
+    const bool done = steps.wait_for(kDeadline) == std::future_status::ready;
+    EXPECT_TRUE(done) << "a request on another pool waited for an ended lease of this one";
+  }
+  for (const std::string& failure : steps.get()) ADD_FAILURE() << failure;
+  const KXB::KXBProgramRun again = ctl("allocate_ip", "<body><_1010>" + ended + "</_1010><_2173>3</_2173></body>");
+  ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+  EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.1</_1262>"));
+  EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.2</_1262>"));
+  EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.3</_1262>"));
 }
 
 }  // namespace

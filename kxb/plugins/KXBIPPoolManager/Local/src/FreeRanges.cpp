@@ -93,33 +93,4 @@ void markUsedLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& 
   insertRow(tran, id, row->start, previous(a));
 }
 
-void markFreeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
-  const ASGuid id(guidToRDBMSGuid(pool));
-  const std::optional<FreeRow> holding = rowEndingAtOrAbove(tran, id, a);
-  if (holding && !(a < holding->start)) return;  // free already
-  std::optional<FreeRow> above;
-  if (holding && next(a) != KXBIPv6Math() && holding->start == next(a)) above = holding;
-  std::optional<FreeRow> below;
-  if (a != KXBIPv6Math()) {  // the first address has nothing below it
-    const ASGuid key(addressKey(previous(a)));
-    below = fetchRow(tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey = ?", {&id, &key});
-  }
-  if (below && above) {
-    deleteRow(tran, id, *below);
-    moveStart(tran, id, *above, below->start);
-  } else if (below) {
-    moveEnd(tran, id, *below, a);
-  } else if (above) {
-    moveStart(tran, id, *above, a);
-  } else {
-    insertRow(tran, id, a, a);
-  }
-}
-
-void replaceFreeRowsLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& free) {
-  const ASGuid id(guidToRDBMSGuid(pool));
-  tran->Execute("DELETE FROM IPPoolFree WHERE pool = ?", {id});
-  for (const range& r : free.ranges()) insertRow(tran, id, r.start, r.end);
-}
-
 }  // namespace KXB::ippool

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBIPv6Math.h"
@@ -26,11 +27,21 @@ std::optional<FreeRow> lowestFreeRowLocked(KXBRdbmsTran& tran, const KXBGUID& po
 std::optional<FreeRow> freeRowHoldingLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a);
 // Takes the first `taken` addresses of row (all of them deletes it).
 void shrinkFreeRowLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const FreeRow& row, unsigned __int128 taken);
-// a is no longer free / is free again (nothing when it already was).
+// a is no longer free (nothing when it already was not).
 void markUsedLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a);
-void markFreeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a);
-// Replaces the pool's rows by the ranges of free.
-void replaceFreeRowsLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& free);
+
+// ---- many addresses at once (FreeRangeChanges.cpp) ----------------------------------------
+// The addresses of toFree become free and those of toUse used, in a few statements: the
+// rows around them are read once, and only the rows that change are deleted and written.
+// The caller gives only addresses of the pool's ranges.
+void applyFreeChangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& toFree,
+                            const compressed_set& toUse);
+// The addresses of set that are configured on a device (a few statements whatever the set).
+compressed_set configuredAmong(KXBRdbmsTran& tran, const compressed_set& set);
+// Makes the leases of r's addresses name the pool (leases left by the pool that held r
+// before), then returns r's free addresses: those that neither a lease nor a configured
+// address holds, worked out by the server in one statement.
+compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r);
 
 }  // namespace ippool
 }  // namespace KXB

@@ -42,14 +42,14 @@ int KXBIPPoolMLocal::createIPPool(KXBGUID* id, const KXBIPPool& pool) {
   return runPublicOperation([&](KXBRdbmsTran& tran) {
     // Every writer of pools or ranges holds the writers' lock before it reads: two
     // writers then validate one after the other, each against what the other committed
-    // (pools never overlap, which a pool's own lock relies on), and no allocation holds
-    // ranges that a writer is changing under it.
-    lockPoolsForWriting(tran);
+    // (pools never overlap, which a pool's own lock relies on). Allocations, releases and
+    // usage queries never take it: they wait only for writers of their own pools.
+    lockPoolsForWriting(tran, {copy.id});
     if (poolExists(tran, copy.id)) KXB_THROW_ERROR(IPPoolCode::kPoolExists, copy.id.toString());
     if (copy.ranges.isSpecified()) normalizeRanges(copy.ranges.get());
     validatePool(tran, copy);
     savePool(tran, copy);
-    rebuildFreeRangesLocked(tran, copy.id);
+    rebuildFreeRangesLocked(tran, copy.id);  // its addresses only, set-based
   });
 }
 
@@ -57,9 +57,10 @@ int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {
   KXBIPPool copy = pool;
   if (!copy.id.isValid()) return processException(KXBException(IPPoolCode::kInvalidParameters, "Invalid IP pool id"));
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);  // as createIPPool
+    lockPoolsForWriting(tran, {copy.id});  // as createIPPool
     if (copy.ranges.isSpecified()) normalizeRanges(copy.ranges.get());
     KXBIPPool stored = loadPool(tran, copy.id);
+    const compressed_set before = loadRangeSet(tran, copy.id);
     // Only other pools count: the pool's own stored ranges are about to be replaced.
     validatePool(tran, copy, {copy.id});
     stored.name = copy.name;
@@ -73,7 +74,14 @@ int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {
     updatePool(tran, stored);
     if (copy.ranges.isSpecified()) {
       replaceRanges(tran, stored.id, copy.ranges.get());
-      rebuildFreeRangesLocked(tran, stored.id);
+      // Only the addresses that come or go: those that stay keep their free rows.
+      compressed_set after, added, removed;
+      rangesToSet(after, copy.ranges.get());
+      added = after;
+      removed = before;
+      for (const range& r : before.ranges()) added.erase(r);
+      for (const range& r : after.ranges()) removed.erase(r);
+      changeFreeRangesLocked(tran, stored.id, added, removed);
     }
     if (copy.bindings.isSpecified()) {
       IPPoolBinding binding;
@@ -85,10 +93,12 @@ int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {
 
 int KXBIPPoolMLocal::destroyIPPool(const KXBGUIDList& ids) {
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);  // as createIPPool
+    lockPoolsForWriting(tran, ids);  // as createIPPool
     for (const KXBGUID& id : ids) {
       checkPoolExists(tran, id);
-      rebuildFreeRangesLocked(tran, id);  // forgets the addresses noted for the pool
+      // Nothing is rebuilt: the pool's free rows go with it (cascade), its leases stay
+      // (they name it until a pool that takes their addresses over makes them its own).
+      forgetPoolNotes(tran, id);
       destroyPool(tran, id);
     }
   });
@@ -101,21 +111,21 @@ int KXBIPPoolMLocal::listIPPool(KXBIPPoolList* pools, const KXBGUIDList& ids, co
 
 int KXBIPPoolMLocal::addIPPoolRange(const KXBGUID& pool, const KXBIPRangeList& ranges) {
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);
+    lockPoolsForWriting(tran, {pool});
     changeRangesLocked(tran, RangeOperation::Add, pool, KXBGUID(), ranges);
   });
 }
 
 int KXBIPPoolMLocal::delIPPoolRange(const KXBGUID& pool, const KXBIPRangeList& ranges) {
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);
+    lockPoolsForWriting(tran, {pool});
     changeRangesLocked(tran, RangeOperation::Delete, pool, KXBGUID(), ranges);
   });
 }
 
 int KXBIPPoolMLocal::sliceIPPoolRange(const KXBGUID& pool, const KXBGUID& destination, const KXBIPRangeList& ranges) {
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    lockPoolsForWriting(tran);
+    lockPoolsForWriting(tran, {pool, destination});
     changeRangesLocked(tran, RangeOperation::Slice, pool, destination, ranges);
   });
 }
@@ -165,6 +175,13 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
     // after it would commit statement by statement.
     const bool retryable = e.code() == kDeadlockError || ASSession::IsConnectionLoss(e.code());
     if (!retryable || KXBRdbmsTran::inScopeOnThisThread()) {
+      if (e.code() == kLockWaitTimeout) {
+        try {
+          throwBusy(e);
+        } catch (const KXBException& busy) {
+          return processException(busy);
+        }
+      }
       onRdbmsError(e);
       return IPPoolCode::kInternal;
     }
@@ -188,14 +205,15 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
           if (locked->pool.disabled.get()) KXB_THROW_ERROR(IPPoolCode::kPoolDisabled, params.poolId.toString());
           allocateFrom(*locked);
         } else {
-          lockPoolsForWriting(tran);
-          cleanExpiredLeases(tran);
+          // The candidates are read without a lock, and only the pool being leased from
+          // is locked, when the allocation gets to it: a pool destroyed or disabled
+          // meanwhile is passed over.
           std::vector<KXBGUID> candidates;
           getPoolsForAllocation(tran, candidates, params, true);
           for (const KXBGUID& pool : candidates) {
             if (remaining == 0) break;
-            const std::optional<LockedPool> locked = lockPool(tran, pool);  // held already: read its row
-            if (locked) allocateFrom(*locked);
+            const std::optional<LockedPool> locked = lockPool(tran, pool);
+            if (locked && !locked->pool.disabled.get()) allocateFrom(*locked);
           }
         }
         if (remaining > 0)
@@ -213,29 +231,39 @@ int KXBIPPoolMLocal::releaseIP(const std::vector<std::string>& addresses) {
     parsed.push_back(address);
   }
   return runPublicOperation([&](KXBRdbmsTran& tran) {
-    const KXBGUIDList pools = lockPoolsOfAddresses(tran, parsed);
-    cleanExpiredLeases(tran);
-    std::vector<LockedPool> locked;
-    for (const KXBGUID& pool : pools)
-      if (std::optional<LockedPool> one = lockPool(tran, pool)) locked.push_back(std::move(*one));
-    // Settled first, so that a lease that ended with its address configured is gone.
-    for (const LockedPool& one : locked) settlePoolLocked(tran, one.pool.id, one.freeKnown);
-    for (const KXBIPv6& address : parsed) releaseLeaseLocked(tran, address);
-    for (const LockedPool& one : locked) settlePoolLocked(tran, one.pool.id, true);
+    // The pools of the addresses, locked; once locked, looked up again: a range a writer
+    // moved while this waited belongs to the pool it moved to.
+    KXBGUIDList locked;
+    for (int round = 0; round < 8; ++round) {
+      KXBGUIDList missing;
+      for (const KXBGUID& pool : poolsOfAddresses(tran, parsed))
+        if (locked.count(pool) == 0) missing.insert(pool);
+      if (missing.empty()) break;
+      lockPools(tran, missing);
+      locked.insert(missing.begin(), missing.end());
+    }
+    // Settled first, so that a lease that ended, or whose address got configured, is gone.
+    for (const KXBGUID& pool : locked)
+      if (const std::optional<LockedPool> one = lockPool(tran, pool)) settlePoolLocked(tran, *one);
+    releaseLeasesLocked(tran, parsed);
   });
 }
 
 int KXBIPPoolMLocal::getIPPoolUsage(KXBIPPoolUsageList* usages, const KXBGUIDList& ids, const KXBIPRange&,
                                     bool details) {
   if (!KXB_CHECK("KXBIPPoolManagerLocal", usages != nullptr)) return IPPoolCode::kInvalidParameters;
-  return runPublicOperation([&](KXBRdbmsTran& tran) {
-    // Only the pools it reports: their ranges stay as they are, as a writer needs every pool.
-    const KXBGUIDList pools = ids.empty() ? lockAllPools(tran) : ids;
-    if (!ids.empty()) lockPools(tran, pools);
-    cleanExpiredLeases(tran);
-    for (const KXBGUID& id : pools) {
-      if (const std::optional<LockedPool> locked = lockPool(tran, id)) settlePoolLocked(tran, id, locked->freeKnown);
-      KXBIPPoolUsage usage;
+  KXBGUIDList pools = ids;
+  if (pools.empty()) {
+    const int rc = runPublicOperation([&](KXBRdbmsTran& tran) { pools = poolIds(tran); });
+    if (rc != 0) return rc;
+  }
+  // One pool at a time, each in a transaction of its own: counting a big pool holds that
+  // pool only, never the others it reports.
+  for (const KXBGUID& id : pools) {
+    KXBIPPoolUsage usage;
+    const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+      if (const std::optional<LockedPool> locked = lockPool(tran, id)) settlePoolLocked(tran, *locked);
+      usage = KXBIPPoolUsage();
       usage.id = id;
       std::vector<KXBIPPoolAllocationItem> items;
       loadUsageItems(tran, items, id);
@@ -244,9 +272,16 @@ int KXBIPPoolMLocal::getIPPoolUsage(KXBIPPoolUsageList* usages, const KXBGUIDLis
                          "number of used IP addresses more than IP pool size");
       usage.free = usage.total - items.size();
       if (details) usage.items = std::move(items);
-      usages->push_back(std::move(usage));
-    }
-  });
+    });
+    if (rc != 0) return rc;
+    usages->push_back(std::move(usage));
+  }
+  return 0;
+}
+
+void KXBIPPoolMLocal::findIPPool(KXBRdbmsTran&, KXBGUID& pool, const KXBAllocateIPParams& params) {
+  if (!params.poolId.isValid()) KXB_THROW_ERROR(IPPoolCode::kNotImplemented, "automatic pool binding");
+  pool = params.poolId;
 }
 
 }  // namespace KXB

@@ -4,9 +4,10 @@
 #include "PoolRows.h"
 #include "kxb/ippool/PoolStore.h"
 #include "kxb/RdbmsGuid.h"
-#include "schema/ippools/IPPoolBinding.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt.h"
 
 namespace KXB::ippool {
 
@@ -26,13 +27,17 @@ void getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, cons
   const std::size_t before = pools.size();
   for (const KXBGUID& object : params.objectIds) collectParentsBaseObject(tran, pools, object, skipDisabled);
   if (pools.size() > before) return;
-  KXBIPPoolList all;
-  loadPools(tran, all, poolIds(tran));
-  for (const KXBIPPool& pool : all) {
-    if (pool.bindings.isSpecified() && !pool.bindings->empty()) continue;
-    if (skipDisabled && pool.disabled.get()) continue;
-    pools.push_back(pool.id);
-  }
+  // Every pool without bindings, in one statement whatever the number of pools (each
+  // pool's rows read one by one cost an unnamed allocation three statements a pool).
+  KXBGUIDList unbound;  // a set: identifier order
+  ASGuid id;
+  const ASInt skip(skipDisabled ? 1 : 0);
+  ASCursor cursor(*tran,
+                  "SELECT p.id FROM IPPool p WHERE NOT EXISTS (SELECT 1 FROM IPPoolBinding b WHERE b.pool = p.id) "
+                  "AND (? = 0 OR p.disabled = 0)",
+                  {&skip}, {&id});
+  while (cursor.Fetch()) unbound.insert(rdbmsGuidToGuid(id.Get()));
+  pools.insert(pools.end(), unbound.begin(), unbound.end());
 }
 
 void collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, const KXBGUID& object,
@@ -40,16 +45,19 @@ void collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, c
   std::set<KXBGUID> seen;
   KXBGUID current = object;
   while (current.isValid() && seen.insert(current).second) {
-    std::vector<KXBGUID> bound;
     {
-      IPPoolBinding binding;
-      ASCursor cursor(*tran);
-      cursor.Filter().Project({binding.Attr(binding.pool)}).Where(binding.Attr(binding.object) ==
-                                                                 guidToRDBMSGuid(current));
-      while (cursor.Fetch()) bound.push_back(rdbmsGuidToGuid(binding.pool.Get()));
+      // The object's pools with their disabled flags in one statement (a binding's pool
+      // always exists: the binding goes with it).
+      const ASGuid objectId(guidToRDBMSGuid(current));
+      ASGuid pool;
+      ASInt disabled;
+      ASCursor cursor(*tran,
+                      "SELECT b.pool, p.disabled FROM IPPoolBinding b JOIN IPPool p ON p.id = b.pool "
+                      "WHERE b.object = ? ORDER BY b.pool",
+                      {&objectId}, {&pool, &disabled});
+      while (cursor.Fetch())
+        if (!skipDisabled || disabled.Get() == 0) pools.push_back(rdbmsGuidToGuid(pool.Get()));
     }
-    for (const KXBGUID& pool : bound)
-      if (!skipDisabled || !isPoolDisabled(tran, pool)) pools.push_back(pool);
     BaseObject row;
     ASCursor cursor(*tran);
     cursor.Filter().Project({row.Attr(row.parent)}).Where(row.Attr(row.id) == guidToRDBMSGuid(current));

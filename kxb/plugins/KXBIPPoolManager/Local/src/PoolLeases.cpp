@@ -1,21 +1,20 @@
-// Locks, the clean-up of ended leases, the settling of noted addresses into the free
-// ranges, and allocation and release of leases.
+// Locks, the pool's own ended leases and noted addresses settled into its free ranges,
+// and allocation and release of leases.
 #include "kxb/ippool/PoolLeases.h"
 
 #include <algorithm>
 #include <ctime>
-#include <map>
 #include <set>
 
 #include "FreeRanges.h"
 #include "PoolRows.h"
+#include "SqlBatch.h"
 #include "kxb/Clock.h"
 #include "kxb/IPConvert.h"
 #include "kxb/KXBRdbmsSelfCommitting.h"
 #include "kxb/RdbmsGuid.h"
 #include "kxb/ippool/PoolRanges.h"
 #include "schema/ippools/IPPool.h"
-#include "schema/ippools/IPPoolTempLease.h"
 #include "schema/mirror/IPAddress.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASGuid.h"
@@ -29,18 +28,29 @@ namespace {
 
 std::time_t nowSeconds() { return Clock::clock::to_time_t(Clock::now()); }
 
-// Writes the lease row of a; false (nothing written) when a is leased already, by a
-// lease the free ranges did not know of.
-bool insertLease(KXBRdbmsTran& tran, const KXBIPv6Math& a, std::int64_t seconds) {
-  IPPoolTempLease lease;
-  ipToNumericPair(*a, lease.ipLow, lease.ipHigh);
-  lease.endDate = static_cast<std::time_t>(nowSeconds() + seconds);
-  lease.ip = IPv6Format::IPv4Compatible::format(*a);
+// A set of single addresses, built sorted (inserting in random order would move the set's
+// tail for each).
+compressed_set setOf(std::vector<KXBIPv6Math> addresses) {
+  std::sort(addresses.begin(), addresses.end());
+  compressed_set set;
+  for (const KXBIPv6Math& a : addresses) set.insert(a);
+  return set;
+}
+
+// Writes the lease row of a for pool; false (nothing written) when a is leased already,
+// by a lease the free ranges did not know of.
+bool insertLease(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a, std::int64_t seconds) {
+  ASInt64 low, high;
+  ipToNumericPair(*a, low, high);
+  const ASTime until(static_cast<std::time_t>(nowSeconds() + seconds));
+  const ASVStr text(IPv6Format::IPv4Compatible::format(*a));
+  const ASGuid id(guidToRDBMSGuid(pool));
   // Not INSERT IGNORE: that would take a deadlock, after which the server has rolled the
   // transaction back, for a duplicate, and the statements after it would commit alone.
   constexpr unsigned int kDuplicateKey = 1062;
   try {
-    tran->Insert(lease);
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip, pool) VALUES (?, ?, ?, ?, ?)",
+                  {low, until, high, text, id});
   } catch (const AException& e) {
     if (e.code() != kDuplicateKey) throw;
     return false;  // only the statement was undone
@@ -74,10 +84,23 @@ compressed_set configuredIn(KXBRdbmsTran& tran, const range& r) {
   return out;
 }
 
-// What an allocation reads of a locked pool: whether leases have ended or addresses of the
-// pool were noted (then the pool is settled first), and its lowest free row with whether
-// that row's first address is configured after all. Every part is one index probe, so
-// the read costs the same whatever the pool's size, fill or configured addresses.
+// Deletes the leases of the addresses (by key, a few statements).
+void deleteLeases(KXBRdbmsTran& tran, const std::vector<KXBIPv6Math>& addresses) {
+  executeBatched(
+      tran, "DELETE FROM IPPoolTempLease WHERE ", "(ipHigh = ? AND ipLow = ?)", " OR ", "", addresses.size(),
+      [](BoundValues&) {},
+      [&](std::size_t i, BoundValues& v) {
+        const IPv6Format::Numeric n(*addresses[i]);
+        v.int64(static_cast<long long>(n.high()));
+        v.int64(static_cast<long long>(n.low()));
+      });
+}
+
+// What an allocation reads of a locked pool: whether leases of the pool have ended or
+// addresses of the pool were noted (then the pool is settled first), and its lowest free
+// row with whether that row's first address is configured after all. Every part is one
+// index probe, so the read costs the same whatever the pool's size, fill or configured
+// addresses, and whatever other pools hold.
 struct PoolState {
   bool expired = false;
   bool noted = false;
@@ -95,7 +118,7 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
     ASCursor cursor(*tran,
                     "SELECT f.startKey, f.endKey, "
                     "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow), "
-                    "EXISTS (SELECT 1 FROM IPPoolTempLease WHERE endDate < ?), "
+                    "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = f.pool AND l.endDate < ?), "
                     "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool) "
                     "FROM IPPoolFree f WHERE f.pool = ? ORDER BY f.endKey LIMIT 1",
                     {&now, &id}, {&start, &end, &configured, &expired, &noted});
@@ -109,9 +132,9 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   }
   // No free row: ended leases or notes may still free some.
   ASCursor cursor(*tran,
-                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE endDate < ?), "
+                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE pool = ? AND endDate < ?), "
                   "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = ?)",
-                  {&now, &id}, {&expired, &noted});
+                  {&id, &now, &id}, {&expired, &noted});
   if (cursor.Fetch()) {
     state.expired = expired.Get() != 0;
     state.noted = noted.Get() != 0;
@@ -119,13 +142,11 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   return state;
 }
 
-// Cleans up and settles the pool when its state asks for it; returns the state to go on
-// from.
+// Settles the pool when its state asks for it; returns the state to go on from.
 PoolState preparePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
   PoolState state = readPoolStateLocked(tran, locked.pool.id);
   if (!state.expired && !state.noted && locked.freeKnown) return state;
-  if (state.expired) cleanExpiredLeases(tran);
-  settlePoolLocked(tran, locked.pool.id, locked.freeKnown);
+  settlePoolLocked(tran, locked);
   return readPoolStateLocked(tran, locked.pool.id);
 }
 
@@ -156,14 +177,62 @@ void handOnNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   tran->Execute("DELETE FROM IPPoolAddressChange WHERE pool IS NULL");
 }
 
-// Deletes the noted rows of the pool's addresses; a range writer's rebuild starts afresh.
-void forgetNotedAddressesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
+// Ends the pool's own leases whose time is up: one read and one delete of an index range
+// of the pool's, and their addresses become free (unless configured, or no longer the
+// pool's).
+void endOwnLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges) {
   const ASGuid id(guidToRDBMSGuid(pool));
-  tran->Execute(
-      "DELETE c FROM IPPoolAddressChange c JOIN IPPoolRange r ON c.address BETWEEN r.startKey AND r.endKey "
-      "WHERE r.pool = ?",
-      {id});
-  handOnNotesLocked(tran, pool);
+  const ASTime now(nowSeconds());
+  std::vector<KXBIPv6Math> ended;
+  {
+    ASInt64 low, high;
+    ASCursor cursor(*tran, "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {&id, &now},
+                    {&low, &high});
+    while (cursor.Fetch()) ended.push_back(addressFromHalves(low.Get(), high.Get()));
+  }
+  if (ended.empty()) return;
+  tran->Execute("DELETE FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {id, now});
+  compressed_set freed = setOf(std::move(ended));
+  freed* ranges;  // a lease outlives the pool's range it was taken from
+  const compressed_set configured = configuredAmong(tran, freed);
+  for (const range& r : configured.ranges()) freed.erase(r);
+  applyFreeChangesLocked(tran, pool, freed, {});
+}
+
+// Looks again at every address noted for the pool: a few statements, however many.
+void settleNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges) {
+  const ASGuid id(guidToRDBMSGuid(pool));
+  std::vector<long long> ids;
+  std::vector<KXBIPv6Math> used, free, leasedAndConfigured;
+  bool elsewhere = false;
+  {
+    ASInt64 rowId, low, high;
+    ASInt configured, leased;
+    ASCursor cursor(*tran,
+                    "SELECT c.id, c.low, c.high, "
+                    "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = c.high AND a.low = c.low), "
+                    "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.ipHigh = c.high AND l.ipLow = c.low) "
+                    "FROM IPPoolAddressChange c WHERE c.pool = ?",
+                    {&id}, {&rowId, &low, &high, &configured, &leased});
+    while (cursor.Fetch()) {
+      const KXBIPv6Math a = addressFromHalves(low.Get(), high.Get());
+      if (!ranges.intersects(range(a, a))) {
+        elsewhere = true;
+        continue;
+      }
+      ids.push_back(rowId.Get());
+      // A lease ends once its very address is configured.
+      if (configured.Get() != 0 && leased.Get() != 0) leasedAndConfigured.push_back(a);
+      (configured.Get() != 0 || leased.Get() != 0 ? used : free).push_back(a);
+    }
+  }
+  if (elsewhere) handOnNotesLocked(tran, pool);
+  if (ids.empty()) return;
+  deleteLeases(tran, leasedAndConfigured);
+  applyFreeChangesLocked(tran, pool, setOf(std::move(free)), setOf(std::move(used)));
+  executeBatched(
+      tran, "DELETE FROM IPPoolAddressChange WHERE id IN (", "?", ", ", ")", ids.size(), [](BoundValues&) {},
+      [&](std::size_t i, BoundValues& v) { v.int64(ids[i]); });
 }
 
 }  // namespace
@@ -172,14 +241,6 @@ void forgetNotedAddressesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
 
 std::optional<LockedPool> lockPool(KXBRdbmsTran& tran, const KXBGUID& pool) { return readLockedPool(tran, pool); }
 
-KXBGUIDList lockAllPools(KXBRdbmsTran& tran) {
-  KXBGUIDList pools;
-  ASGuid id;
-  ASCursor cursor(*tran, "SELECT id FROM IPPool ORDER BY id FOR UPDATE", {}, {&id});
-  while (cursor.Fetch()) pools.insert(rdbmsGuidToGuid(id.Get()));
-  return pools;
-}
-
 void lockPools(KXBRdbmsTran& tran, const KXBGUIDList& pools) {
   for (const KXBGUID& pool : pools) {  // a set: ascending, the order every holder of several uses
     const ASGuid id(guidToRDBMSGuid(pool));
@@ -187,129 +248,57 @@ void lockPools(KXBRdbmsTran& tran, const KXBGUIDList& pools) {
   }
 }
 
-KXBGUIDList lockPoolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses) {
-  // The writers' row shared: no range moves until the end, and a writer, who takes it
-  // before any pool, never holds a pool this waits for.
-  tran->Execute("SELECT id FROM IPPoolLeaseLock WHERE id = 1 LOCK IN SHARE MODE");
-  // Locking reads of one table each: a plain read (or a subquery, which the server may read
-  // plainly) would fix the snapshot before the pools' locks.
+KXBGUIDList poolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses) {
   KXBGUIDList pools;
   for (const KXBIPv6& address : addresses) {
     const KXBIPv6Math a(address);
     const ASGuid key(addressKey(a));
     ASGuid pool, endKey;
-    ASCursor cursor(*tran,
-                    "SELECT pool, endKey FROM IPPoolRange WHERE startKey <= ? ORDER BY startKey DESC LIMIT 1 "
-                    "LOCK IN SHARE MODE",
+    ASCursor cursor(*tran, "SELECT pool, endKey FROM IPPoolRange WHERE startKey <= ? ORDER BY startKey DESC LIMIT 1",
                     {&key}, {&pool, &endKey});
     if (cursor.Fetch() && !(addressFromKey(endKey.Get()) < a)) pools.insert(rdbmsGuidToGuid(pool.Get()));
   }
-  lockPools(tran, pools);
   return pools;
 }
 
-void lockPoolsForWriting(KXBRdbmsTran& tran) {
-  // One statement: the writers' row, then every pool row in key order (and the gaps
-  // between them, so no pool appears meanwhile). The writers' row keeps two writers
-  // apart even when there is no pool at all.
-  tran->Execute("SELECT k.id FROM IPPoolLeaseLock k LEFT JOIN IPPool p ON TRUE WHERE k.id = 1 FOR UPDATE");
+void lockPoolsForWriting(KXBRdbmsTran& tran, const KXBGUIDList& pools) {
+  // The writers' row first: a writer never holds a pool while it waits for another writer.
+  tran->Execute("SELECT id FROM IPPoolLeaseLock WHERE id = 1 FOR UPDATE");
+  lockPools(tran, pools);
 }
 
-// ---- clean-up and settling -----------------------------------------------------------------
+// ---- settling ------------------------------------------------------------------------------
 
-void cleanExpiredLeases(KXBRdbmsTran& tran) {
-  const ASTime now(nowSeconds());
-  std::vector<std::pair<long long, long long>> ended;
-  {
-    ASInt64 low, high;
-    ASCursor cursor(*tran, "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE endDate < ? ORDER BY endDate",
-                    {&now}, {&low, &high});
-    while (cursor.Fetch()) ended.emplace_back(low.Get(), high.Get());
-  }
-  // One row at a time by its key: a range delete would lock the gaps of the end-date
-  // index, where other pools' allocations insert their leases.
-  for (const auto& [lowValue, highValue] : ended) {
-    const ASInt64 low(lowValue), high(highValue);
-    tran->Execute("DELETE FROM IPPoolTempLease WHERE ipHigh = ? AND ipLow = ? AND endDate < ?", {high, low, now});
-  }
+void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
+  const KXBGUID& pool = locked.pool.id;
+  if (!locked.freeKnown) rebuildFreeRangesLocked(tran, pool);
+  const compressed_set ranges = loadRangeSet(tran, pool);
+  endOwnLeasesLocked(tran, pool, ranges);
+  settleNotesLocked(tran, pool, ranges);
 }
 
 void rebuildFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
-  const compressed_set ranges = loadRangeSet(tran, pool);
-  compressed_set free = ranges;
-  for (const range& r : ranges.ranges()) {
-    const compressed_set configured = configuredIn(tran, r);
-    for (const range& used : configured.ranges()) free.erase(used);
-    IPPoolTempLease lease;
-    ASCursor cursor(*tran);
-    cursor.Filter().Project({lease.Attr(lease.ipLow), lease.Attr(lease.ipHigh)}).Where(
-        leasedInRangeCondition(lease, r));
-    while (cursor.Fetch()) free.erase(range(KXBIPv6Math(ipFromNumericPair(lease.ipLow, lease.ipHigh)),
-                                            KXBIPv6Math(ipFromNumericPair(lease.ipLow, lease.ipHigh))));
-  }
-  replaceFreeRowsLocked(tran, pool, free);
-  forgetNotedAddressesLocked(tran, pool);
   const ASGuid id(guidToRDBMSGuid(pool));
+  tran->Execute("DELETE FROM IPPoolFree WHERE pool = ?", {id});
+  // A fresh build looks at every address: what was noted for the pool is known then.
+  tran->Execute(
+      "DELETE c FROM IPPoolAddressChange c JOIN IPPoolRange r ON c.address BETWEEN r.startKey AND r.endKey "
+      "WHERE r.pool = ?",
+      {id});
+  handOnNotesLocked(tran, pool);
+  changeFreeRangesLocked(tran, pool, loadRangeSet(tran, pool), {});
   tran->Execute("UPDATE IPPool SET freeKnown = 1 WHERE id = ?", {id});
 }
 
-void settlePoolLocked(KXBRdbmsTran& tran, const KXBGUID& pool, bool freeKnown) {
-  if (!freeKnown) return rebuildFreeRangesLocked(tran, pool);
+void changeFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& added,
+                            const compressed_set& removed) {
+  applyFreeChangesLocked(tran, pool, {}, removed);
+  for (const range& r : added.ranges()) applyFreeChangesLocked(tran, pool, takeOverRangeLocked(tran, pool, r), {});
+}
+
+void forgetPoolNotes(KXBRdbmsTran& tran, const KXBGUID& pool) {
   const ASGuid id(guidToRDBMSGuid(pool));
-  // Ending the lease of a configured address notes it again: the second pass finds it
-  // used and without a lease, and changes nothing.
-  for (int pass = 0; pass < 3; ++pass) {
-    struct Noted {
-      bool configured = false;
-      bool leased = false;
-      long long low = 0, high = 0;
-    };
-    std::map<KXBIPv6Math, Noted> addresses;
-    std::vector<long long> ids;
-    bool elsewhere = false;
-    {
-      ASInt64 rowId, low, high;
-      ASInt inPool, configured, leased;
-      ASCursor cursor(*tran,
-                      "SELECT c.id, c.low, c.high, "
-                      "EXISTS (SELECT 1 FROM IPPoolRange r WHERE r.pool = c.pool AND r.startKey <= c.address "
-                      "AND r.endKey >= c.address), "
-                      "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = c.high AND a.low = c.low), "
-                      "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.ipHigh = c.high AND l.ipLow = c.low) "
-                      "FROM IPPoolAddressChange c WHERE c.pool = ?",
-                      {&id}, {&rowId, &low, &high, &inPool, &configured, &leased});
-      while (cursor.Fetch()) {
-        if (inPool.Get() == 0) {
-          elsewhere = true;
-          continue;
-        }
-        ids.push_back(rowId.Get());
-        addresses[KXBIPv6Math(ipFromNumericPair(low, high))] =
-            Noted{configured.Get() != 0, leased.Get() != 0, low.Get(), high.Get()};
-      }
-    }
-    if (elsewhere) handOnNotesLocked(tran, pool);
-    if (ids.empty()) return;
-    bool endedLeases = false;
-    for (const auto& [address, noted] : addresses) {
-      if (noted.configured && noted.leased) {
-        // A lease ends once its very address is configured.
-        const ASInt64 low(noted.low), high(noted.high);
-        tran->Execute("DELETE FROM IPPoolTempLease WHERE ipHigh = ? AND ipLow = ?", {high, low});
-        endedLeases = true;
-      }
-      if (noted.configured || noted.leased) {
-        markUsedLocked(tran, pool, address);
-      } else {
-        markFreeLocked(tran, pool, address);
-      }
-    }
-    for (long long value : ids) {
-      const ASInt64 rowId(value);
-      tran->Execute("DELETE FROM IPPoolAddressChange WHERE id = ?", {rowId});
-    }
-    if (!endedLeases) return;
-  }
+  tran->Execute("DELETE FROM IPPoolAddressChange WHERE pool = ?", {id});
 }
 
 // ---- allocation and release ----------------------------------------------------------------
@@ -334,7 +323,7 @@ void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& locked, int& rem
     unsigned __int128 taken = 0;
     for (KXBIPv6Math a = row.start; taken <= wanted && remaining > 0; ++a) {
       if (configured.intersects(range(a, a))) break;  // the next pass drops it from the row
-      if (insertLease(tran, a, seconds)) {
+      if (insertLease(tran, pool, a, seconds)) {
         appendAllocation(allocations, locked.pool, a);
         --remaining;
       }
@@ -375,7 +364,7 @@ void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& locked, const co
   for (auto it = wanted.begin_item(); it != wanted.end_item() && remaining > 0; ++it) {
     const KXBIPv6Math a = *it;
     if (!freeRowHoldingLocked(tran, pool, a)) continue;
-    if (!isConfigured(tran, a) && insertLease(tran, a, seconds)) {
+    if (!isConfigured(tran, a) && insertLease(tran, pool, a, seconds)) {
       appendAllocation(allocations, locked.pool, a);
       --remaining;
     }
@@ -383,11 +372,28 @@ void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& locked, const co
   }
 }
 
-void releaseLeaseLocked(KXBRdbmsTran& tran, const KXBIPv6& address) {
-  IPPoolTempLease lease;
-  ipToNumericPair(address, lease.ipLow, lease.ipHigh);
-  if (tran->Execute("DELETE FROM IPPoolTempLease WHERE ipHigh = ? AND ipLow = ?", {lease.ipHigh, lease.ipLow}) != 1)
-    KXB_THROW_ERROR(IPPoolCode::kNoObject, "can't release ip address :" + address.toString());
+void releaseLeasesLocked(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses) {
+  const ASTime now(nowSeconds());
+  std::vector<KXBIPv6Math> released;
+  for (const KXBIPv6& address : addresses) {
+    ASInt64 low, high;
+    ipToNumericPair(address, low, high);
+    // An ended lease is gone already, whether or not its pool has looked at it yet.
+    if (tran->Execute("DELETE FROM IPPoolTempLease WHERE ipHigh = ? AND ipLow = ? AND endDate >= ?",
+                      {high, low, now}) != 1)
+      KXB_THROW_ERROR(IPPoolCode::kNoObject, "can't release ip address :" + address.toString());
+    released.emplace_back(address);
+  }
+  compressed_set freed = setOf(std::move(released));
+  const compressed_set configured = configuredAmong(tran, freed);
+  for (const range& r : configured.ranges()) freed.erase(r);
+  std::vector<KXBIPv6> texts;
+  for (auto it = freed.begin_item(); it != freed.end_item(); ++it) texts.push_back(**it);
+  for (const KXBGUID& pool : poolsOfAddresses(tran, texts)) {
+    compressed_set mine = freed;
+    mine* loadRangeSet(tran, pool);
+    applyFreeChangesLocked(tran, pool, mine, {});
+  }
 }
 
 std::optional<KXBIPv6Math> lowestFreeAddressLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {

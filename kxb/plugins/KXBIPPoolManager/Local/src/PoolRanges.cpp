@@ -152,6 +152,22 @@ compressed_set loadRangeSet(KXBRdbmsTran& tran, const KXBGUID& pool) {
 
 // ---- range operations ----------------------------------------------------------------------
 
+namespace {
+
+// What changes from the ranges `before` to `after`: the addresses added and removed.
+void rewriteRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& before,
+                         const compressed_set& after) {
+  compressed_set added = after, removed = before;
+  delRange(added, before);
+  delRange(removed, after);
+  KXBIPRangeList rows;
+  setToRanges(rows, after);
+  replaceRanges(tran, pool, rows);
+  changeFreeRangesLocked(tran, pool, added, removed);
+}
+
+}  // namespace
+
 void changeRangesLocked(KXBRdbmsTran& tran, RangeOperation operation, const KXBGUID& pool,
                         const KXBGUID& destination, KXBIPRangeList given) {
   checkPoolExists(tran, pool);
@@ -162,7 +178,8 @@ void changeRangesLocked(KXBRdbmsTran& tran, RangeOperation operation, const KXBG
       KXB_THROW_ERROR(IPPoolCode::kInvalidParameters, "can't slice ip pool ranges onto the same ip pool");
   }
   normalizeRanges(given);
-  compressed_set source = loadRangeSet(tran, pool);
+  const compressed_set before = loadRangeSet(tran, pool);
+  compressed_set source = before;
   compressed_set change;
   rangesToSet(change, given);
   if (operation == RangeOperation::Add) {
@@ -173,18 +190,17 @@ void changeRangesLocked(KXBRdbmsTran& tran, RangeOperation operation, const KXBG
   } else {
     change* source;  // only what the source holds moves
     delRange(source, change);
-    compressed_set target = loadRangeSet(tran, destination);
+    const compressed_set targetBefore = loadRangeSet(tran, destination);
+    compressed_set target = targetBefore;
     addRange(target, change);
     validateRangeSet(tran, target, {pool, destination});
-    KXBIPRangeList rows;
-    setToRanges(rows, target);
-    replaceRanges(tran, destination, rows);
-    rebuildFreeRangesLocked(tran, destination);
+    // The source first: the moved addresses leave its free ranges before the destination
+    // takes their leases over.
+    rewriteRangesLocked(tran, pool, before, source);
+    rewriteRangesLocked(tran, destination, targetBefore, target);
+    return;
   }
-  KXBIPRangeList rows;
-  setToRanges(rows, source);
-  replaceRanges(tran, pool, rows);
-  rebuildFreeRangesLocked(tran, pool);
+  rewriteRangesLocked(tran, pool, before, source);
 }
 
 }  // namespace KXB::ippool

@@ -4,6 +4,7 @@
 
 #include "kxb/IPConvert.h"
 #include "kxb/KXBIPPool.h"
+#include "kxb/KXBRdbmsError.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/ippools/IPPool.h"
 #include "schema/ippools/IPPoolTempLease.h"
@@ -63,5 +64,12 @@ void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row) {
 }
 
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end) { return start.toString() + "-" + end.toString(); }
+
+void throwBusy(const AException& e) {
+  onRdbmsError(e);  // the server's text to the log, as for any refusal of the database
+  KXB_THROW_ERROR(IPPoolCode::kBusy,
+                  "an IP pool it needs was held by another request for longer than the database waits; "
+                  "try again");
+}
 
 }  // namespace KXB

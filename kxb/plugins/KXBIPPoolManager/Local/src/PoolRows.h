@@ -35,6 +35,11 @@ inline KXBIPv6 ipFromNumericPair(const ASInt64& low, const ASInt64& high) {
   return IPv6Format::Numeric(static_cast<std::uint64_t>(low.Get()), static_cast<std::uint64_t>(high.Get())).ip();
 }
 
+// An address from the values of its two columns.
+inline KXBIPv6Math addressFromHalves(long long low, long long high) {
+  return KXBIPv6Math(IPv6Format::Numeric(static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high)).ip());
+}
+
 // The 16 big-endian bytes of an address (the key columns of IPPoolFree, IPPoolRange and
 // IPPoolAddressChange): byte order is number order, which the signed halves' is not.
 inline Guid addressKey(const KXBIPv6Math& address) {
@@ -72,8 +77,16 @@ void ipPoolFromRecord(KXBIPPool& pool, const IPPool& row);
 // The start-end text of a range that error texts name.
 std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
 
-// The edge of every public operation: body(tran) in a transaction that commits; a
-// KXBException gives its code (text as the last error), a database failure 10300. A
+// The server's error for a statement that waited for a row lock longer than it waits.
+inline constexpr unsigned int kLockWaitTimeout = 1205;
+
+// A lock wait that ran out is no fault of the library's: the request may simply be sent
+// again. Its answer says so (the generic code 1), not "internal error".
+[[noreturn]] void throwBusy(const AException& e);
+
+// The edge of every public operation: body(tran) in a transaction that reads what was
+// committed (the lock rules rely on it) and commits; a KXBException gives its code (text
+// as the last error), a lock wait that ran out code 1, another database failure 10300. A
 // transaction of its own that the server chose as a deadlock's victim (the server rolled
 // it back whole) runs again, after restart() undid what the body gave its caller.
 template <class Body, class Restart>
@@ -81,10 +94,12 @@ int runPublicOperation(Body&& body, Restart&& restart) {
   constexpr int kAttempts = 5;
   for (int attempt = 1;; ++attempt) {
     bool again = false;
-    const int rc = runTransactional(IPPoolCode::kInternal, [&](KXBRdbmsTran& tran) {
+    const int rc = runTransactional(IPPoolCode::kInternal, KXBRdbmsTran::Isolation::ReadCommitted,
+                                    [&](KXBRdbmsTran& tran) {
       try {
         body(tran);
       } catch (const AException& e) {
+        if (e.code() == kLockWaitTimeout) throwBusy(e);
         if (e.code() != kDeadlockError || !tran.isOutermost() || attempt == kAttempts) throw;
         again = true;
       }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "kxb/IPPoolTestFixture.h"
+#include "kxb/KXBException.h"
 #include "kxb/KXBIPPoolMCodes.h"
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBReturnsWithin.h"
@@ -391,7 +392,11 @@ TEST_F(LeasesTest, AnExplicitPoolThatIsMissingOrDisabledIsRefused) {
   EXPECT_EQ(leased(), Strings{"10.0.1.1"});
 }
 
-TEST_F(LeasesTest, AnAllocationFromAnExplicitPoolCleansUpEndedLeasesOfOtherPoolsToo) {
+// Ended leases are their own pool's: an allocation from another pool leaves them (its
+// work does not grow with what other pools hold), and they block nothing meanwhile: the
+// owner's usage does not count them, a release of one fails, and the owner's next
+// allocation hands their addresses out again, lowest first.
+TEST_F(LeasesTest, EndedLeasesAreLeftToTheirOwnPool) {
   const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.10"});
   const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.10"});
   KXBAllocateIPParams shortLease = fromPool(b, 2);
@@ -401,14 +406,60 @@ TEST_F(LeasesTest, AnAllocationFromAnExplicitPoolCleansUpEndedLeasesOfOtherPools
   Clock::advance(std::chrono::seconds(11));
 
   list.clear();
-  ASSERT_EQ(local.allocateIP(&list, fromPool(a)), 0) << getErrorMessage();
-  ASSERT_EQ(list.size(), 1u) << "the retry under the exclusive lock appends once";
+  ASSERT_EQ(local.allocateIP(&list, fromPool(a, 2)), 0) << getErrorMessage();
+  ASSERT_EQ(list.size(), 2u) << "the general way appends once";
   EXPECT_EQ(list[0].address, "10.0.0.1");
-  EXPECT_EQ(leased(), Strings{"10.0.0.1"}) << "b's ended leases are gone";
+  EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.2", "10.0.1.1", "10.0.1.2"})) << "b's ended leases are b's";
+  EXPECT_EQ(local.releaseIP({"10.0.1.2"}), Code::kNoObject) << "an ended lease is gone all the same";
+  EXPECT_EQ(usageOf(b, false).free, 10u);
+  EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.2"})) << "b's usage query cleaned b up";
   list.clear();
   ASSERT_EQ(local.allocateIP(&list, fromPool(b)), 0) << getErrorMessage();
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].address, "10.0.1.1") << "b's hint came down with its ended leases";
+  EXPECT_EQ(list[0].address, "10.0.1.1");
+}
+
+// A pool held by another request longer than the database waits for a lock: the
+// allocation answers the generic "operation failed" saying to try again, not an internal
+// error, on the one-call way and on the general way alike.
+TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersBusyNotInternal) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
+  std::promise<void> locked, done;
+  std::thread holder([&] {
+    KXBRdbmsTran tran;
+    ippool::lockPool(tran, pool);
+    locked.set_value();
+    done.get_future().wait();
+  });
+  locked.get_future().wait();
+  {
+    KXBRdbmsTran caller;  // its connection gives up on a lock after one second
+    caller->Execute("SET SESSION innodb_lock_wait_timeout = 1");
+    for (const KXBAllocateIPParams& params : {fromPool(pool), fromPool(pool, 2)}) {
+      KXBIPPoolAllocationList list;
+      EXPECT_EQ(local.allocateIP(&list, params), Code::kBusy);
+      EXPECT_NE(std::string(getErrorMessage()).find("try again"), std::string::npos) << getErrorMessage();
+    }
+    caller->Execute("SET SESSION innodb_lock_wait_timeout = DEFAULT");
+  }
+  done.set_value();
+  holder.join();
+}
+
+// findIPPool, kept for callers outside the library: the request's pool, or 10302.
+TEST_F(LeasesTest, FindIPPoolGivesTheNamedPoolOrRefusesAutomaticBinding) {
+  const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
+  KXBRdbmsTran tran;
+  KXBGUID found;
+  KXBIPPoolMLocal::findIPPool(tran, found, fromPool(pool));
+  EXPECT_EQ(found, pool);
+  try {
+    KXBIPPoolMLocal::findIPPool(tran, found, KXBAllocateIPParams());
+    ADD_FAILURE() << "no pool named, none found";
+  } catch (const KXBException& e) {
+    EXPECT_EQ(e.code(), Code::kNotImplemented);
+    EXPECT_EQ(std::string(e.what()), "automatic pool binding");
+  }
 }
 
 // Allocations from one pool, from two pools, by no pool at all, releases and usage queries

@@ -23,6 +23,8 @@
 
 namespace KXB {
 
+class KXBRdbmsTran;
+
 // The object types a pool may be bound to (type -> kind), built once from the exported
 // Map_objectTypesBinding_Array.
 using KXBDBObjTypeID = int;
@@ -62,6 +64,11 @@ class KXBIPPoolMLocal : public KXBRequestModificatorLocal<KXBIPPoolM>, public vi
   // Appends one record per pool (every pool when ids is empty); range is not read.
   int getIPPoolUsage(KXBIPPoolUsageList* usages, const KXBGUIDList& ids, const KXBIPRange& range,
                      bool details) override;
+
+  // Inside the caller's transaction: the request's pool when it names a valid one, else
+  // 10302 "automatic pool binding". Exported for callers outside the library; the library
+  // itself chooses pools as getPoolsForAllocation does.
+  static void findIPPool(KXBRdbmsTran& tran, KXBGUID& pool, const KXBAllocateIPParams& params);
 
  private:
   // The lease time of an allocation: the request's, else the default, else 30 seconds.

@@ -1,24 +1,24 @@
 // Locks, leases and free ranges of the IP pool library.
 //
-// Lock rules. A pool's IPPool row is its lock: its free ranges (IPPoolFree) and the leases
-// of its addresses are written only by a transaction holding it. A function named
-// ...Locked requires the caller to hold the lock of every pool it names. Each public
-// operation takes its locks with its first statements, before its first plain read, so
-// that its snapshot holds everything the previous holder committed; locks are taken in
-// ascending pool id order (one statement each), so two holders never wait in a circle:
-//   - an allocation from a named pool: that pool (lockPool);
-//   - a release: the writers' row shared, then the pools of its addresses
-//     (lockPoolsOfAddresses);
-//   - a usage query: the pools it reports (lockPools, or lockAllPools when it names none);
-//   - everything else (allocations without a named pool, writers of pools and ranges):
-//     the writers' row and every pool (lockPoolsForWriting), so they run one after
-//     another.
-// A writer takes the writers' row before any pool, so it never holds a pool while it waits
-// for a holder of the shared writers' row, and holders of several pools lock them in
-// ascending order: no two transactions wait for each other in a circle on pools.
-// Leases of other pools may be deleted without their lock (expired ones, by any
-// operation): a trigger then notes the address in IPPoolAddressChange, as it does for
-// every configured address that comes or goes, and the pool's next holder settles it.
+// Lock rules. A pool's IPPool row is its lock: its free ranges (IPPoolFree) and its leases
+// (IPPoolTempLease rows naming it) are written only by a transaction holding it. A function
+// named ...Locked requires the caller to hold the lock of every pool it names. The public
+// operations read committed data (not a snapshot), so whatever they read after taking a
+// lock holds what the lock's previous holder wrote. Who locks what:
+//   - an allocation from a named pool: that pool;
+//   - an allocation without a named pool: nothing while it reads the candidates (a few
+//     statements), then each candidate it leases from, when it gets to it;
+//   - a release: the pools whose ranges hold its addresses (looked up again once locked,
+//     in case a range moved meanwhile);
+//   - a usage query: each pool it reports, one after another, each in a transaction of
+//     its own;
+//   - a writer of pools or ranges: the writers' row (IPPoolLeaseLock, so that two writers
+//     check overlaps one after the other, each seeing what the other committed) and the
+//     pools it changes.
+// A request deals only with its own pools' ended leases and noted addresses, set-based.
+// Holders of several pools lock them in ascending id order, but an allocation without a
+// named pool takes its candidates in their order: a deadlock the server breaks then is run
+// again (runPublicOperation).
 #pragma once
 
 #include <cstdint>
@@ -47,25 +47,27 @@ struct LockedPool {
 
 // Locks one pool; nothing when there is no such pool.
 std::optional<LockedPool> lockPool(KXBRdbmsTran& tran, const KXBGUID& pool);
-// Locks every pool (and lets no new one in meanwhile); returns them.
-KXBGUIDList lockAllPools(KXBRdbmsTran& tran);
 // Locks the given pools that exist, in id order.
 void lockPools(KXBRdbmsTran& tran, const KXBGUIDList& pools);
-// Shares the writers' lock, then locks the pools whose ranges hold one of the addresses;
-// returns them.
-KXBGUIDList lockPoolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses);
-// The writers' lock: the writers' row, then every pool.
-void lockPoolsForWriting(KXBRdbmsTran& tran);
+// The pools whose ranges hold one of the addresses (no lock).
+KXBGUIDList poolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses);
+// The writers' lock: the writers' row, then the given pools.
+void lockPoolsForWriting(KXBRdbmsTran& tran, const KXBGUIDList& pools);
 
-// Deletes every lease that ended before now, of any pool (an indexed read of the ended
-// ones only); the trigger notes the addresses for their pools.
-void cleanExpiredLeases(KXBRdbmsTran& tran);
-// Brings the pool's free ranges up to date: builds them when they were never built, and
-// looks again at each noted address of the pool (a configured address is used, and its
-// lease ends; an address neither leased nor configured is free).
-void settlePoolLocked(KXBRdbmsTran& tran, const KXBGUID& pool, bool freeKnown);
+// Brings the pool's free ranges up to date: builds them when they were never built, ends
+// the pool's own ended leases, and looks again at each address noted for the pool (a
+// configured address is used, and its lease ends; an address neither leased nor
+// configured is free). Set-based: a few statements however many there are.
+void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& pool);
 // Builds the pool's free ranges from its ranges, leases and configured addresses.
 void rebuildFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool);
+// The pool's ranges changed: removed addresses leave its free ranges, added ones join
+// them as far as no lease or configured address holds them (their leases become the
+// pool's). Only the changed addresses are looked at.
+void changeFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& added,
+                            const compressed_set& removed);
+// Forgets what was noted for a pool that is being destroyed.
+void forgetPoolNotes(KXBRdbmsTran& tran, const KXBGUID& pool);
 
 // Leases the lowest free addresses of a settled pool (at most remaining, which it
 // lowers) and appends their records.
@@ -81,8 +83,10 @@ bool leaseLowestAtOnce(const KXBGUID& pool, std::int64_t seconds, KXBIPPoolAlloc
 // Leases the free addresses of wanted that a settled pool holds, lowest first.
 void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& pool, const compressed_set& wanted, int& remaining,
                           std::int64_t seconds, KXBIPPoolAllocationList& allocations);
-// Deletes the lease of one address; 10307 when there is none.
-void releaseLeaseLocked(KXBRdbmsTran& tran, const KXBIPv6& address);
+// Ends the live leases of the addresses, which must lie in the locked pools; 10307 for the
+// first one without a live lease. Their addresses become free in the pool that holds them
+// unless they are configured.
+void releaseLeasesLocked(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& addresses);
 // The lowest free address of a pool, if any.
 std::optional<KXBIPv6Math> lowestFreeAddressLocked(KXBRdbmsTran& tran, const KXBGUID& pool);
 

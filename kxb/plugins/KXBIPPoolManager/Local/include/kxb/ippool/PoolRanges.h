@@ -49,7 +49,7 @@ void setToRanges(KXBIPRangeList& ranges, const compressed_set& set);
 compressed_set loadRangeSet(KXBRdbmsTran& tran, const KXBGUID& pool);
 
 // Adds, deletes or slices ranges of pool (to destination), rewriting the rows and free
-// ranges of the pools it changes. REQUIRES the writers' lock (lockPoolsForWriting).
+// ranges of the pools it changes. REQUIRES the writers' lock with those pools (lockPoolsForWriting).
 void changeRangesLocked(KXBRdbmsTran& tran, RangeOperation operation, const KXBGUID& pool,
                         const KXBGUID& destination, KXBIPRangeList ranges);
 

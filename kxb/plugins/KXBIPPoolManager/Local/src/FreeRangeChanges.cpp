@@ -1,0 +1,179 @@
+// Changes of many addresses of a pool's free ranges at once, and the free ranges of a range
+// worked out by the server.
+#include <set>
+#include <utility>
+
+#include "FreeRanges.h"
+#include "PoolRows.h"
+#include "SqlBatch.h"
+#include "kxb/RdbmsGuid.h"
+#include "sqbind/ASCursor.h"
+
+namespace KXB::ippool {
+
+namespace {
+
+constexpr std::uint64_t kHalfSign = std::uint64_t(1) << 63;
+
+// column in [a, b] (unsigned, a <= b) over a signed column, as SQL text with its values.
+std::string unsignedBetweenSql(const char* column, std::uint64_t a, std::uint64_t b, BoundValues& values) {
+  values.int64(static_cast<long long>(a));
+  values.int64(static_cast<long long>(b));
+  const std::string c(column);
+  // Both on one side of 2^63: one signed interval; else [a, INT64_MAX] and [INT64_MIN, b].
+  if ((a < kHalfSign) == (b < kHalfSign)) return "(" + c + " >= ? AND " + c + " <= ?)";
+  return "(" + c + " >= ? OR " + c + " <= ?)";
+}
+
+// The rows whose (high, low) columns hold an address of r, as inRangeCondition selects them.
+std::string inRangeSql(const char* low, const char* high, const range& r, BoundValues& values) {
+  const IPv6Format::Numeric s(*r.start), e(*r.end);
+  const std::string h(high);
+  if (s.high() == e.high()) {
+    values.int64(static_cast<long long>(s.high()));
+    return "(" + h + " = ? AND " + unsignedBetweenSql(low, s.low(), e.low(), values) + ")";
+  }
+  values.int64(static_cast<long long>(s.high()));
+  std::string sql = "((" + h + " = ? AND " + unsignedBetweenSql(low, s.low(), ~std::uint64_t(0), values) + ")";
+  values.int64(static_cast<long long>(e.high()));
+  sql += " OR (" + h + " = ? AND " + unsignedBetweenSql(low, 0, e.low(), values) + ")";
+  if (e.high() - s.high() >= 2) sql += " OR " + unsignedBetweenSql(high, s.high() + 1, e.high() - 1, values);
+  return sql + ")";
+}
+
+// A 128-bit number in SQL: the unsigned value of two signed halves, exact in DECIMAL.
+#define KXB_IPPOOL_NUMBER(high, low) \
+  "(CAST(" high " AS UNSIGNED) * 18446744073709551616 + CAST(" low " AS UNSIGNED))"
+// ... and back into a signed half.
+#define KXB_IPPOOL_HALF(unsignedValue) \
+  "CAST(IF(" unsignedValue " >= 9223372036854775808, " unsignedValue " - 18446744073709551616, " unsignedValue \
+  ") AS SIGNED)"
+
+}  // namespace
+
+void applyFreeChangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& toFree,
+                            const compressed_set& toUse) {
+  if (toFree.empty() && toUse.empty()) return;
+  KXBIPv6Math lo, hi;
+  bool first = true;
+  for (const compressed_set* set : {&toFree, &toUse}) {
+    if (set->empty()) continue;
+    if (first || set->ranges().front().start < lo) lo = set->ranges().front().start;
+    if (first || hi < set->ranges().back().end) hi = set->ranges().back().end;
+    first = false;
+  }
+  const ASGuid id(guidToRDBMSGuid(pool)), loKey(addressKey(lo)), hiKey(addressKey(hi));
+  // The rows that may meet [lo, hi]: those ending inside it, and the first ending above it.
+  std::vector<range> rows;
+  {
+    ASGuid start, end;
+    ASCursor cursor(*tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey >= ? AND endKey <= ?",
+                    {&id, &loKey, &hiKey}, {&start, &end});
+    while (cursor.Fetch()) rows.emplace_back(addressFromKey(start.Get()), addressFromKey(end.Get()));
+  }
+  {
+    ASGuid start, end;
+    ASCursor cursor(*tran,
+                    "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey > ? ORDER BY endKey LIMIT 1",
+                    {&id, &hiKey}, {&start, &end});
+    if (cursor.Fetch() && !(hi < addressFromKey(start.Get())))
+      rows.emplace_back(addressFromKey(start.Get()), addressFromKey(end.Get()));
+  }
+  compressed_set next;
+  for (const range& r : rows) next.insert(r);
+  for (const range& r : toFree.ranges()) next.insert(r);
+  for (const range& r : toUse.ranges()) next.erase(r);
+  const auto key = [](const range& r) { return std::make_pair(r.start, r.end); };
+  std::set<std::pair<KXBIPv6Math, KXBIPv6Math>> before, after;
+  for (const range& r : rows) before.insert(key(r));
+  for (const range& r : next.ranges()) after.insert(key(r));
+  std::vector<range> gone, added;
+  for (const range& r : rows)
+    if (after.count(key(r)) == 0) gone.push_back(r);
+  for (const range& r : next.ranges())
+    if (before.count(key(r)) == 0) added.push_back(r);
+  // Deleted first: a row that changes its start keeps its key (its end).
+  executeBatched(
+      tran, "DELETE FROM IPPoolFree WHERE pool = ? AND endKey IN (", "?", ", ", ")", gone.size(),
+      [&](BoundValues& v) { v.guid(guidToRDBMSGuid(pool)); },
+      [&](std::size_t i, BoundValues& v) { v.guid(addressKey(gone[i].end)); });
+  executeBatched(
+      tran, "INSERT INTO IPPoolFree (pool, startKey, endKey, startLow, startHigh) VALUES ", "(?, ?, ?, ?, ?)", ", ",
+      "", added.size(), [](BoundValues&) {},
+      [&](std::size_t i, BoundValues& v) {
+        const IPv6Format::Numeric n(*added[i].start);
+        v.guid(guidToRDBMSGuid(pool));
+        v.guid(addressKey(added[i].start));
+        v.guid(addressKey(added[i].end));
+        v.int64(static_cast<long long>(n.low()));
+        v.int64(static_cast<long long>(n.high()));
+      });
+}
+
+compressed_set configuredAmong(KXBRdbmsTran& tran, const compressed_set& set) {
+  compressed_set configured;
+  std::vector<KXBIPv6Math> singles;
+  for (const range& r : set.ranges()) {
+    if (r.start != r.end) {  // a run: one indexed range read
+      BoundValues values;
+      const std::string sql = "SELECT low, high FROM IPAddress WHERE " + inRangeSql("low", "high", r, values);
+      ASInt64 low, high;
+      ASCursor cursor(*tran, sql, values.params(), {&low, &high});
+      while (cursor.Fetch())
+        if (low.IsNotNull() && high.IsNotNull()) configured.insert(addressFromHalves(low.Get(), high.Get()));
+    } else {
+      singles.push_back(r.start);
+    }
+  }
+  for (std::size_t first = 0; first < singles.size(); first += kBatchItems) {
+    BoundValues values;
+    std::string sql = "SELECT low, high FROM IPAddress WHERE ";
+    for (std::size_t i = first; i < std::min(singles.size(), first + kBatchItems); ++i) {
+      const IPv6Format::Numeric n(*singles[i]);
+      sql += i == first ? "(high = ? AND low = ?)" : " OR (high = ? AND low = ?)";
+      values.int64(static_cast<long long>(n.high()));
+      values.int64(static_cast<long long>(n.low()));
+    }
+    ASInt64 low, high;
+    ASCursor cursor(*tran, sql, values.params(), {&low, &high});
+    while (cursor.Fetch()) configured.insert(addressFromHalves(low.Get(), high.Get()));
+  }
+  return configured;
+}
+
+compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r) {
+  {
+    BoundValues values;
+    values.guid(guidToRDBMSGuid(pool));
+    const std::string condition = inRangeSql("ipLow", "ipHigh", r, values);
+    values.guid(guidToRDBMSGuid(pool));
+    tran->Execute("UPDATE IPPoolTempLease SET pool = ? WHERE " + condition + " AND NOT (pool <=> ?)", values.params());
+  }
+  // The used addresses of r (leased or configured) in number order between two sentinels,
+  // one below r and one above it; each gap between neighbours is a free range. A number is
+  // exact in DECIMAL: the halves' bit patterns are unsigned, and 2^128 - 1 + 1 still fits.
+  BoundValues values;
+  const IPv6Format::Numeric s(*r.start), e(*r.end);
+  values.int64(static_cast<long long>(s.high()));
+  values.int64(static_cast<long long>(s.low()));
+  values.int64(static_cast<long long>(e.high()));
+  values.int64(static_cast<long long>(e.low()));
+  const std::string leased = inRangeSql("ipLow", "ipHigh", r, values);
+  const std::string configured = inRangeSql("low", "high", r, values);
+  const std::string sql =
+      "SELECT " KXB_IPPOOL_HALF("FLOOR(s / 18446744073709551616)") ", " KXB_IPPOOL_HALF("MOD(s, 18446744073709551616)")
+      ", " KXB_IPPOOL_HALF("FLOOR(e / 18446744073709551616)") ", " KXB_IPPOOL_HALF("MOD(e, 18446744073709551616)")
+      " FROM (SELECT prev + 1 AS s, u - 1 AS e FROM (SELECT u, LAG(u) OVER (ORDER BY u) AS prev FROM ("
+      "SELECT " KXB_IPPOOL_NUMBER("?", "?") " - 1 AS u UNION ALL SELECT " KXB_IPPOOL_NUMBER("?", "?") " + 1"
+      " UNION ALL SELECT " KXB_IPPOOL_NUMBER("ipHigh", "ipLow") " FROM IPPoolTempLease WHERE " + leased +
+      " UNION ALL SELECT " KXB_IPPOOL_NUMBER("high", "low") " FROM IPAddress WHERE " + configured +
+      ") used) neighbours WHERE u > prev + 1) gaps";
+  compressed_set free;
+  ASInt64 startHigh, startLow, endHigh, endLow;
+  ASCursor cursor(*tran, sql, values.params(), {&startHigh, &startLow, &endHigh, &endLow});
+  while (cursor.Fetch())
+    free.insert(range(addressFromHalves(startLow.Get(), startHigh.Get()), addressFromHalves(endLow.Get(), endHigh.Get())));
+  return free;
+}
+
+}  // namespace KXB::ippool
