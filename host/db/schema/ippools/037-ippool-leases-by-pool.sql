@@ -1,13 +1,17 @@
 -- A pool deals with its own ended leases only, and with nothing of other pools'.
 --
 -- Each lease names the pool it was taken from: the ended leases of one pool are one range
--- of the (pool, endDate) index, whatever other pools hold. A lease of an address whose range
--- moved to another pool (a range added or sliced, a pool made again over old leases) is
--- taken over by that pool when the range arrives, so every lease of a pool's addresses
--- names the pool.
+-- of the (pool, endDate) index, whatever other pools hold.
 ALTER TABLE IPPoolTempLease
   ADD COLUMN pool BINARY(16) NULL,
   ADD KEY IPPoolTempLease_poolEnd (pool, endDate);
+
+-- Leases of a pool's addresses that name another pool (left by a pool destroyed or a range
+-- moved before the range came to this pool): the earliest of their ends, NULL for none.
+-- Once it has passed, the pool's next holder makes them its own, and their ends are then
+-- its own ended leases. Taking them over when the range arrives would rewrite every one
+-- of them (millions in a full /8) inside the writer's request.
+ALTER TABLE IPPool ADD COLUMN foreignLeaseEnd DATETIME NULL;
 
 UPDATE IPPoolTempLease
   SET pool = IPPoolOfAddress(UNHEX(CONCAT(LPAD(HEX(ipHigh), 16, '0'), LPAD(HEX(ipLow), 16, '0'))));
@@ -20,12 +24,13 @@ DROP TRIGGER IPPoolTempLease_poolAfterDelete;
 
 DROP PROCEDURE IPPoolLeaseLowest;
 
--- As before, but the lease names its pool, and only this pool's ended leases send the
--- caller the general way.
+-- As before, but the lease names its pool, and only this pool's ended leases (its own, or
+-- others' it has to take over) send the caller the general way.
 CREATE PROCEDURE IPPoolLeaseLowest(p BINARY(16), nowTime DATETIME, untilTime DATETIME)
 BEGIN
   DECLARE own INT DEFAULT @@in_transaction = 0;
   DECLARE known INT DEFAULT NULL;
+  DECLARE foreignEnd DATETIME DEFAULT NULL;
   DECLARE off INT DEFAULT NULL;
   DECLARE mask, gatewayL, dns1L, dns2L, gatewayH, dns1H, dns2H BIGINT DEFAULT NULL;
   DECLARE k BINARY(16) DEFAULT NULL;
@@ -50,8 +55,9 @@ BEGIN
   IF own THEN
     START TRANSACTION;
   END IF;
-  SELECT freeKnown, disabled, netmask, gatewayLow, dns1Low, dns2Low, gatewayHigh, dns1High, dns2High
-    INTO known, off, mask, gatewayL, dns1L, dns2L, gatewayH, dns1H, dns2H
+  SELECT freeKnown, disabled, netmask, gatewayLow, dns1Low, dns2Low, gatewayHigh, dns1High, dns2High,
+         foreignLeaseEnd
+    INTO known, off, mask, gatewayL, dns1L, dns2L, gatewayH, dns1H, dns2H, foreignEnd
     FROM IPPool WHERE id = p FOR UPDATE;
   IF known = 1 AND off = 0 THEN
     SELECT startKey, endKey, startLow, startHigh INTO k, e, lo, hi
@@ -60,6 +66,7 @@ BEGIN
     -- earliest end), an address of this pool noted. Other pools' leases are theirs.
     SET blocked = EXISTS (SELECT 1 FROM IPAddress WHERE high = hi AND low = lo)
                OR (SELECT MIN(endDate) FROM IPPoolTempLease WHERE pool = p) < nowTime
+               OR foreignEnd < nowTime
                OR EXISTS (SELECT 1 FROM IPPoolAddressChange WHERE pool = p);
   END IF;
   IF k IS NOT NULL AND blocked = 0 THEN

@@ -8,6 +8,7 @@
 #include "SqlBatch.h"
 #include "kxb/RdbmsGuid.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASTime.h"
 
 namespace KXB::ippool {
 
@@ -143,11 +144,19 @@ compressed_set configuredAmong(KXBRdbmsTran& tran, const compressed_set& set) {
 
 compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r) {
   {
+    // Leases of r that name another pool stay as they are: the pool learns when the first
+    // of them ends, and takes them over then (claimForeignLeasesLocked).
     BoundValues values;
     values.guid(guidToRDBMSGuid(pool));
-    const std::string condition = inRangeSql("ipLow", "ipHigh", r, values);
-    values.guid(guidToRDBMSGuid(pool));
-    tran->Execute("UPDATE IPPoolTempLease SET pool = ? WHERE " + condition + " AND NOT (pool <=> ?)", values.params());
+    const std::string sql = "SELECT MIN(endDate) FROM IPPoolTempLease WHERE NOT (pool <=> ?) AND " +
+                            inRangeSql("ipLow", "ipHigh", r, values);
+    ASTime earliest;
+    ASCursor cursor(*tran, sql, values.params(), {&earliest});
+    if (cursor.Fetch() && earliest.IsNotNull()) {
+      const ASGuid id(guidToRDBMSGuid(pool));
+      tran->Execute("UPDATE IPPool SET foreignLeaseEnd = LEAST(COALESCE(foreignLeaseEnd, ?), ?) WHERE id = ?",
+                    {earliest, earliest, id});
+    }
   }
   // The used addresses of r (leased or configured) in number order between two sentinels,
   // one below r and one above it; each gap between neighbours is a free range. A number is
@@ -174,6 +183,18 @@ compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, cons
   while (cursor.Fetch())
     free.insert(range(addressFromHalves(startLow.Get(), startHigh.Get()), addressFromHalves(endLow.Get(), endHigh.Get())));
   return free;
+}
+
+void claimForeignLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges) {
+  for (const range& r : ranges.ranges()) {
+    BoundValues values;
+    values.guid(guidToRDBMSGuid(pool));
+    const std::string condition = inRangeSql("ipLow", "ipHigh", r, values);
+    values.guid(guidToRDBMSGuid(pool));
+    tran->Execute("UPDATE IPPoolTempLease SET pool = ? WHERE " + condition + " AND NOT (pool <=> ?)", values.params());
+  }
+  const ASGuid id(guidToRDBMSGuid(pool));
+  tran->Execute("UPDATE IPPool SET foreignLeaseEnd = NULL WHERE id = ?", {id});
 }
 
 }  // namespace KXB::ippool

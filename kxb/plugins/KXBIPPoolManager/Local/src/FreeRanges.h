@@ -38,10 +38,13 @@ void applyFreeChangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compr
                             const compressed_set& toUse);
 // The addresses of set that are configured on a device (a few statements whatever the set).
 compressed_set configuredAmong(KXBRdbmsTran& tran, const compressed_set& set);
-// Makes the leases of r's addresses name the pool (leases left by the pool that held r
-// before), then returns r's free addresses: those that neither a lease nor a configured
-// address holds, worked out by the server in one statement.
+// r's free addresses: those that neither a lease nor a configured address holds, worked
+// out by the server in one statement. Leases of r that name another pool (left by the
+// pool that held r before) bring the pool's foreignLeaseEnd down to the earliest of their
+// ends.
 compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r);
+// Makes every lease of the pool's ranges name the pool; foreignLeaseEnd becomes NULL.
+void claimForeignLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges);
 
 }  // namespace ippool
 }  // namespace KXB

@@ -166,6 +166,18 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
     if (params.poolId.isValid() && params.addresses.empty() && params.count <= 1 &&
         leaseLowestAtOnce(params.poolId, seconds, *allocations))
       return 0;
+    // ... and without a named pool: the lowest address of the first candidate, whose
+    // choice is one read of the pools (no lock); a first candidate with nothing to give
+    // at once leaves it to the general way.
+    if (!params.poolId.isValid() && !params.deviceId.isValid() && params.addresses.empty() && params.count <= 1) {
+      std::vector<KXBGUID> candidates;
+      const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+        candidates.clear();
+        getPoolsForAllocation(tran, candidates, params, true);
+      });
+      if (rc != 0) return rc;
+      if (!candidates.empty() && leaseLowestAtOnce(candidates.front(), seconds, *allocations)) return 0;
+    }
   } catch (const KXBException& e) {
     return processException(e);
   } catch (const AException& e) {

@@ -118,10 +118,11 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
     ASCursor cursor(*tran,
                     "SELECT f.startKey, f.endKey, "
                     "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow), "
-                    "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = f.pool AND l.endDate < ?), "
+                    "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = f.pool AND l.endDate < ?) "
+                    "OR EXISTS (SELECT 1 FROM IPPool p WHERE p.id = f.pool AND p.foreignLeaseEnd < ?), "
                     "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool) "
                     "FROM IPPoolFree f WHERE f.pool = ? ORDER BY f.endKey LIMIT 1",
-                    {&now, &id}, {&start, &end, &configured, &expired, &noted});
+                    {&now, &now, &id}, {&start, &end, &configured, &expired, &noted});
     if (cursor.Fetch()) {
       state.lowest = FreeRow{addressFromKey(start.Get()), addressFromKey(end.Get())};
       state.lowestConfigured = configured.Get() != 0;
@@ -132,9 +133,10 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   }
   // No free row: ended leases or notes may still free some.
   ASCursor cursor(*tran,
-                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE pool = ? AND endDate < ?), "
+                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE pool = ? AND endDate < ?) "
+                  "OR EXISTS (SELECT 1 FROM IPPool WHERE id = ? AND foreignLeaseEnd < ?), "
                   "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = ?)",
-                  {&id, &now, &id}, {&expired, &noted});
+                  {&id, &now, &id, &now, &id}, {&expired, &noted});
   if (cursor.Fetch()) {
     state.expired = expired.Get() != 0;
     state.noted = noted.Get() != 0;
@@ -273,6 +275,17 @@ void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
   const KXBGUID& pool = locked.pool.id;
   if (!locked.freeKnown) rebuildFreeRangesLocked(tran, pool);
   const compressed_set ranges = loadRangeSet(tran, pool);
+  // Leases of the pool's addresses that still name another pool, the first of which has
+  // ended: the pool's from now on (rare: a range that came with leases on it).
+  bool foreignEnded = false;
+  {
+    const ASGuid id(guidToRDBMSGuid(pool));
+    const ASTime now(nowSeconds());
+    ASInt due;
+    ASCursor cursor(*tran, "SELECT foreignLeaseEnd < ? FROM IPPool WHERE id = ?", {&now, &id}, {&due});
+    foreignEnded = cursor.Fetch() && due.IsNotNull() && due.Get() != 0;
+  }
+  if (foreignEnded) claimForeignLeasesLocked(tran, pool, ranges);
   endOwnLeasesLocked(tran, pool, ranges);
   settleNotesLocked(tran, pool, ranges);
 }

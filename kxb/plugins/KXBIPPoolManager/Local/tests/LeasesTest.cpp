@@ -419,6 +419,31 @@ TEST_F(LeasesTest, EndedLeasesAreLeftToTheirOwnPool) {
   EXPECT_EQ(list[0].address, "10.0.1.1");
 }
 
+// Leases a pool leaves behind (destroyed, or its range moved elsewhere) keep blocking their
+// addresses in the pool that takes the range over, until they end: then that pool hands
+// them out again, lowest first, although they name the pool they were taken from.
+TEST_F(LeasesTest, LeasesOfARangeThatChangedPoolsBlockUntilTheyEndThenComeFree) {
+  KXBAllocateIPParams shortLease;
+  shortLease.leaseTime = 10;
+  shortLease.count = 2;
+  shortLease.poolId = makePool("a", {"10.0.0.1-10.0.0.5"});
+  ASSERT_EQ(allocate(shortLease), (Strings{"10.0.0.1", "10.0.0.2"}));
+  ASSERT_EQ(local.destroyIPPool({shortLease.poolId}), 0) << getErrorMessage();
+  const KXBGUID again = makePool("again", {"10.0.0.1-10.0.0.5"});
+  shortLease.poolId = makePool("b", {"10.0.1.1-10.0.1.5"});
+  ASSERT_EQ(allocate(shortLease), (Strings{"10.0.1.1", "10.0.1.2"}));
+  const KXBGUID target = makePool("target", {"10.0.2.1-10.0.2.5"});
+  ASSERT_EQ(local.sliceIPPoolRange(shortLease.poolId, target, testing::rangesOf({"10.0.1.1-10.0.1.5"})), 0)
+      << getErrorMessage();
+
+  EXPECT_EQ(allocate(fromPool(again)), Strings{"10.0.0.3"});
+  EXPECT_EQ(allocate(fromPool(target)), Strings{"10.0.1.3"});
+  Clock::advance(std::chrono::seconds(11));
+  EXPECT_EQ(allocate(fromPool(again, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(allocate(fromPool(target, 2)), (Strings{"10.0.1.1", "10.0.1.2"}));
+  EXPECT_EQ(usageOf(target, false).free, 7u);  // 10 addresses, 3 leased
+}
+
 // A pool held by another request longer than the database waits for a lock: the
 // allocation answers the generic "operation failed" saying to try again, not an internal
 // error, on the one-call way and on the general way alike.
