@@ -22,6 +22,10 @@ UPDATE IPPoolTempLease
 -- deletion a routine call and a row, and made one pool's clean-up another's work.
 DROP TRIGGER IPPoolTempLease_poolAfterDelete;
 
+-- The writers' row (IPPoolLeaseLock) is taken from now on by writers of pools and ranges
+-- only, with the pools they change; allocations, releases and usage queries lock only
+-- their own pools.
+
 DROP PROCEDURE IPPoolLeaseLowest;
 
 -- As before, but the lease names its pool, and only this pool's ended leases (its own, or

@@ -39,7 +39,7 @@ int KXBIPPoolMLocal::createIPPool(KXBGUID* id, const KXBIPPool& pool) {
     return processException(KXBException(IPPoolCode::kInternal, "can't generate an IP pool id"));
   }
   *id = copy.id;
-  return runPublicOperation([&](KXBRdbmsTran& tran) {
+  const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
     // Every writer of pools or ranges holds the writers' lock before it reads: two
     // writers then validate one after the other, each against what the other committed
     // (pools never overlap, which a pool's own lock relies on). Allocations, releases and
@@ -48,9 +48,17 @@ int KXBIPPoolMLocal::createIPPool(KXBGUID* id, const KXBIPPool& pool) {
     if (poolExists(tran, copy.id)) KXB_THROW_ERROR(IPPoolCode::kPoolExists, copy.id.toString());
     if (copy.ranges.isSpecified()) normalizeRanges(copy.ranges.get());
     validatePool(tran, copy);
-    savePool(tran, copy);
-    rebuildFreeRangesLocked(tran, copy.id);  // its addresses only, set-based
+    savePool(tran, copy);  // its free ranges not built yet: whoever holds it next builds them
   });
+  if (rc != 0) return rc;
+  // The free ranges in a transaction of their own, holding the new pool only: the writers'
+  // row is held for the overlap check, not for the build (seconds over a /8 full of old
+  // leases). A build that fails is left to the pool's next holder; the pool is there.
+  runPublicOperation([&](KXBRdbmsTran& tran) {
+    if (const std::optional<LockedPool> locked = lockPool(tran, copy.id); locked && !locked->freeKnown)
+      rebuildFreeRangesLocked(tran, copy.id);
+  });
+  return 0;
 }
 
 int KXBIPPoolMLocal::setIPPool(const KXBIPPool& pool) {

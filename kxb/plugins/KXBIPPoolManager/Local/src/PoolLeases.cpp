@@ -179,23 +179,35 @@ void handOnNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   tran->Execute("DELETE FROM IPPoolAddressChange WHERE pool IS NULL");
 }
 
-// Ends the pool's own leases whose time is up: one read and one delete of an index range
-// of the pool's, and their addresses become free (unless configured, or no longer the
-// pool's).
+// Ends the pool's own leases whose time is up: one read of an index range of the pool's,
+// their deletion in a few statements, and their addresses become free (unless configured).
+// A lease of an address the pool no longer holds is left alone: the pool that took the
+// range over knows it by its end (foreignLeaseEnd), makes it its own and ends it then.
 void endOwnLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges) {
   const ASGuid id(guidToRDBMSGuid(pool));
   const ASTime now(nowSeconds());
-  std::vector<KXBIPv6Math> ended;
+  std::vector<KXBIPv6Math> ended, elsewhere;
   {
     ASInt64 low, high;
     ASCursor cursor(*tran, "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {&id, &now},
                     {&low, &high});
-    while (cursor.Fetch()) ended.push_back(addressFromHalves(low.Get(), high.Get()));
+    while (cursor.Fetch()) {
+      const KXBIPv6Math a = addressFromHalves(low.Get(), high.Get());
+      (ranges.intersects(range(a, a)) ? ended : elsewhere).push_back(a);
+    }
   }
+  // Named by no pool from now on, so that they no longer count as this pool's ended ones.
+  executeBatched(
+      tran, "UPDATE IPPoolTempLease SET pool = NULL WHERE ", "(ipHigh = ? AND ipLow = ?)", " OR ", "",
+      elsewhere.size(), [](BoundValues&) {},
+      [&](std::size_t i, BoundValues& v) {
+        const IPv6Format::Numeric n(*elsewhere[i]);
+        v.int64(static_cast<long long>(n.high()));
+        v.int64(static_cast<long long>(n.low()));
+      });
   if (ended.empty()) return;
-  tran->Execute("DELETE FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {id, now});
+  deleteLeases(tran, ended);
   compressed_set freed = setOf(std::move(ended));
-  freed* ranges;  // a lease outlives the pool's range it was taken from
   const compressed_set configured = configuredAmong(tran, freed);
   for (const range& r : configured.ranges()) freed.erase(r);
   applyFreeChangesLocked(tran, pool, freed, {});

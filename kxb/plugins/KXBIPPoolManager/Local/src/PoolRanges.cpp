@@ -6,6 +6,11 @@
 #include "kxb/IPConvert.h"
 #include "kxb/ippool/PoolLeases.h"
 #include "kxb/ippool/PoolStore.h"
+#include "kxb/RdbmsGuid.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASVStr.h"
 
 namespace KXB::ippool {
 
@@ -100,16 +105,39 @@ void validateRangeSet(KXBRdbmsTran& tran, const compressed_set& ranges, const KX
 
 void loadStoredRangeSets(KXBRdbmsTran& tran, std::map<KXBGUID, compressed_set>& pools, compressed_set& all,
                          const KXBGUIDList& excluded) {
-  KXBIPPoolList list;
-  loadPools(tran, list, poolIds(tran));
-  for (const KXBIPPool& pool : list) {
-    if (!pool.ranges.isSpecified() || excluded.count(pool.id) != 0) continue;
+  // Every pool's ranges in one statement, whatever the number of pools (a writer checks
+  // its ranges against all of them).
+  struct Stored {
+    std::string name;
+    KXBIPRangeList ranges;
+  };
+  std::map<KXBGUID, Stored> stored;  // identifier order
+  {
+    ASGuid pool;
+    ASVStr name;
+    ASInt64 startLow, startHigh, endLow, endHigh;
+    ASCursor cursor(*tran,
+                    "SELECT r.pool, b.name, r.startLow, r.startHigh, r.endLow, r.endHigh FROM IPPoolRange r "
+                    "JOIN BaseObject b ON b.id = r.pool",
+                    {}, {&pool, &name, &startLow, &startHigh, &endLow, &endHigh});
+    while (cursor.Fetch()) {
+      const KXBGUID id = rdbmsGuidToGuid(pool.Get());
+      if (excluded.count(id) != 0) continue;
+      Stored& one = stored[id];
+      one.name = name.IsNotNull() ? name.Get() : std::string();
+      KXBIPRange r;
+      r.start = ipFromNumericPair(startLow, startHigh);
+      r.end = ipFromNumericPair(endLow, endHigh);
+      one.ranges.push_back(r);
+    }
+  }
+  for (const auto& [id, one] : stored) {
     compressed_set own;
-    rangesToSet(own, pool.ranges.get());
+    rangesToSet(own, one.ranges);
     if (all.intersects(own))
-      KXB_THROW_ERROR(IPPoolCode::kStoredIntersection, "IP pool " + pool.name + " cross intersections");
+      KXB_THROW_ERROR(IPPoolCode::kStoredIntersection, "IP pool " + one.name + " cross intersections");
     addRange(all, own);
-    pools[pool.id] = std::move(own);
+    pools[id] = std::move(own);
   }
 }
 
