@@ -417,6 +417,7 @@ int main(int argc, char** argv) {
     {
       std::vector<double> quietA, quietB, afterA, afterB;
       for (int round = 0; round < kRounds; ++round) {
+        database.flushDirtyPages();  // as before the measurements after the fill below
         quietB.push_back(oneAllocationMs(endedB));
         quietA.push_back(oneAllocationMs(endedA));
         {

@@ -206,7 +206,11 @@ void endOwnLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compresse
         v.int64(static_cast<long long>(n.low()));
       });
   if (ended.empty()) return;
-  deleteLeases(tran, ended);
+  if (elsewhere.empty()) {  // the usual case: one statement over the pool's index range
+    tran->Execute("DELETE FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {id, now});
+  } else {
+    deleteLeases(tran, ended);
+  }
   compressed_set freed = setOf(std::move(ended));
   const compressed_set configured = configuredAmong(tran, freed);
   for (const range& r : configured.ranges()) freed.erase(r);
