@@ -391,8 +391,8 @@ int main(int argc, char** argv) {
     const KXB::KXBGUID adder = makePool("adder", "23.0.0.1", "23.0.0.254");
     std::vector<KXB::KXBGUID> thousand;
     for (int i = 0; i < 1000; ++i) {
-      const std::string net = "60." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ".";
-      thousand.push_back(makePool("k" + std::to_string(i), net + "1", net + "254"));
+      const std::string net = std::to_string(100 + i / 256) + "." + std::to_string(i % 256) + ".";
+      thousand.push_back(makePool("k" + std::to_string(i), net + "0.1", net + "255.254"));
     }
     // 100,000 configured addresses (every other one) of a pool that has not looked at them
     // yet, each noted as the mirror's triggers note them: configured before any pool was

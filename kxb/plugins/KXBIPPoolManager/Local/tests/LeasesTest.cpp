@@ -126,6 +126,22 @@ TEST_F(LeasesTest, SpillsIntoTheNextPoolAndAFailureLeavesNoLease) {
   EXPECT_STREQ(getErrorMessage(), "Can't allocate 4 IP address(es)");
 }
 
+// One address at a time without a named pool: the first candidate's lowest, then, once it
+// is full, the next candidate's.
+TEST_F(LeasesTest, OneAddressWithoutANamedPoolGoesOnToTheNextCandidateWhenTheFirstIsFull) {
+  const KXBGUID a = makePool("a", {"10.0.0.1-10.0.0.2"});
+  const KXBGUID b = makePool("b", {"10.0.1.1-10.0.1.2"});
+  const std::string first = a < b ? "10.0.0." : "10.0.1.", second = a < b ? "10.0.1." : "10.0.0.";
+  Strings all;
+  for (int i = 0; i < 4; ++i) {
+    const Strings one = allocate(KXBAllocateIPParams());
+    ASSERT_EQ(one.size(), 1u) << i;
+    all.push_back(one[0]);
+  }
+  EXPECT_EQ(all, (Strings{first + "1", first + "2", second + "1", second + "2"}));
+  allocate(KXBAllocateIPParams(), Code::kNoFreeAddresses);
+}
+
 TEST_F(LeasesTest, RequestsAreCheckedBeforeAnyPoolIsLookedAt) {
   const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
   struct Case {
