@@ -54,9 +54,10 @@ class IPPoolEndToEndTest : public ::testing::Test {
     return ASGuid(KXB::guidToRDBMSGuid(id));
   }
 
-  // Runs the steps on another thread while the caller holds a lock: each must end (with
-  // exit code 0) before the deadline. A step that waited for the lock would still be
-  // waiting then (the database gives up on a lock after 50 s), however loaded the machine.
+  // Runs the steps on another thread while the caller holds a lock: each must end with exit
+  // code 0. A step that waited for the lock fails (the database gives up on a lock after
+  // 50 s, and the answer says so), so no time limit of the test's own judges it, however
+  // loaded the machine; the deadline only keeps a broken host from holding the test.
   struct Step {
     std::string what;
     std::function<KXB::KXBProgramRun()> run;
@@ -71,7 +72,7 @@ class IPPoolEndToEndTest : public ::testing::Test {
       return failed;
     });
   }
-  static constexpr std::chrono::seconds kDeadline{40};
+  static constexpr std::chrono::seconds kDeadline{600};
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTempFolder folder_{"kxbippool"};
