@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "kxb/ErrorMessage.h"
+#include "kxb/GenExec.h"
 #include "kxb/KXBAgentConfiguration.h"
 #include "kxb/KXBAgentDatabase.h"
 #include "kxb/KXBClientSession.h"
@@ -155,7 +156,14 @@ int KXBAgentHost::run() {
 
   const int signalNumber = shutdownSignal.wait();
   KXB_LOG2("kxbagent").put(4, "signal %d: shutting down", signalNumber);
+  // Nothing waits on a peer from here on: no timer starts new work, every request to another
+  // node ends now (cancelled; later ones are refused) and every child such as smbclient is
+  // killed, so the requests in flight end at once and their clients are answered. Waiting
+  // for the requests first would wait for the slowest node's time-out.
+  hostEventLoop().stopTimers();
   server.stopAccepting();
+  KXBNodeDirectory::instance().shutdown();
+  GenExec::stopAll();
   gate.closeAndWait();
   drainRequests();
   statusRelay.reset();  // like the feed, it calls the plug-ins' updaters

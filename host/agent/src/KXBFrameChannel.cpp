@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -40,13 +39,19 @@ bool KXBFrameChannel::send(KXBFrameType type, std::string_view payload) {
 
   std::lock_guard<std::mutex> lock(sendMutex_);
   if (sendFailed_) return false;
+  // One deadline for the whole frame: a bound per write would let a peer that takes a few
+  // bytes now and then hold the sender forever.
+  const int timeoutMs = sendTimeoutMs_.load(std::memory_order_relaxed);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (left > 0) {
     msghdr msg{};
     msg.msg_iov = next;
     msg.msg_iovlen = static_cast<std::size_t>(left);
-    const ssize_t sent = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
+    const ssize_t sent = ::sendmsg(fd_, &msg, MSG_NOSIGNAL | (timeoutMs > 0 ? MSG_DONTWAIT : 0));
     if (sent < 0) {
       if (errno == EINTR) continue;
+      // The buffer is full: wait for room, but only until the frame's deadline.
+      if (timeoutMs > 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitWritable(deadline)) continue;
       sendFailed_ = true;  // a half-written frame leaves the stream unusable
       return false;
     }
@@ -100,6 +105,17 @@ bool KXBFrameChannel::waitReadable() const {
   }
 }
 
+bool KXBFrameChannel::waitWritable(std::chrono::steady_clock::time_point deadline) const {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watched{fd_, POLLOUT, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left.count(), INT_MAX)));
+    if (ready > 0) return true;  // room, or an error or hang-up that the send reports
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
 KXBFrameChannel::ReceiveStatus KXBFrameChannel::receive(char& type, std::string& payload) {
   if (!fill(kHeaderSize)) return end_ == begin_ ? ReceiveStatus::Closed : ReceiveStatus::Broken;
   const auto* header = reinterpret_cast<const unsigned char*>(readBuffer_.data() + begin_);
@@ -137,9 +153,6 @@ void KXBFrameChannel::close() {
   fd_ = -1;
 }
 
-void KXBFrameChannel::setSendTimeoutMs(int ms) {
-  timeval timeout{ms / 1000, (ms % 1000) * 1000};
-  ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
+void KXBFrameChannel::setSendTimeoutMs(int ms) { sendTimeoutMs_.store(ms > 0 ? ms : 0, std::memory_order_relaxed); }
 
 }  // namespace KXB

@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +97,47 @@ TEST(FrameChannelTest, SendToAVanishedPeerFailsWithoutSignal) {
   // With SIGPIPE at its default, a plain write would end this process here.
   EXPECT_FALSE(pair.near->send(KXBFrameType::Answer, "<answer/>"));
   EXPECT_FALSE(pair.near->send(KXBFrameType::Answer, "<answer/>"));
+}
+
+// The send time-out bounds the whole frame: a peer that takes some bytes now and then, each
+// time well within the bound, is still cut off once the frame has taken longer than it.
+TEST(FrameChannelTest, ASlowReaderIsCutOffOnceAFrameTakesLongerThanTheSendTimeOut) {
+  ChannelPair pair;
+  constexpr int kTimeoutMs = 400;
+  pair.near->setSendTimeoutMs(kTimeoutMs);
+  std::atomic<bool> sending{true};
+  std::thread slowReader([&] {
+    std::vector<char> some(64 * 1024);
+    while (sending) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs / 4));
+      if (::recv(pair.farFd, some.data(), some.size(), MSG_DONTWAIT) == 0) return;
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  // At 64 KiB per 100 ms the frame would take more than ten seconds.
+  EXPECT_FALSE(pair.near->send(KXBFrameType::Answer, std::string(8 << 20, 'x')));
+  const auto took = std::chrono::steady_clock::now() - start;
+  sending = false;
+  slowReader.join();
+  EXPECT_GE(took, std::chrono::milliseconds(kTimeoutMs));
+  EXPECT_LT(took, std::chrono::milliseconds(3 * kTimeoutMs));
+  EXPECT_FALSE(pair.near->send(KXBFrameType::Answer, "<answer/>")) << "the stream is cut mid-frame";
+}
+
+TEST(FrameChannelTest, AFrameWithinTheSendTimeOutGoesOutWhole) {
+  ChannelPair pair;
+  pair.near->setSendTimeoutMs(2000);
+  const std::string payload(3 << 20, 'y');  // several buffers full: the sender waits for room
+  std::string received;
+  std::thread reader([&] {
+    KXBFrameChannel far(pair.farFd);
+    pair.farFd = -1;
+    char type = 0;
+    EXPECT_EQ(far.receive(type, received), Status::Frame);
+  });
+  EXPECT_TRUE(pair.near->send(KXBFrameType::Answer, payload));
+  reader.join();
+  EXPECT_EQ(received, payload);
 }
 
 TEST(FrameChannelTest, ShutdownWakesABlockedReceiver) {

@@ -56,9 +56,11 @@ int KXBEventLoop::runDue() {
   // Timers due now, each called at most once per pass; one removed meanwhile is skipped.
   const std::time_t now = clockSeconds();
   std::vector<KXBTimeoutHandlerSP> due;
-  for (const auto& handler : handlers_)
-    if (handler->nextTime <= now) due.push_back(handler);
+  if (!timersStopped_)
+    for (const auto& handler : handlers_)
+      if (handler->nextTime <= now) due.push_back(handler);
   for (const auto& handler : due) {
+    if (timersStopped_) break;  // stopTimers while an earlier timer of this pass ran
     if (std::find(handlers_.begin(), handlers_.end(), handler) == handlers_.end()) continue;
     if (handler->once) {
       handlers_.erase(std::find(handlers_.begin(), handlers_.end(), handler));
@@ -107,6 +109,11 @@ void KXBEventLoop::stop() {
     thread = std::move(thread_);
   }
   if (thread.joinable()) thread.join();
+}
+
+void KXBEventLoop::stopTimers() {
+  std::lock_guard lock(mutex_);
+  timersStopped_ = true;
 }
 
 std::size_t KXBEventLoop::handlerCount() const {

@@ -86,6 +86,43 @@ TEST_F(EventLoopTest, TasksRunInOrderBeforeTimersAndOneAtATime) {
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "posted from b"}));
 }
 
+TEST_F(EventLoopTest, AfterStopTimersNoTimerFiresWhilePostedTasksStillRun) {
+  KXBEventLoop loop;
+  boost::intrusive_ptr<CountingTimer> periodic(new CountingTimer), second(new CountingTimer);
+  periodic->once = false;
+  periodic->set(15, clockSeconds());
+  second->set(0, clockSeconds());
+  ASSERT_EQ(loop.addHandler(periodic), 0);
+  loop.runDue();
+  ASSERT_EQ(periodic->calls.size(), 1u);
+
+  // A timer of the pass that stops the timers: those after it in the pass are not called.
+  struct Stopper : KXBTimeoutHandlerPrototype {
+    KXBEventLoop* loop = nullptr;
+    void timeoutEvent(long, unsigned) override { loop->stopTimers(); }
+  };
+  boost::intrusive_ptr<Stopper> stopper(new Stopper);
+  stopper->loop = &loop;
+  stopper->set(0, clockSeconds());
+  ASSERT_EQ(loop.delHandler(periodic), 0);
+  ASSERT_EQ(loop.addHandler(stopper), 0);
+  ASSERT_EQ(loop.addHandler(second), 0);
+  ASSERT_EQ(loop.addHandler(periodic), 0);
+  bool taskRan = false;
+  loop.post([&] { taskRan = true; });
+  step(15s);
+  loop.runDue();
+  EXPECT_TRUE(taskRan);
+  EXPECT_TRUE(second->calls.empty());
+  EXPECT_EQ(periodic->calls.size(), 1u);
+  taskRan = false;
+  loop.post([&] { taskRan = true; });
+  step(60s);
+  loop.runDue();
+  EXPECT_TRUE(taskRan);
+  EXPECT_EQ(periodic->calls.size(), 1u);
+}
+
 TEST_F(EventLoopTest, AClosedViewRunsNothingOfItsOwnAndRefusesMore) {
   KXBEventLoop loop;
   boost::intrusive_ptr<CountingTimer> mine(new CountingTimer), other(new CountingTimer);

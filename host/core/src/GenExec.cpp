@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "kxb/ErrorMessage.h"
@@ -79,6 +81,59 @@ bool drain(int fd, std::string& output) {
   }
 }
 
+// The children of every GenExec of the process, so that stopAll can end them. A child leaves
+// the set before it is reaped: once reaped, its id (and group id) may belong to a stranger.
+std::mutex runningMutex;
+std::set<pid_t> runningChildren;  // guarded by runningMutex
+bool stoppingAll = false;         // guarded by runningMutex
+
+bool isStopping() {
+  std::lock_guard lock(runningMutex);
+  return stoppingAll;
+}
+
+// One child's place in the set, from its start until it is about to be reaped.
+class RunningChild {
+ public:
+  // Kills the child at once when stopAll came first.
+  explicit RunningChild(pid_t pid) : pid_(pid) {
+    std::lock_guard lock(runningMutex);
+    if (stoppingAll)
+      ::killpg(pid_, SIGKILL);
+    else
+      runningChildren.insert(pid_);
+  }
+  ~RunningChild() { release(); }
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  void release() {
+    std::lock_guard lock(runningMutex);
+    runningChildren.erase(pid_);
+  }
+
+  // Reaps the child when it has ended: 1 reaped (status filled), 0 still running, -1 lost.
+  int reapIfEnded(int& status) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+      return errno == EINTR ? 0 : -1;
+    if (info.si_pid != pid_) return 0;
+    return reap(status) ? 1 : -1;
+  }
+
+  // Waits for the child's end and reaps it.
+  bool reap(int& status) {
+    release();
+    while (::waitpid(pid_, &status, 0) < 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+
+ private:
+  const pid_t pid_;
+};
+
 class SpawnSetup {
  public:
   SpawnSetup() {
@@ -106,6 +161,10 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
     return StartFailed;
   }
   const char* program = argv[0].c_str();
+  if (isStopping()) {
+    setErrorMessage("'%s' was not started: the process is stopping", program);
+    return Stopped;
+  }
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -145,6 +204,7 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
     setErrorMessage("can't start '%s': %s", program, std::strerror(rc));
     return StartFailed;
   }
+  RunningChild child(pid);
   writeEnd.reset();  // only the child writes now, so its exit ends the pipe
   ::fcntl(readEnd.get(), F_SETFL, ::fcntl(readEnd.get(), F_GETFL) | O_NONBLOCK);
 
@@ -174,7 +234,7 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
     int wait = left < 0 || left > 50 ? 50 : left;
     int ready = ::poll(&p, 1, wait);
     if (ready > 0) open = drain(readEnd.get(), output_);
-    if (open && ::waitpid(pid, &status, WNOHANG) == pid) {
+    if (open && child.reapIfEnded(status) == 1) {
       reaped = true;
       drain(readEnd.get(), output_);
     }
@@ -182,12 +242,12 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
   // Phase 2: the pipe is closed; wait for the exit within the limit.
   auto pause = std::chrono::milliseconds(1);
   while (!reaped && !timedOut) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) {
+    const int r = child.reapIfEnded(status);
+    if (r == 1) {
       reaped = true;
       break;
     }
-    if (r < 0 && errno != EINTR) break;
+    if (r < 0) break;
     if (limited && remainingMs() == 0) {
       timedOut = true;
       break;
@@ -199,8 +259,7 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
   }
   if (timedOut) {
     ::killpg(pid, SIGKILL);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    child.reap(status);
     drain(readEnd.get(), output_);
     waitStatus_ = status;
     setErrorMessage("'%s' did not finish within %d ms and was killed", program, timeoutMs);
@@ -217,8 +276,18 @@ int GenExec::execWithOutputError(const std::vector<std::string>& argv, const Env
     return code;
   }
   int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  if (signal == SIGKILL && isStopping()) {
+    setErrorMessage("'%s' was stopped: the process is stopping", program);
+    return Stopped;
+  }
   setErrorMessage("'%s' was ended by signal %d", program, signal);
   return 128 + signal;
+}
+
+void GenExec::stopAll() {
+  std::lock_guard lock(runningMutex);
+  stoppingAll = true;
+  for (const pid_t pid : runningChildren) ::killpg(pid, SIGKILL);
 }
 
 }  // namespace KXB

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -153,6 +155,43 @@ TEST(GenExecTest, LargeOutputIsReadCompletely) {
   EXPECT_EQ(exec.flags(), 0x4000);
   ASSERT_EQ(exec.execWithOutputError({"head", "-c", "1000000", "/dev/zero"}, nullptr, 10000), 0);
   EXPECT_EQ(exec.getOutput().size(), 1000000u);
+}
+
+// What stopAll leaves to see, checked in a process of its own: the stop cannot be undone.
+// Empty when all is as it should be.
+std::string stopAllEndsRunsAndRefusesNewOnes() {
+  std::string wrong;
+  int running = 0;
+  Clock::duration took{};
+  std::thread runner([&] {
+    GenExec exec;
+    const auto start = Clock::now();
+    // A child that holds its pipe through a grandchild, as smbclient waiting on a server does.
+    running = exec.execWithOutputError({"sh", "-c", "sleep 60 & sleep 60"}, nullptr, 120000);
+    took = Clock::now() - start;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  GenExec::stopAll();
+  runner.join();
+  if (running != GenExec::Stopped) wrong += "the running child gave " + std::to_string(running) + "; ";
+  if (took > std::chrono::seconds(5)) wrong += "the running child was not ended at once; ";
+  GenExec later;
+  if (later.execWithOutputError({"true"}, nullptr, 1000) != GenExec::Stopped) wrong += "a later run started; ";
+  if (std::string(KXB::getErrorMessage()).find("stopping") == std::string::npos) wrong += "no reason given; ";
+  int status;
+  if (::waitpid(-1, &status, WNOHANG) != -1) wrong += "a child was left behind; ";
+  return wrong;
+}
+
+TEST(GenExecDeathTest, StopAllEndsEveryRunAtOnceAndStartsNoMore) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string wrong = stopAllEndsRunsAndRefusesNewOnes();
+        std::fputs(wrong.c_str(), stderr);
+        std::_Exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

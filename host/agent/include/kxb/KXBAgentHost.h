@@ -6,7 +6,8 @@
 // or whose init export fails (the libraries loaded before it are finished and unloaded first),
 // a socket that cannot be bound. run() then returns 1 and leaves nothing running.
 //
-// Shutdown order matters: no new requests; every admitted request answered; operators stopped
+// Shutdown order matters: no new requests and no timer calls; requests to other nodes and
+// child programs ended at once; every admitted request answered; operators stopped
 // (their code lives in the plug-ins); connections closed; fini exports newest first; libraries
 // unloaded; database connections closed; the private database stopped.
 //

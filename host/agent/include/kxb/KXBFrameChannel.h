@@ -12,6 +12,7 @@
 // shutdownReading() from any thread. The channel owns the descriptor.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +62,8 @@ class KXBFrameChannel {
   // and shutdown() does nothing, so a late call never reaches a reused descriptor.
   void close();
 
-  // Bounds how long one send may block on a peer that stops reading (0: no bound).
+  // Bounds how long one send, the whole frame, may take with a peer that reads slowly or
+  // not at all (0: no bound). Safe from any thread; sends that begin later use it.
   void setSendTimeoutMs(int ms);
 
   // Every later receive() ends (Broken or Closed) once deadline has passed, however the
@@ -73,12 +75,14 @@ class KXBFrameChannel {
  private:
   bool fill(std::size_t need);  // reads until the buffer holds need unparsed bytes
   bool waitReadable() const;     // false: the receive deadline passed first
+  bool waitWritable(std::chrono::steady_clock::time_point deadline) const;  // false: deadline passed
 
   std::mutex fdMutex_;  // close() against shutdown() from other threads
   int fd_;              // -1 once closed; written under fdMutex_ by the owning thread only
   const std::size_t maxPayload_;
   std::mutex sendMutex_;
   bool sendFailed_ = false;        // guarded by sendMutex_
+  std::atomic<int> sendTimeoutMs_{0};
   std::vector<char> readBuffer_;   // bytes read ahead; [begin_, end_) not yet parsed
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -41,6 +41,9 @@ class KXBEventLoop : public KXBEventLoopPrototype {
   // times a second, so a clock stepped forward is noticed.
   void start();
   void stop();
+  // From now on no timer is called (one running finishes); posted tasks still run, so the
+  // outcomes of work being cancelled reach their owners. For a host that begins to stop.
+  void stopTimers();
 
   // Timers added (tests).
   std::size_t handlerCount() const;
@@ -57,6 +60,7 @@ class KXBEventLoop : public KXBEventLoopPrototype {
   std::thread::id runner_;           // thread inside runDue, if any
   std::thread thread_;
   bool stopping_ = false;
+  bool timersStopped_ = false;
 };
 
 // The host process's loop (started by the host; tests may run it themselves).
