@@ -21,6 +21,7 @@ namespace {
 constexpr int kExitAnswered = 0;
 constexpr int kExitErrorAnswer = 1;
 constexpr int kExitUnreachable = 2;
+constexpr int kExitNotWritten = 3;
 
 const char kUsage[] =
     "usage: kxbctl [--socket PATH | --state DIR] OPERATOR COMMAND [BODY_FILE|-]\n"
@@ -44,7 +45,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 the answer is a result or ok; 1 the answer is an error;\n"
     "2 the host cannot be reached, the connection ended without an answer, or the\n"
-    "input is not a valid message.\n";
+    "input is not a valid message; 3 the answer or a progress report could not be\n"
+    "written (e.g. the disk is full): the request may have been carried out.\n";
 
 int usageError(const char* text) {
   std::fprintf(stderr, "kxbctl: %s\n\n%s", text, kUsage);
@@ -62,6 +64,17 @@ bool readBody(const std::string& source, std::string& text) {
   content << in.rdbuf();
   text = content.str();
   return true;
+}
+
+// Writes text whole to out, flushed, so a full disk or a closed pipe is seen here and not lost
+// in the exit's flush. false, with errno, when it was not written.
+bool writeAll(std::FILE* out, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+int notWritten(const char* what, int error) {
+  std::fprintf(stderr, "kxbctl: cannot write %s: %s\n", what, std::strerror(error));
+  return kExitNotWritten;
 }
 
 }  // namespace
@@ -112,15 +125,16 @@ int main(int argc, char** argv) {
   const std::string request = envelope->toText();
 
   std::string answerText;
+  int progressError = 0;  // the first failed write of a report; the answer is still awaited
   try {
     KXB::KXBHostClient client(socketPath);
-    answerText = client.call(request, [](std::string_view reportText) {
+    answerText = client.call(request, [&progressError](std::string_view reportText) {
       // One readable line per report ("start: …", "progress: … (1/3)", "finish"); a
       // report that is not a valid message is shown as it came.
       KXB::KXBMessage report;
       const std::string line = report.fromText(reportText) == 0 ? KXB::describeProgress(report)
                                                                 : "progress: " + std::string(reportText);
-      std::fprintf(stderr, "%s\n", line.c_str());
+      if (!writeAll(stderr, line + "\n") && progressError == 0) progressError = errno != 0 ? errno : EIO;
     });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kxbctl: %s\n", e.what());
@@ -131,7 +145,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kxbctl: the host's answer is not a valid message: %s\n", KXB::getErrorMessage());
     return kExitUnreachable;
   }
-  std::fputs(answer.toText(KXB::KXBMessage::TextIndent).c_str(), stdout);
+  errno = 0;
+  if (!writeAll(stdout, answer.toText(KXB::KXBMessage::TextIndent)))
+    return notWritten("the answer to standard output", errno != 0 ? errno : EIO);
+  if (progressError != 0) return notWritten("the progress reports to standard error", progressError);
   return KXB::inspectAnswer(answer).kind == KXB::KXBAnswerStatus::Kind::Error ? kExitErrorAnswer
                                                                                : kExitAnswered;
 }

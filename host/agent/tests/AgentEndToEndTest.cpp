@@ -145,6 +145,34 @@ TEST_F(AgentEndToEndTest, ClientRefusesBadInputAndUnreachableHosts) {
   EXPECT_THAT(help.out, HasSubstr("usage: kxbctl"));
 }
 
+// kxbctl with its answer or its progress going to a full disk: the answer is lost, and the
+// exit status must say so rather than report success.
+TEST(KxbctlOutputEndToEndTest, AnAnswerOrReportThatCannotBeWrittenIsAnErrorOfItsOwn) {
+  KXBTestDatabase database;
+  KXBTempFolder folder("kxbe2efull");
+  KXBEndToEndHost host(folder, KXB_AGENT_BINARY, KXB_CTL_BINARY);
+  // "list_file_shares" reports its start and finish before its answer.
+  host.start(agentConfig(database.settings(), {"KXBDiskImageLibrary"}));
+  struct Case {
+    const char* redirect;
+    int exitCode;
+    const char* says;  // on stderr, when stderr is not the full one
+  };
+  const Case cases[] = {
+      {"", 0, "finish"},
+      {"> /dev/full", 3, "kxbctl: cannot write the answer to standard output: No space left on device"},
+      {"2> /dev/full", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.redirect);
+    const KXBProgramRun run = runProgram(
+        "/bin/sh", {"-c", std::string("exec \"$0\" --socket \"$1\" disk_image_library list_file_shares ") + c.redirect,
+                    KXB_CTL_BINARY, host->socketPath()});
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_THAT(run.err, HasSubstr(c.says));
+  }
+}
+
 TEST_F(AgentEndToEndTest, BadFramesGetAnswersAndTheHostKeepsServing) {
   const std::string goodRequest = requestText("management_node", "get_hn_settings", nodeBody());
   {  // malformed XML and a frame of an unknown type: answered, and the connection goes on
