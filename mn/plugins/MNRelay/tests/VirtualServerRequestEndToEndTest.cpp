@@ -103,4 +103,31 @@ TEST_F(VirtualServerRequestEndToEndTest, ErrorAnswersExitWithOne) {
   }
 }
 
+// Each refusal names what failed: the element a required read missed, or none when the text is
+// the reason. An optional element the request leaves out (the id of a new request, the result)
+// is never what failed.
+TEST_F(VirtualServerRequestEndToEndTest, ARefusalNamesTheElementThatFailedAndNoOther) {
+  Request tooLong = MN::samples::minimalRequest();
+  tooLong.name = std::string(65536, 'x');
+  Request named = MN::samples::minimalRequest();
+  named.name = "to lose its name";
+  std::string withoutName = requestBody(named);
+  const auto nameAt = withoutName.find("<_1262>");
+  ASSERT_NE(nameAt, std::string::npos) << withoutName;
+  withoutName.erase(nameAt, withoutName.find("</_1262>", nameAt) + 8 - nameAt);
+  const struct {
+    const char* command;
+    std::string body;
+    const char* text;  // the whole error text
+  } cases[] = {
+      {"create", requestBody(tooLong), "Invalid request: name is longer than 65535 bytes"},
+      {"create", withoutName, "Invalid request: can't read Virtual Environment request (element _1322/_1262 is missing)"},
+  };
+  for (const auto& c : cases) {
+    const KXB::KXBProgramRun run = ctl(c.command, c.body);
+    EXPECT_EQ(1, run.exitCode) << run.err;
+    EXPECT_EQ(valueIn(run.out, "text"), c.text) << run.out.substr(0, 400);
+  }
+}
+
 }  // namespace

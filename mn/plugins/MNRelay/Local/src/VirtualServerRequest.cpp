@@ -5,9 +5,12 @@
 #include <string_view>
 
 #include "kxb/KXBException.h"
+#include "RequiredElement.h"
 #include "kxb/KXBMessageIterator.h"
 
 namespace MN {
+
+using detail::readRequired;
 
 namespace {
 
@@ -54,13 +57,17 @@ struct RequestStateSerializer : KXB::KXBWriterBase {
 
 int VirtualServerRequest::Reader::operator()(const KXB::KXBMessageIterator& it, VirtualServerRequest& request) const {
   if (it.getObject(request.state, RequestStateSerializer(), kStateElement) != 0) return -1;
-  if (it.getValueInt(request.creationDate, std::string(kCreationDateElement)) != 0) return -1;
-  if (it.getValueInt(request.modificationDate, std::string(kModificationDateElement)) != 0) return -1;
-  if (it.getValue(request.name, kNameElement) != 0) return -1;
+  const std::string created(kCreationDateElement), modified(kModificationDateElement);
+  if (readRequired(it, created, [&] { return it.getValueInt(request.creationDate, created); }) != 0) return -1;
+  if (readRequired(it, modified, [&] { return it.getValueInt(request.modificationDate, modified); }) != 0) return -1;
+  if (readRequired(it, kNameElement, [&] { return it.getValue(request.name, kNameElement); }) != 0) return -1;
   if (it.getObj(request.owner, std::string(kOwnerElement)) != 0) return -1;
   if (it.getObj(request.properties, kPropertiesElement) != 0) return -1;
-  request.id.specify(it.getObj(request.id.get(), kIdElement) == 0);
-  request.result.specify(it.getObj(request.result.get(), std::string(kResultElement)) == 0);
+  // Optional: read only when there. Reading an absent one would note it as the element that
+  // failed, and a later refusal of the request (a text too long) would then name it.
+  request.id.specify(it.hasChild(kIdElement) == 0 && it.getObj(request.id.get(), kIdElement) == 0);
+  const std::string result(kResultElement);
+  request.result.specify(it.hasChild(result) == 0 && it.getObj(request.result.get(), result) == 0);
   return 0;
 }
 

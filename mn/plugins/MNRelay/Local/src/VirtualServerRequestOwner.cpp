@@ -3,16 +3,18 @@
 #include "kxb/KXBMessageIterator.h"
 #include "mn/VirtualServerRequestNamespace.h"
 #include "OptionalStringElement.h"
+#include "RequiredElement.h"
 
 namespace MN {
 
 using detail::mergeOptional;
 using detail::readOptional;
+using detail::readRequired;
 using detail::writeOptional;
 
 int VirtualServerRequestOwner::Reader::operator()(const KXB::KXBMessageIterator& it,
                                                   VirtualServerRequestOwner& owner) const {
-  if (it.getValue(owner.login, kLoginElement) != 0) return -1;
+  if (readRequired(it, kLoginElement, [&] { return it.getValue(owner.login, kLoginElement); }) != 0) return -1;
   readOptional(it, kFullNameElement, owner.fullName);
   readOptional(it, kContactElement, owner.contact);
   return 0;

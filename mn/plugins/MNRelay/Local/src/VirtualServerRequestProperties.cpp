@@ -3,12 +3,14 @@
 #include "kxb/KXBMessageIterator.h"
 #include "mn/VirtualServerRequestNamespace.h"
 #include "OptionalStringElement.h"
+#include "RequiredElement.h"
 
 namespace MN {
 
 using detail::mergeOptional;
 using detail::readOptional;
 using detail::readOptionalBase64;
+using detail::readRequired;
 using detail::writeOptional;
 using detail::writeOptionalBase64;
 
@@ -16,8 +18,10 @@ int VirtualServerRequestProperties::Reader::operator()(const KXB::KXBMessageIter
                                                        VirtualServerRequestProperties& properties) const {
   if (readOptionalBase64(it, kDescriptionElement, properties.description) != 0) return -1;
   readOptional(it, kOsTypeElement, properties.osType);
-  if (it.getValue(properties.platform, kPlatformElement) != 0) return -1;
-  if (it.getValue(properties.sampleName, std::string(kSampleNameElement)) != 0) return -1;
+  if (readRequired(it, kPlatformElement, [&] { return it.getValue(properties.platform, kPlatformElement); }) != 0)
+    return -1;
+  const std::string sampleName(kSampleNameElement);
+  if (readRequired(it, sampleName, [&] { return it.getValue(properties.sampleName, sampleName); }) != 0) return -1;
   if (readOptionalBase64(it, kConfigurationElement, properties.configuration) != 0) return -1;
   if (readOptionalBase64(it, kCommentElement, properties.comment) != 0) return -1;
   return 0;

@@ -114,6 +114,8 @@ TEST(VirtualServerRequestTest, MinimalRequestRoundTripsWithoutIdAndResultElement
   VirtualServerRequest back = fullRequest();  // stale values must not survive
   ASSERT_EQ(0, w.read(back));
   expectSameRequest(original, back);
+  // Absent optional elements are no failure: a later refusal of the request must not name them.
+  EXPECT_EQ(w.message.readFailure(), "");
 }
 
 TEST(VirtualServerRequestTest, EveryStateRoundTripsByItsText) {
@@ -199,36 +201,48 @@ Mutation inside(int id, Mutation m) {
 TEST(VirtualServerRequestTest, ReadFailureTable) {
   const std::string owner = VirtualServerRequest::kOwnerElement;
   const int properties = VirtualServerRequest::kPropertiesElement;
+  // Each failure is noted as the element that failed, for the 400 answer to name.
   const struct {
     const char* what;
     Mutation mutation;
+    const char* failed;
   } cases[] = {
-      {"no state element", removeChild(VirtualServerRequest::kStateElement)},
-      {"state differs in case", setText(VirtualServerRequest::kStateElement, "Open")},
-      {"state names no state", setText(VirtualServerRequest::kStateElement, "closed")},
+      {"no state element", removeChild(VirtualServerRequest::kStateElement), "element _1322/_1421 is missing"},
+      {"state differs in case", setText(VirtualServerRequest::kStateElement, "Open"), "element _1322/_1421 holds 'Open'"},
+      {"state names no state", setText(VirtualServerRequest::kStateElement, "closed"),
+       "element _1322/_1421 holds 'closed'"},
       {"state without text",
        [](Iterator& it) {
          removeChild(VirtualServerRequest::kStateElement)(it);
          it.addChild(VirtualServerRequest::kStateElement);
          it.leaveElement();
-       }},
-      {"no creation_date", removeChild(std::string(VirtualServerRequest::kCreationDateElement))},
-      {"creation_date not a number", setText(std::string(VirtualServerRequest::kCreationDateElement), "soon")},
-      {"creation_date beyond 32 bits", setText(std::string(VirtualServerRequest::kCreationDateElement), "4294967296")},
-      {"no modification_date", removeChild(std::string(VirtualServerRequest::kModificationDateElement))},
-      {"no name", removeChild(VirtualServerRequest::kNameElement)},
-      {"no owner", removeChild(owner)},
-      {"owner without 1026", inside(owner, removeChild(VirtualServerRequestOwner::kLoginElement))},
-      {"no properties", removeChild(properties)},
-      {"properties without 2105", inside(properties, removeChild(VirtualServerRequestProperties::kPlatformElement))},
+       },
+       "element _1322/_1421 holds ''"},
+      {"no creation_date", removeChild(std::string(VirtualServerRequest::kCreationDateElement)),
+       "element _1322/creation_date is missing"},
+      {"creation_date not a number", setText(std::string(VirtualServerRequest::kCreationDateElement), "soon"),
+       "element _1322/creation_date holds 'soon'"},
+      {"creation_date beyond 32 bits", setText(std::string(VirtualServerRequest::kCreationDateElement), "4294967296"),
+       "element _1322/creation_date holds '4294967296'"},
+      {"no modification_date", removeChild(std::string(VirtualServerRequest::kModificationDateElement)),
+       "element _1322/modification_date is missing"},
+      {"no name", removeChild(VirtualServerRequest::kNameElement), "element _1322/_1262 is missing"},
+      {"no owner", removeChild(owner), "element _1322/owner is missing"},
+      {"owner without 1026", inside(owner, removeChild(VirtualServerRequestOwner::kLoginElement)),
+       "element _1322/owner/_1026 is missing"},
+      {"no properties", removeChild(properties), "element _1322/_1624 is missing"},
+      {"properties without 2105", inside(properties, removeChild(VirtualServerRequestProperties::kPlatformElement)),
+       "element _1322/_1624/_2105 is missing"},
       {"properties without sample_name",
-       inside(properties, removeChild(std::string(VirtualServerRequestProperties::kSampleNameElement)))},
+       inside(properties, removeChild(std::string(VirtualServerRequestProperties::kSampleNameElement))),
+       "element _1322/_1624/sample_name is missing"},
   };
   for (const auto& c : cases) {
     WrittenRequest w(fullRequest());
     c.mutation(*w.onRequest());
     VirtualServerRequest back;
     EXPECT_EQ(-1, w.read(back)) << c.what;
+    EXPECT_EQ(w.message.readFailure(), c.failed) << c.what;
   }
 }
 
