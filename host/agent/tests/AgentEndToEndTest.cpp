@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -362,6 +363,37 @@ TEST_F(AgentEndToEndTest, AClientThatDoesNotReadItsAnswerHoldsUpNoOtherClient) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_THAT(second.call(otherGet), HasSubstr("pool.ntp.org"));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+}
+
+// A frame to a client has 10 s to go out as a whole: a client that reads nothing, and one that
+// takes a little now and then (each time well within 10 s), are both cut off 10 s into it.
+TEST_F(AgentEndToEndTest, AClientThatTakesAnAnswerTooSlowlyIsCutOffTenSecondsIntoIt) {
+  ASSERT_EQ(ctl("management_node", "set_hn_settings", nodeBody(largeSettings())).exitCode, 0);
+  const std::string get = requestText("management_node", "get_hn_settings", nodeBody());
+  // Seconds from the answer's first bytes until the host closed the connection; -1: it did not.
+  const auto cutOffAfter = [&](std::size_t bytesEvery3s) {
+    KXBFrameChannel channel(connectRaw());
+    EXPECT_TRUE(channel.send(KXBFrameType::Request, get));
+    pollfd began{channel.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&began, 1, 30000), 1) << "no answer began";
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<char> sip(std::max<std::size_t>(bytesEvery3s, 1));
+    for (;;) {
+      pollfd closed{channel.fd(), POLLRDHUP, 0};
+      if (::poll(&closed, 1, 3000) == 1) break;
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(40)) return -1.0;
+      if (bytesEvery3s > 0) ::recv(channel.fd(), sip.data(), sip.size(), MSG_DONTWAIT);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  double nothing = 0, little = 0;
+  std::thread reader([&] { little = cutOffAfter(64 * 1024); });  // the whole answer would take 48 s
+  nothing = cutOffAfter(0);
+  reader.join();
+  for (const double seconds : {nothing, little}) {
+    EXPECT_GT(seconds, 8.5);
+    EXPECT_LT(seconds, 13.0);
+  }
 }
 
 TEST_F(AgentEndToEndTest, SigtermEndsTheHostSoonWithAClientThatDoesNotRead) {
