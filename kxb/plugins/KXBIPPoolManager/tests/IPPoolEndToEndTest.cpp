@@ -123,7 +123,7 @@ TEST_F(IPPoolEndToEndTest, RequestsOnOtherPoolsGoOnWhileAPoolIsHeld) {
     tran->Execute("INSERT INTO BaseObject (id, type, name) VALUES (?, 1, 'node')", {id});
     tran.commit();
   }
-  const std::string held = makePool("held", "192.0.2.1", "192.0.2.254", "<_1668><_1010>" + object + "</_1010></_1668>");
+  const std::string held = makePool("held", "192.0.2.1", "192.0.2.254", "<_1668><_2183>" + object + "</_2183></_1668>");
   const std::string other = makePool("other", "198.51.100.1", "198.51.100.254");
   ASSERT_FALSE(held.empty());
   ASSERT_FALSE(other.empty());
