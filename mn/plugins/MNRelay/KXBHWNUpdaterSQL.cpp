@@ -6,6 +6,7 @@
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBRefreshDigest.h"
 #include "kxb/KXBEnv.h"
+#include "kxb/KXBDeadlockRetry.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBIPAddress.h"
 #include "kxb/KXBRdbmsError.h"
@@ -66,53 +67,10 @@ int KXBHWNodeUpdaterSQL::refreshHWNode(const KXBEnv& env) const {
       KXB_LOG2(kComponent).put(Log2::Error, "[%s] getPhysicalRoot() replied NULL.", "refreshHWNode");
       return -1;
     }
-    BaseObject node;
-    assignBaseObjectAttributes(1, node, env);
-    KXBMirrorDictionaryScope dictionaries;
-    KXBRdbmsTran tran;
-    const Guid digest = refreshDigest(env, kRowFormat);
-    if (isUnchanged(tran, node.id.Get(), digest)) return 0;  // only read: nothing to commit
-    BaseObject stored;
-    bool found = false;
-    {
-      ASCursor cursor(*tran, stored);
-      cursor.Filter().Where(stored.Attr(stored.id) == node.id.Get());
-      found = cursor.Fetch();
-    }
-    Environment row;
-    assignEnvironmentAttributes(1, row, env);
-    row.vtTypeId = gainVtTypeId(tran, KXBEnv::type.c_str());
-    row.disabled = 0;
-    row.osInfoId = gainOSInfoId(tran, env.getConfig());
-    row.mirrorDigest = digest;
-    if (found) {
-      Environment storedRow;
-      bool hasRow = false;
-      {
-        ASCursor cursor(*tran, storedRow);
-        cursor.Filter().Where(storedRow.Attr(storedRow.id) == node.id.Get());
-        hasRow = cursor.Fetch();
-      }
-      if (hasRow && !storedRow.addresses.Get().empty())
-        assignEnvironmentIPList(row, keepFirstAddress(env.getConfig(), firstStoredAddress(storedRow.addresses.Get())));
-      tran->Update(node);
-      // A node whose Environment row went missing gets it back, rather than failing
-      // every later refresh.
-      if (hasRow)
-        tran->Update(row);
-      else
-        tran->Insert(row);
-    } else {
-      tran->Insert(node);
-      if (linkNonFolder(node, *root, *tran) != 0) {
-        KXB_LOG2(kComponent).put(Log2::Error, "[%s] linkNonFolder() has failed.", "refreshHWNode");
-        return -1;
-      }
-      tran->Insert(row);
-    }
-    tran.commit();
-    if (tran.isOutermost()) dictionaries.commit();
-    return 0;
+    const BaseObject physicalRoot = *root;  // the helper's row is reused by later calls
+    // A deadlock's victim writes again, as the other updaters do: a node that lost one
+    // would keep itself and all its new containers out of the mirror.
+    return retryDeadlockVictim([&]() -> int { return writeHWNode(env, physicalRoot); });
   } catch (const AException& e) {
     // A remembered id that was wrong can only show as a failure: look again next time.
     forgetMirrorIds();
@@ -120,26 +78,78 @@ int KXBHWNodeUpdaterSQL::refreshHWNode(const KXBEnv& env) const {
   }
 }
 
+int KXBHWNodeUpdaterSQL::writeHWNode(const KXBEnv& env, const BaseObject& root) const {
+  BaseObject node;
+  assignBaseObjectAttributes(1, node, env);
+  KXBMirrorDictionaryScope dictionaries;
+  KXBRdbmsTran tran;
+  const Guid digest = refreshDigest(env, kRowFormat);
+  if (isUnchanged(tran, node.id.Get(), digest)) return 0;  // only read: nothing to commit
+  BaseObject stored;
+  bool found = false;
+  {
+    ASCursor cursor(*tran, stored);
+    cursor.Filter().Where(stored.Attr(stored.id) == node.id.Get());
+    found = cursor.Fetch();
+  }
+  Environment row;
+  assignEnvironmentAttributes(1, row, env);
+  row.vtTypeId = gainVtTypeId(tran, KXBEnv::type.c_str());
+  row.disabled = 0;
+  row.osInfoId = gainOSInfoId(tran, env.getConfig());
+  row.mirrorDigest = digest;
+  if (found) {
+    Environment storedRow;
+    bool hasRow = false;
+    {
+      ASCursor cursor(*tran, storedRow);
+      cursor.Filter().Where(storedRow.Attr(storedRow.id) == node.id.Get());
+      hasRow = cursor.Fetch();
+    }
+    if (hasRow && !storedRow.addresses.Get().empty())
+      assignEnvironmentIPList(row, keepFirstAddress(env.getConfig(), firstStoredAddress(storedRow.addresses.Get())));
+    tran->Update(node);
+    // A node whose Environment row went missing gets it back, rather than failing
+    // every later refresh.
+    if (hasRow)
+      tran->Update(row);
+    else
+      tran->Insert(row);
+  } else {
+    tran->Insert(node);
+    if (linkNonFolder(node, root, *tran) != 0) {
+      KXB_LOG2(kComponent).put(Log2::Error, "[%s] linkNonFolder() has failed.", "refreshHWNode");
+      return -1;
+    }
+    tran->Insert(row);
+  }
+  tran.commit();
+  if (tran.isOutermost()) dictionaries.commit();
+  return 0;
+}
+
 int KXBHWNodeUpdaterSQL::sync(const KXBEID& eid, const std::set<KXBEID, KXBEnvIDComparator>& keep) const {
   try {
-    KXBRdbmsTran tran;
     const std::vector<Guid> kept = toGuids(keep);
-    std::vector<Guid> doomed;
-    {
-      BaseObject row;
-      ASCursor cursor(*tran);
-      ASComparison where = eid.isValid()
-                               ? (row.Attr(row.parent) == guidToRDBMSGuid(eid) &&
-                                  row.Attr(row.type).In(std::vector<int>{2, 3, 4}))
-                               : (row.Attr(row.type) == 1);
-      // The host's word: an empty set keeps nothing. Ids are bound, never spliced.
-      if (!kept.empty()) where = where && !row.Attr(row.id).In(kept);
-      cursor.Filter().Project({row.Attr(row.id)}).Where(where);
-      while (cursor.Fetch()) doomed.push_back(row.id.Get());
-    }
-    if (!doomed.empty()) removeObjectsAndDescendants(*tran, doomed);
-    tran.commit();
-    return 0;
+    return retryDeadlockVictim([&]() -> int {
+      KXBRdbmsTran tran;
+      std::vector<Guid> doomed;
+      {
+        BaseObject row;
+        ASCursor cursor(*tran);
+        ASComparison where = eid.isValid()
+                                 ? (row.Attr(row.parent) == guidToRDBMSGuid(eid) &&
+                                    row.Attr(row.type).In(std::vector<int>{2, 3, 4}))
+                                 : (row.Attr(row.type) == 1);
+        // The host's word: an empty set keeps nothing. Ids are bound, never spliced.
+        if (!kept.empty()) where = where && !row.Attr(row.id).In(kept);
+        cursor.Filter().Project({row.Attr(row.id)}).Where(where);
+        while (cursor.Fetch()) doomed.push_back(row.id.Get());
+      }
+      if (!doomed.empty()) removeObjectsAndDescendants(*tran, doomed);
+      tran.commit();
+      return 0;
+    });
   } catch (const AException& e) {
     return onRdbmsError(e);
   }

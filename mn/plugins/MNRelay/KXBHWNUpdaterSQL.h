@@ -8,6 +8,8 @@
 
 #include "kxb/KXBEnvUpdater.h"
 
+class BaseObject;
+
 namespace KXB {
 
 class KXBHWNodeUpdaterSQL : public virtual KXBEnvUpdater {
@@ -24,6 +26,10 @@ class KXBHWNodeUpdaterSQL : public virtual KXBEnvUpdater {
   // Writes the node; 0, -1 without a physical root or when it cannot be linked, or the
   // onRdbmsError result. A stored node whose Environment row is missing gets it again.
   int refreshHWNode(const KXBEnv& env) const;
+
+ private:
+  // One attempt of refreshHWNode in a transaction of its own, below root. Throws AException.
+  int writeHWNode(const KXBEnv& env, const BaseObject& root) const;
 };
 
 void registerHWNodeUpdater();

@@ -11,6 +11,7 @@
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
 #include "Mirror/KXBRefreshDigest.h"
+#include "Mirror/KXBTypeChangeRows.h"
 #include "Mirror/KXBUpdateOrInsert.h"
 #include "Mirror/KXGTemplateUsage.h"
 #include "kxb/AssignVStr.h"
@@ -222,6 +223,8 @@ int writeKXGEnv(const KXBRdbmsTran& tran, ContainerRows& c, const Guid& id) {
   }
   bool link = !found;
   if (found) {
+    // Stored as a virtual machine (or a sample, of either type): that type's rows go.
+    if (stored.type.IsNull() || stored.type.Get() != 2) KXB::clearVirtualMachineOnlyRows(tran, id);
     tran->Update(c.object);
     KXB::updateOrInsert(tran, c.environment);
     if (c.object.parent.IsNotNull() && (stored.parent.IsNull() || stored.parent.Get() != c.object.parent.Get())) {

@@ -4,6 +4,7 @@
 #include "Mirror/KXBMirrorRows.h"
 #include "Mirror/KXBMirrorSettings.h"
 #include "Mirror/KXBRefreshDigest.h"
+#include "Mirror/KXBTypeChangeRows.h"
 #include "Mirror/KXBUpdateOrInsert.h"
 #include "Mirror/KXNVMRows.h"
 #include "kxb/KXBEnvFactory.h"
@@ -89,6 +90,8 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
       }
       bool link = !found;
       if (found) {
+        // Stored as a container (or a sample, of either type): that type's rows go.
+        if (stored.type.IsNull() || stored.type.Get() != 3) KXB::clearContainerOnlyRows(tran, id);
         tran->Update(object);
         KXB::updateOrInsert(tran, row);
         KXB::updateOrInsert(tran, vm);
