@@ -1,5 +1,6 @@
 #include "kxb/KXBEnvReportFeed.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,10 @@ int KXBEnvReportFeed::poll() {
   std::lock_guard<std::mutex> lock(m_pollMutex);
   int statError = 0;
   const KXBFileStamp now = KXBFileStamp::of(m_path, &statError);
-  if (m_polled && now == m_last) return 0;
+  if (m_polled && now == m_last) {
+    retryFailedWrites();
+    return 0;
+  }
   m_polled = true;
   m_last = now;
   if (!now.known) {
@@ -48,6 +52,8 @@ int KXBEnvReportFeed::poll() {
                              m_path.c_str(), package.c_str());
   std::vector<KXBEnvCache::Change> changes;
   const int rc = m_cache.replaceAll(envs, &changes);
+  m_retryDelay = kFirstRetryDelay;
+  m_nextRetry = Clock::now() + m_retryDelay;
   KXB_LOG2("kxbagent").put(rc == 0 ? 4 : 3, "[%s] environment report %s: %zu environments, updaters gave %d",
                            __func__, m_path.c_str(), envs.size(), rc);
 
@@ -66,6 +72,17 @@ int KXBEnvReportFeed::poll() {
   if (m_eventsStarted) publishEnvChanges(changes);
   publishOwnPackages();
   return 1;
+}
+
+void KXBEnvReportFeed::retryFailedWrites() {
+  if (Clock::now() < m_nextRetry || !m_cache.hasFailed()) return;
+  const int rc = m_cache.retryFailed();
+  KXB_LOG2("kxbagent").put(rc == 0 ? 4 : 3, "[%s] environment report %s: failed writes tried again, updaters gave %d",
+                           __func__, m_path.c_str(), rc);
+  // What keeps failing (a broken row, a database that is away) is tried less and less
+  // often, never less than every kLastRetryDelay.
+  m_retryDelay = std::min<Clock::duration>(m_retryDelay * 2, kLastRetryDelay);
+  m_nextRetry = Clock::now() + m_retryDelay;
 }
 
 void KXBEnvReportFeed::startEvents() {

@@ -62,19 +62,32 @@ void publishChangeSet(const KXBEID& node, int action, KXBPackageList packages) {
     KXB_LOG2("kxbagent").put(3, "[%s] a change set of %s cannot be written", __func__, node.toString().c_str());
 }
 
+void publishStatusEvent(const KXBEnvCache::EnvSP& previous, const KXBEnvCache::EnvSP& current) {
+  const KXBEnvCache::EnvSP& known = current ? current : previous;
+  KXBEnvStatusEvent event;
+  event.eid = known->getEID();
+  event.parent = known->getParentEID();
+  if (previous) event.oldStatus = previous->getEnvStatus();
+  if (current) event.newStatus = current->getEnvStatus();
+  KXBMessage message("events");
+  if (KXBEnvStatusEvent::writeMessage(message, event) == 0) publish(KXBEnvStatusEvent::subscriptionName, message);
+}
+
 }  // namespace
 
 void publishEnvChanges(const std::vector<KXBEnvCache::Change>& changes) {
   for (const KXBEnvCache::Change& change : changes) {
-    const KXBEnvCache::EnvSP& known = change.current ? change.current : change.previous;
-    if (!known) continue;
-    KXBEnvStatusEvent event;
-    event.eid = known->getEID();
-    event.parent = known->getParentEID();
-    if (change.previous) event.oldStatus = change.previous->getEnvStatus();
-    if (change.current) event.newStatus = change.current->getEnvStatus();
-    KXBMessage message("events");
-    if (KXBEnvStatusEvent::writeMessage(message, event) == 0) publish(KXBEnvStatusEvent::subscriptionName, message);
+    if (!change.previous && !change.current) continue;
+    // A move to another parent is told as the two nodes' slaves would tell a migration:
+    // gone from below the old one, then there below the new one. So an operator that
+    // acts on an environment's appearance (the effective policy follows its place)
+    // handles a moved one as a new one, while the mirror kept its rows in place.
+    if (change.previous && change.current && change.previous->getParentEID() != change.current->getParentEID()) {
+      publishStatusEvent(change.previous, nullptr);
+      publishStatusEvent(nullptr, change.current);
+      continue;
+    }
+    publishStatusEvent(change.previous, change.current);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kxb/Clock.h"
 #include "kxb/KXBEnvCache.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBEnvStatusEvent.h"
@@ -26,21 +27,24 @@ namespace {
 
 class CountingUpdater : public KXBEnvUpdater {
  public:
-  int insert(const KXBEnv&) const override { return ++inserts, 0; }
-  int update(const KXBEnv&) const override { return ++updates, 0; }
+  int insert(const KXBEnv&) const override { return ++inserts, failing ? -1 : 0; }
+  int update(const KXBEnv&) const override { return ++updates, failing ? -1 : 0; }
   int remove(const KXBEID&) const override { return 0; }
   int sync(const KXBEID&, const std::set<KXBEID, KXBEnvIDComparator>&) const override { return ++syncs, 0; }
   int check(const KXBEnv&) const override { return 0; }
   mutable int inserts = 0, updates = 0, syncs = 0;
+  bool failing = false;  // writes give -1
 };
 
-std::string report(int nodes) {
-  std::string text = "<environments>";
+std::string nodeElements(int nodes) {
+  std::string text;
   for (int i = 1; i <= nodes; ++i)
     text += "<environment><type>hwnode</type><eid>00000000-0000-0000-0000-00000000000" + std::to_string(i) +
             "</eid><status>6</status></environment>";
-  return text + "</environments>";
+  return text;
 }
+
+std::string report(int nodes) { return "<environments>" + nodeElements(nodes) + "</environments>"; }
 
 class EnvReportFeedTest : public ::testing::Test {
  protected:
@@ -132,6 +136,67 @@ TEST_F(EnvReportFeedTest, OnceStartedEachReadTellsWhatItAddedChangedAndRemoved) 
   loop.runDue();
   EXPECT_EQ(events->seen, (std::vector<std::string>{"01 6->3", "03 0->6", "02 6->0"}));
   bus->close();
+}
+
+TEST_F(EnvReportFeedTest, AMoveIsToldAsGoneFromTheOldParentThenThereBelowTheNew) {
+  KXBEventLoop loop;
+  boost::intrusive_ptr<StatusEvents> events(new StatusEvents);
+  const boost::intrusive_ptr<KXBEventConnection> bus = KXBEventBus::local().connect(loop);
+  bus->addSubscription(KXBEnvStatusEvent::subscriptionName, events);
+  const auto container = [](int parent, int status) {
+    return "<environment><type>taluvenco</type><eid>00000000-0000-0000-0000-000000000021</eid><parent>"
+           "00000000-0000-0000-0000-00000000000" + std::to_string(parent) + "</parent><status>" +
+           std::to_string(status) + "</status></environment>";
+  };
+  const std::string nodes = nodeElements(2);
+  write("<environments>" + nodes + container(1, 6) + "</environments>", 1000);
+  EXPECT_EQ(1, feed.poll());
+  feed.startEvents();
+  write("<environments>" + nodes + container(1, 3) + "</environments>", 2000);  // in place
+  EXPECT_EQ(1, feed.poll());
+  write("<environments>" + nodes + container(2, 3) + "</environments>", 3000);  // to node 2
+  EXPECT_EQ(1, feed.poll());
+  loop.runDue();
+  EXPECT_EQ(events->seen, (std::vector<std::string>{"21 6->3", "21 3->0", "21 0->3"}));
+  bus->close();
+}
+
+// Steps the host's clock for one test.
+struct SteppedClock {
+  SteppedClock() { Clock::setOverride(Clock::time_point(std::chrono::hours(24 * 365 * 50))); }
+  ~SteppedClock() { Clock::clearOverride(); }
+};
+
+TEST_F(EnvReportFeedTest, FailedWritesAreTriedAgainOnTheClockWithoutAFileChange) {
+  SteppedClock clock;
+  updater->failing = true;
+  write(report(2), 1000);
+  EXPECT_EQ(1, feed.poll());
+  EXPECT_EQ(2, updater->inserts);
+  EXPECT_TRUE(cache.hasFailed());
+
+  // Not before the first delay; then each still failing one once more.
+  Clock::advance(KXBEnvReportFeed::kFirstRetryDelay - std::chrono::seconds(1));
+  EXPECT_EQ(0, feed.poll());
+  EXPECT_EQ(2, updater->inserts);
+  Clock::advance(std::chrono::seconds(1));
+  EXPECT_EQ(0, feed.poll());
+  EXPECT_EQ(4, updater->inserts + updater->updates);
+
+  // Still failing: the next try waits twice as long.
+  Clock::advance(KXBEnvReportFeed::kFirstRetryDelay * 2 - std::chrono::seconds(1));
+  EXPECT_EQ(0, feed.poll());
+  EXPECT_EQ(4, updater->inserts + updater->updates);
+  updater->failing = false;
+  Clock::advance(std::chrono::seconds(1));
+  EXPECT_EQ(0, feed.poll());
+  EXPECT_EQ(6, updater->inserts + updater->updates);
+  EXPECT_FALSE(cache.hasFailed());
+
+  // Written: nothing more to try.
+  Clock::advance(KXBEnvReportFeed::kLastRetryDelay);
+  EXPECT_EQ(0, feed.poll());
+  EXPECT_EQ(6, updater->inserts + updater->updates);
 }
 
 TEST_F(EnvReportFeedTest, TheWatcherStopsAndCanBeStoppedTwice) {

@@ -24,6 +24,8 @@ bool sameEnv(const KXBEnv& a, const KXBEnv& b) {
          sameConfig(a.getConfig(), b.getConfig());
 }
 
+bool isRoot(const KXBEnvCache::EnvSP& env) { return !env->getParentEID().isValid(); }
+
 // An environment as the cache holds it: with its facts parsed once.
 struct CachedEnv : KXBEnv {
   explicit CachedEnv(const KXBEnv& env) : KXBEnv(env), facts(KXBEnvParsedFacts::parse(env)) {}
@@ -178,31 +180,85 @@ int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported, std::vector<Cha
     slot = cachedVersion(env, current ? current->getEnv(env.getEID()) : nullptr);
     order.push_back(slot);
   }
-  // Parents before what sits below them: an environment is linked below its parent.
-  std::stable_partition(order.begin(), order.end(), [](const EnvSP& e) { return !e->getParentEID().isValid(); });
-
-  // The sets each type's updater learns: its roots, and below each root its children.
-  std::map<KXBEnvTypeName, KXBEIDList> rootsByType;
-  std::map<KXBEID, KXBEIDList> children;
-  for (const EnvSP& env : order) {
-    if (!env->getParentEID().isValid()) {
-      rootsByType[env->getType()].insert(env->getEID());
-      children[env->getEID()];
-    }
-  }
-  for (const EnvSP& env : order)
-    if (env->getParentEID().isValid()) children[env->getParentEID()].insert(env->getEID());
-  // A type that had roots before and has none now still learns that none are left.
-  if (current)
-    for (const auto& [eid, env] : current->getEnvs())
-      if (!env->getParentEID().isValid()) rootsByType[env->getType()];
-
+  std::stable_partition(order.begin(), order.end(), isRoot);
   publish(envs);
+
+  // New and changed environments, and unchanged ones whose last updater call failed.
+  std::vector<Offered> offered;
+  for (const EnvSP& env : order) {
+    const EnvSP previous = current ? current->getEnv(env->getEID()) : nullptr;
+    const bool unchanged = previous && previous == env;  // as in putEnv
+    if (!unchanged || m_unmirrored.count(env->getEID())) offered.push_back({env, !previous});
+    if (changes && !unchanged) changes->push_back({previous, env});
+  }
+  const int result = mirror(order, offered, current);
+  if (changes && current)
+    for (const auto& [eid, env] : current->getEnvs())
+      if (!envs.count(eid)) changes->push_back({env, nullptr});
+  return result;
+}
+
+bool KXBEnvCache::hasFailed() {
+  std::lock_guard<std::mutex> feed(m_feedMutex);
+  return !m_unmirrored.empty() || m_syncFailed;
+}
+
+int KXBEnvCache::retryFailed() {
+  std::lock_guard<std::mutex> feed(m_feedMutex);
+  const EnvValuesListPtr current = getEnvList();
+  if (!current || (m_unmirrored.empty() && !m_syncFailed)) return 0;
+  std::vector<EnvSP> order;
+  std::vector<Offered> offered;
+  for (const auto& [eid, env] : current->inOrder()) {
+    order.push_back(env);
+    if (m_unmirrored.count(eid)) offered.push_back({env, false});
+  }
+  return mirror(order, offered, current);
+}
+
+int KXBEnvCache::mirror(std::vector<EnvSP> order, std::vector<Offered> offered, const EnvValuesListPtr& previous) {
+  // Parents before what sits below them: an environment is linked below its parent.
+  std::stable_partition(order.begin(), order.end(), isRoot);
+  std::stable_partition(offered.begin(), offered.end(), [&](const Offered& o) { return isRoot(o.env); });
 
   int result = 0;
   const auto keep = [&result](int rc) {
     if (result == 0) result = rc;
   };
+  // The writes go before the syncs: an environment that moved below another node is
+  // updated in place (the updater relinks it), so its old node's sync no longer finds it
+  // there. Syncing first would delete its rows - and with them everything keyed to its
+  // object (policy assignments) - only to write them anew.
+  keep(offerMany(offered));
+  // Those gone from the report are the syncs' business; forget their failures.
+  if (!m_unmirrored.empty()) {
+    std::set<KXBEID> reported;
+    for (const EnvSP& env : order) reported.insert(env->getEID());
+    for (auto it = m_unmirrored.begin(); it != m_unmirrored.end();)
+      it = reported.count(*it) ? std::next(it) : m_unmirrored.erase(it);
+  }
+
+  // The sets each type's updater learns: its roots, and below each root its children.
+  std::map<KXBEnvTypeName, KXBEIDList> rootsByType;
+  std::map<KXBEID, KXBEIDList> children;
+  for (const EnvSP& env : order) {
+    if (isRoot(env)) {
+      rootsByType[env->getType()].insert(env->getEID());
+      children[env->getEID()];
+    }
+  }
+  for (const EnvSP& env : order)
+    if (!isRoot(env)) children[env->getParentEID()].insert(env->getEID());
+  // An environment whose write failed keeps its rows as they were, perhaps still below
+  // the node it left: no node's sync may take it.
+  for (const KXBEID& failed : m_unmirrored)
+    for (auto& [root, below] : children) below.insert(failed);
+  // A type that had roots before and has none now still learns that none are left.
+  if (previous)
+    for (const auto& [eid, env] : previous->getEnvs())
+      if (isRoot(env)) rootsByType[env->getType()];
+
+  bool syncFailed = false;
   for (const auto& [typeName, roots] : rootsByType) {
     const int rc = factory().callEnvUpdater(
         typeName,
@@ -219,25 +275,11 @@ int KXBEnvCache::replaceAll(const std::vector<KXBEnv>& reported, std::vector<Cha
       KXB_LOG2("KXBFunctionality").put(3, "[%s] sync of %s environments gave %d", __func__, typeName.c_str(), rc);
       std::lock_guard<std::mutex> lock(m_snapshotMutex);
       ++m_failed;
+      syncFailed = true;
     }
     keep(rc);
   }
-
-  // New and changed environments, and unchanged ones whose last updater call failed.
-  std::vector<Offered> offered;
-  for (const EnvSP& env : order) {
-    const EnvSP previous = current ? current->getEnv(env->getEID()) : nullptr;
-    const bool unchanged = previous && previous == env;  // as in putEnv
-    if (!unchanged || m_unmirrored.count(env->getEID())) offered.push_back({env, !previous});
-    if (changes && !unchanged) changes->push_back({previous, env});
-  }
-  keep(offerMany(offered));
-  if (changes && current)
-    for (const auto& [eid, env] : current->getEnvs())
-      if (!envs.count(eid)) changes->push_back({env, nullptr});
-  // Those gone from the report are the syncs' business; forget their failures.
-  for (auto it = m_unmirrored.begin(); it != m_unmirrored.end();)
-    it = envs.count(*it) ? std::next(it) : m_unmirrored.erase(it);
+  m_syncFailed = syncFailed;
   return result;
 }
 

@@ -24,7 +24,7 @@ class LoggingUpdater : public KXB::KXBEnvUpdater {
  public:
   LoggingUpdater(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
   int insert(const KXBEnv& env) const override { return note("insert", env.getEID(), insertResult); }
-  int update(const KXBEnv& env) const override { return note("update", env.getEID(), 0); }
+  int update(const KXBEnv& env) const override { return note("update", env.getEID(), updateResult); }
   int remove(const KXBEID& eid) const override { return note("remove", eid, 0); }
   int sync(const KXBEID& eid, const std::set<KXBEID, KXB::KXBEnvIDComparator>& keep) const override {
     std::string line = name_ + ":sync " + std::to_string(eid.second()) + " {";
@@ -35,6 +35,7 @@ class LoggingUpdater : public KXB::KXBEnvUpdater {
   int check(const KXBEnv& env) const override { return env.getEID().second() == refused ? -1 : 0; }
 
   mutable int insertResult = 0;
+  mutable int updateResult = 0;
   std::uint64_t refused = 0;
 
  private:
@@ -162,19 +163,19 @@ TEST_F(KXBEnvCacheTest, SnapshotsNeverChangeAndCopiesAreTheCallersOwn) {
   EXPECT_FALSE(cache.getEnvCopy(KXBEID(0, 77)));
 }
 
-TEST_F(KXBEnvCacheTest, ReplaceAllSyncsFirstThenWritesParentsBeforeChildren) {
+TEST_F(KXBEnvCacheTest, ReplaceAllWritesParentsBeforeChildrenThenSyncs) {
   // Report order puts a container before its node; a repeated id counts once.
   ASSERT_EQ(0, cache.replaceAll({container(11, 1), node(1), container(12, 1), node(2), container(11, 1, "dup")}));
-  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 2 }", "hw:sync 1 { 11 12 }", "hw:sync 2 { }",
-                                      "hw:insert 1", "hw:insert 2", "ct:insert 11", "ct:insert 12"}),
+  EXPECT_EQ((std::vector<std::string>{"hw:insert 1", "hw:insert 2", "ct:insert 11", "ct:insert 12",
+                                      "hw:sync 0 { 1 2 }", "hw:sync 1 { 11 12 }", "hw:sync 2 { }"}),
             takeLog());
   KXB::KXBOptionalProperty<std::string> name;
   cache.getEnv(KXBEID(0, 11))->getConfig().getName(name);
   EXPECT_EQ("ct", name.get());
 
-  // Node 2 and container 12 gone, 11 changed: the syncs remove, only the change is written.
+  // Node 2 and container 12 gone, 11 changed: only the change is written, the syncs remove.
   ASSERT_EQ(0, cache.replaceAll({node(1), container(11, 1, "changed")}));
-  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }", "ct:update 11"}), takeLog());
+  EXPECT_EQ((std::vector<std::string>{"ct:update 11", "hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
   EXPECT_FALSE(cache.getEnv(KXBEID(0, 2)));
 
   // An empty report: the node type still learns that no node is left.
@@ -190,7 +191,7 @@ TEST_F(KXBEnvCacheTest, AFailedWriteIsOfferedAgainAtTheNextReplaceEvenUnchanged)
   takeLog();
   containers->insertResult = 0;
   EXPECT_EQ(0, cache.replaceAll({node(1), container(11, 1)}));
-  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }", "ct:update 11"}), takeLog());
+  EXPECT_EQ((std::vector<std::string>{"ct:update 11", "hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
   EXPECT_EQ(0, cache.replaceAll({node(1), container(11, 1)}));
   EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
 }
@@ -199,7 +200,34 @@ TEST_F(KXBEnvCacheTest, AnUnregisteredUpdaterIsNotCalled) {
   factory.unregisterEnvUpdater(KXG::KXGEnv::type);  // ends it: a call now would be fatal
   EXPECT_EQ(0, cache.putEnv(container(5, 1)));
   EXPECT_EQ(0, cache.replaceAll({node(1), container(5, 1, "changed")}));
-  EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 5 }", "hw:insert 1"}), takeLog());
+  EXPECT_EQ((std::vector<std::string>{"hw:insert 1", "hw:sync 0 { 1 }", "hw:sync 1 { 5 }"}), takeLog());
+}
+
+TEST_F(KXBEnvCacheTest, AMovedEnvironmentIsUpdatedBeforeAnySyncAndOneThatFailedIsKeptEverywhere) {
+  ASSERT_EQ(0, cache.replaceAll({node(1), node(2), node(3), container(11, 1), container(12, 1), container(13, 3)}));
+  takeLog();
+  // 12 moves to node 2, 13 to node 2 while its node 3 goes: each is an update in place,
+  // written before a sync could take it from below the node it left.
+  ASSERT_EQ(0, cache.replaceAll({node(1), node(2), container(11, 1), container(12, 2), container(13, 2)}));
+  EXPECT_EQ((std::vector<std::string>{"ct:update 12", "ct:update 13", "hw:sync 0 { 1 2 }", "hw:sync 1 { 11 }",
+                                      "hw:sync 2 { 12 13 }"}),
+            takeLog());
+
+  // A move whose write fails leaves the rows below the old node: no node's sync takes them.
+  containers->updateResult = 1;
+  EXPECT_EQ(1, cache.replaceAll({node(1), node(2), container(11, 2), container(12, 2), container(13, 2)}));
+  EXPECT_EQ((std::vector<std::string>{"ct:update 11", "hw:sync 0 { 1 2 }", "hw:sync 1 { 11 }",
+                                      "hw:sync 2 { 11 12 13 }"}),
+            takeLog());
+  EXPECT_TRUE(cache.hasFailed());
+  // Tried again without a new report: written now, the syncs follow.
+  containers->updateResult = 0;
+  EXPECT_EQ(0, cache.retryFailed());
+  EXPECT_EQ((std::vector<std::string>{"ct:update 11", "hw:sync 0 { 1 2 }", "hw:sync 1 { }", "hw:sync 2 { 11 12 13 }"}),
+            takeLog());
+  EXPECT_FALSE(cache.hasFailed());
+  EXPECT_EQ(0, cache.retryFailed());  // nothing failed: nothing to do
+  EXPECT_TRUE(takeLog().empty());
 }
 
 TEST_F(KXBEnvCacheTest, ReadersSeeWholeSnapshotsWhileReportsReplaceEachOther) {

@@ -7,6 +7,10 @@
 // A file that is missing or is not a report is logged and changes nothing: the cache
 // keeps what it had, and the file is read again once it changes.
 //
+// Environments whose write failed (and syncs that failed) are tried again without a file
+// change: kFirstRetryDelay after the read by the host's clock (kxb/Clock.h), then after
+// twice as long each time they still fail, up to kLastRetryDelay.
+//
 // Once startEvents was called, each read also tells the host's operators what changed, as
 // a slave's events would (kxb/KXBReportEvents.h): a status event per environment added,
 // changed or removed, and the change sets of the management node's own package list, the
@@ -27,6 +31,7 @@
 #include <optional>
 #include <string>
 
+#include "kxb/Clock.h"
 #include "kxb/KXBFileWatch.h"
 #include "kxb/KXBPackageList.h"
 
@@ -42,9 +47,12 @@ class KXBEnvReportFeed {
   KXBEnvReportFeed(const KXBEnvReportFeed&) = delete;
   KXBEnvReportFeed& operator=(const KXBEnvReportFeed&) = delete;
 
+  static constexpr std::chrono::seconds kFirstRetryDelay{5};
+  static constexpr std::chrono::seconds kLastRetryDelay{320};
+
   // Reads the file when it changed since the last read (always the first time).
-  // Returns 1 when it was read and fed, 0 when unchanged, -1 when it is missing or not a
-  // report (logged once per change).
+  // Returns 1 when it was read and fed, 0 when unchanged (failed writes may have been tried
+  // again), -1 when it is missing or not a report (logged once per change).
   int poll();
 
   // From now on reads publish their changes. Call it once the operators have subscribed.
@@ -59,12 +67,17 @@ class KXBEnvReportFeed {
  private:
   // REQUIRES: m_pollMutex held.
   void publishOwnPackages();
+  // Tries failed writes again when their time came. REQUIRES: m_pollMutex held.
+  void retryFailedWrites();
 
   const std::string m_path;
   KXBEnvCache& m_cache;
   std::mutex m_pollMutex;  // serialises polls
   KXBFileStamp m_last;     // what the last poll saw; guarded by m_pollMutex
   bool m_polled = false;   // guarded by m_pollMutex
+  // Guarded by m_pollMutex: when failed writes are tried next, and the wait after that.
+  Clock::time_point m_nextRetry{};
+  Clock::duration m_retryDelay{kFirstRetryDelay};
   // Guarded by m_pollMutex: whether reads publish, the management node's packages as the
   // report last gave them (none: never given), and as the operators were told.
   bool m_eventsStarted = false;

@@ -1,8 +1,9 @@
 // What a change of the environment report tells the host's own operators, on the own node's
 // event bus, in the form a slave's events have: an environment-status event for each
 // environment the report added (old status 0), changed (old and new status) or removed
-// (new status 0); and the change sets of the management node's own package list
-// (removed, added, updated container templates; other packages are no one's business).
+// (new status 0), a move below another parent as a removal then an addition; and the
+// change sets of the management node's own package list (removed, added, updated
+// container templates; other packages are no one's business).
 //
 // Stateless functions; safe on any thread.
 #pragma once

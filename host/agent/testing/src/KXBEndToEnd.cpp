@@ -1,5 +1,10 @@
 #include "kxb/KXBEndToEnd.h"
 
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
 namespace KXB::EndToEnd {
 
 std::string agentConfig(const KXBRdbmsSettings& db, const std::vector<std::string>& plugins,
@@ -31,6 +36,19 @@ std::string valueIn(const std::string& out, const std::string& element) {
   const auto end = out.find("</" + element + ">", start);
   if (start == std::string::npos || end == std::string::npos) return "";
   return out.substr(start + element.size() + 2, end - start - element.size() - 2);
+}
+
+void replaceFile(const std::string& path, const std::string& text) {
+  const std::string aside = path + ".new";
+  std::ofstream(aside, std::ios::trunc) << text;
+  if (std::rename(aside.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + aside);
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return done();
 }
 
 }  // namespace KXB::EndToEnd

@@ -13,8 +13,8 @@
 // Feeding (the reports of the nodes; until nodes send events, a report file read by the
 // agent, and in tests the calls themselves): putEnv, removeEnv, replaceAll. Feeds are
 // serialised; updaters run on the feeding thread without blocking readers. An updater's
-// failure is logged and the environment is offered to it again at the next replaceAll,
-// even when unchanged.
+// failure is logged and the environment is offered to it again at the next replaceAll or
+// retryFailed, even when unchanged.
 // Thread-safety: every member may be called on any thread at once.
 // REQUIRES: an updater never feeds the cache from inside a call the cache made (the feed
 // it runs in holds the feed lock); reading it there is fine.
@@ -90,13 +90,22 @@ class KXBEnvCache {
   };
 
   // Re-synchronises with a whole report: the environments become exactly envs. First
-  // each type's updater learns the new sets (sync with the invalid id and the
-  // environments without a parent, then sync with each of those and the environments
-  // below it), then new and changed environments go to insert or update, those without
-  // a parent first. Returns 0 when every updater call gave 0, else the first other result.
+  // new and changed environments go to insert or update, those without a parent first
+  // (one that moved below another parent is so updated in place), then each type's
+  // updater learns the new sets (sync with the invalid id and the environments without a
+  // parent, then sync with each of those and the environments below it, where the sets
+  // below also hold every environment whose write failed: its rows stay as they were).
+  // Returns 0 when every updater call gave 0, else the first other result.
   // Environments with a repeated id after the first are ignored. When changes is given,
   // it receives what the report added or changed, in that order, then what it removed.
   int replaceAll(const std::vector<KXBEnv>& envs, std::vector<Change>* changes = nullptr);
+
+  // Whether an environment's last write, or the last sync, failed.
+  bool hasFailed();
+  // Offers again, as replaceAll of the same report would, every environment whose last
+  // write failed, then runs the syncs again. Returns as replaceAll; 0 at once when
+  // nothing failed.
+  int retryFailed();
 
   // The parsed facts made when env was fed, for an environment this cache handed out
   // (they live as long as it); null for any other.
@@ -117,12 +126,16 @@ class KXBEnvCache {
   // Passes each environment its updater's check accepts on to it, runs of one type at
   // once, and notes each result. Returns 0 when every call gave 0, else the first other.
   int offerMany(const std::vector<Offered>& offered);
+  // Writes offered, then syncs to the environments of order (parents are put first);
+  // previous is the snapshot before. REQUIRES: m_feedMutex held.
+  int mirror(std::vector<EnvSP> order, std::vector<Offered> offered, const EnvValuesListPtr& previous);
   void publish(std::map<KXBEID, EnvSP> envs);
   void noteResult(const char* what, const KXBEnv& env, int rc);
 
   const KXBEnvFactory* m_factory;       // not owned; null: the process's one
   std::mutex m_feedMutex;               // serialises feeds and updater calls
   std::set<KXBEID> m_unmirrored;        // last updater call failed; guarded by m_feedMutex
+  bool m_syncFailed = false;            // the last syncs did not all give 0; guarded by m_feedMutex
   mutable std::mutex m_snapshotMutex;   // guards m_snapshot and m_failed only
   EnvValuesListPtr m_snapshot;
   std::size_t m_failed = 0;

@@ -25,9 +25,7 @@ class ReportHostTest : public ::testing::Test {
       : folder_{folderName}, managementNode_(std::move(managementNode)) {}
 
   void writeReport(const std::string& environments) {
-    // Written aside and renamed: the watcher never sees half a file.
-    std::ofstream(reportPath_ + ".new") << "<environments>" << environments << "</environments>";
-    std::rename((reportPath_ + ".new").c_str(), reportPath_.c_str());
+    EndToEnd::replaceFile(reportPath_, "<environments>" + environments + "</environments>");
   }
   void startHost() {
     host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"},
@@ -37,10 +35,7 @@ class ReportHostTest : public ::testing::Test {
   // The watcher reads the file about once a second and the mirror follows on the host's
   // threads: wait for the outcome, not for a time.
   static bool eventually(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return done();
+    return EndToEnd::eventually(done, limit);
   }
 
   KXBTestDatabase database_;

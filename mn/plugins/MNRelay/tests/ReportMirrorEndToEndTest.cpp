@@ -1,7 +1,8 @@
 // The real kxbagent with MNRelay on a host without slaves, fed by an environment report file
 // that the test rewrites: a virtual machine's devices follow the report whatever kinds it
-// names, and the management node's own package list in the report reaches the template
-// catalogue as it changes.
+// names, the management node's own package list in the report reaches the template
+// catalogue as it changes, and the mirror's own writes follow the report through failures
+// and type changes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,15 +18,21 @@
 #include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
+#include "schema/mirror/Environment.h"
 #include "schema/mirror/HM_VMDevice.h"
 #include "schema/mirror/HM_VMHardDiskDevice.h"
 #include "schema/mirror/HM_VMNetDevice.h"
 #include "schema/mirror/HM_VMUSBDevice.h"
 #include "schema/mirror/HM_VirtualMachine.h"
+#include "schema/mirror/KX_Container.h"
 #include "schema/mirror/KX_Template.h"
+#include "schema/mirror/KX_TemplateContainerUsage.h"
 #include "schema/mirror/KX_TemplateDeployment.h"
 #include "schema/mirror/NetDevice.h"
 #include "schema/objects/BaseObject.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
+#include "sqbind/ASInt.h"
 
 namespace KXB {
 namespace {
@@ -132,6 +139,132 @@ TEST_F(ReportMirrorEndToEndTest, TheManagementNodesPackagesInTheReportReachTheCa
   EXPECT_EQ(count<KX_TemplateDeployment>(), 2);
   writeReport(nodeEnvironment(kManagementNode, packages("")));
   EXPECT_TRUE(eventually([] { return count<KX_TemplateDeployment>() == 0; })) << deployments() << host_->diagnostics();
+  EXPECT_EQ(0, host_->stop());
+}
+
+// Faults put into the database the way a busy server shows them (a trigger that fails a
+// statement of one environment while the test's counter says so): what the mirror holds
+// follows the report whatever the type of an id becomes, a node's write that loses a
+// deadlock is written all the same, and a write that failed lands later without a change
+// of the file.
+const std::string kNewNode = "0a1b2c3d-0000-4000-8000-000000000102";
+const std::string kGuest = kVm;
+const std::string kNewContainer = kMarkerVm;
+
+std::string container(const std::string& eid, const std::string& parent, const std::string& name = "ct") {
+  return "<environment><type>taluvenco</type><eid>" + eid + "</eid><parent>" + parent +
+         "</parent><status>6</status><configuration><Name>" + name +
+         "</Name><Veid>101</Veid><Architecture>x86_64</Architecture><OS><Platform>Linux</Platform>"
+         "<Name>centos</Name></OS><OsTemplate><Name>centos-7-x86_64</Name><Version>20200101</Version></OsTemplate>"
+         "</configuration></environment>";
+}
+
+// The rows of table whose column of the id names eid.
+template <typename Record, typename Column>
+int rowsOf(const std::string& eid, Column Record::*column) {
+  KXBEID id;
+  id.fromString(eid);
+  int n = 0;
+  for (const Record& r : rows<Record>()) n += (r.*column).Get() == guidToRDBMSGuid(id);
+  return n;
+}
+
+int objectType(const std::string& eid) {
+  KXBEID id;
+  id.fromString(eid);
+  for (const BaseObject& o : rows<BaseObject>())
+    if (o.id.Get() == guidToRDBMSGuid(id)) return o.type.Get();
+  return 0;
+}
+
+std::string environmentName(const std::string& eid) {
+  KXBEID id;
+  id.fromString(eid);
+  for (const BaseObject& o : rows<BaseObject>())
+    if (o.id.Get() == guidToRDBMSGuid(id)) return o.name.Get();
+  return "";
+}
+
+class MirrorWritesEndToEndTest : public ReportMirrorEndToEndTest {
+ protected:
+  // Statements of table that write the row of eid fail with the server's error code while
+  // the test's counter is above 0; each failure counts it down (the counter's table keeps
+  // no transaction, so the failed statement's rollback does not undo that).
+  static void failWrites(const char* table, const std::string& eid, unsigned code, int times) {
+    KXBEID id;
+    id.fromString(eid);
+    KXBRdbmsTran tran;
+    tran->Execute("CREATE TABLE test_failures (id BINARY(16) NOT NULL, n INT NOT NULL) ENGINE=MEMORY");
+    const ASGuid victim(guidToRDBMSGuid(id));
+    const ASInt n(times);
+    tran->Execute("INSERT INTO test_failures (id, n) VALUES (?, ?)", {victim, n});
+    const std::string body =
+        std::string(" ON ") + table +
+        " FOR EACH ROW BEGIN IF EXISTS (SELECT 1 FROM test_failures WHERE id = NEW.id AND n > 0) THEN "
+        "UPDATE test_failures SET n = n - 1 WHERE id = NEW.id; SIGNAL SQLSTATE '40001' SET MYSQL_ERRNO = " +
+        std::to_string(code) + ", MESSAGE_TEXT = 'failed by the test'; END IF; END";
+    tran->Execute("CREATE TRIGGER test_fail_insert BEFORE INSERT" + body);
+    tran->Execute("CREATE TRIGGER test_fail_update BEFORE UPDATE" + body);
+    tran.commit();
+  }
+  static int failuresLeft() {
+    KXBRdbmsTran tran;
+    ASInt n;
+    ASCursor cursor(*tran, "SELECT n FROM test_failures", {}, {&n});
+    return cursor.Fetch() && n.IsNotNull() ? n.Get() : -1;
+  }
+
+};
+
+TEST_F(MirrorWritesEndToEndTest, AnIdWhoseTypeChangesKeepsOnlyTheRowsOfItsTypeNow) {
+  writeReport(nodeEnvironment(kNode) + container(kGuest, kNode));
+  startHost();
+  ASSERT_EQ(objectType(kGuest), 2) << host_->diagnostics();
+  ASSERT_EQ(rowsOf(kGuest, &KX_Container::id), 1);
+  ASSERT_GE(rowsOf(kGuest, &KX_TemplateContainerUsage::container), 1);
+
+  writeReport(nodeEnvironment(kNode) + vmEnvironment(kGuest, 1024, "<Devices>" + device("hard_disk") + "</Devices>"));
+  EXPECT_TRUE(eventually([] { return objectType(kGuest) == 3; })) << host_->diagnostics();
+  EXPECT_EQ(rowsOf(kGuest, &HM_VirtualMachine::id), 1);
+  EXPECT_EQ(rowsOf(kGuest, &HM_VMDevice::vm), 1);
+  EXPECT_EQ(rowsOf(kGuest, &KX_Container::id), 0);
+  EXPECT_EQ(rowsOf(kGuest, &KX_TemplateContainerUsage::container), 0);
+
+  writeReport(nodeEnvironment(kNode) + container(kGuest, kNode));
+  EXPECT_TRUE(eventually([] { return objectType(kGuest) == 2; })) << host_->diagnostics();
+  EXPECT_EQ(rowsOf(kGuest, &KX_Container::id), 1);
+  EXPECT_GE(rowsOf(kGuest, &KX_TemplateContainerUsage::container), 1);
+  EXPECT_EQ(rowsOf(kGuest, &HM_VirtualMachine::id), 0);
+  EXPECT_EQ(rowsOf(kGuest, &HM_VMDevice::vm), 0);
+  EXPECT_EQ(0, host_->stop());
+}
+
+TEST_F(MirrorWritesEndToEndTest, ANodeWhoseWriteLosesADeadlockIsWrittenWithItsContainersAtOnce) {
+  writeReport(nodeEnvironment(kNode));
+  startHost();
+  // The server picks the new node's Environment row as a deadlock's victim, once.
+  failWrites("Environment", kNewNode, 1213, 1);
+  writeReport(nodeEnvironment(kNode) + nodeEnvironment(kNewNode) + container(kNewContainer, kNewNode));
+  ASSERT_TRUE(eventually([] { return objectType(kNewContainer) == 2; })) << host_->diagnostics();
+  EXPECT_EQ(objectType(kNewNode), 1);
+  EXPECT_EQ(failuresLeft(), 0);
+  // Written by the read itself, not by a later try: no write of that read failed.
+  EXPECT_TRUE(host_->errorLogLines().empty()) << host_->diagnostics();
+  EXPECT_EQ(host_->diagnostics().find("failed writes tried again"), std::string::npos) << host_->diagnostics();
+  EXPECT_EQ(0, host_->stop());
+}
+
+TEST_F(MirrorWritesEndToEndTest, AWriteThatFailedLandsLaterWithoutAChangeOfTheFile) {
+  writeReport(nodeEnvironment(kNode) + container(kGuest, kNode, "before"));
+  startHost();
+  ASSERT_EQ(environmentName(kGuest), "before") << host_->diagnostics();
+  // Any other failure (here: the lock wait ran out) fails the container's write once.
+  failWrites("Environment", kGuest, 1205, 1);
+  writeReport(nodeEnvironment(kNode) + container(kGuest, kNode, "after"));
+  ASSERT_TRUE(eventually([] { return failuresLeft() == 0; })) << host_->diagnostics();
+  EXPECT_EQ(environmentName(kGuest), "before");
+  // The file stays as it is; the write comes again on the host's timer until it lands.
+  EXPECT_TRUE(eventually([] { return environmentName(kGuest) == "after"; })) << host_->diagnostics();
   EXPECT_EQ(0, host_->stop());
 }
 

@@ -3,6 +3,8 @@
 // needs) and values read out of the answers kxbctl prints.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +30,13 @@ std::string dataSection(const std::string& operatorName, const std::string& conf
 
 // The text of the first <element> in a printed answer; empty when there is none.
 std::string valueIn(const std::string& out, const std::string& element);
+
+// Replaces the file at path with text as a report file should be changed while a host
+// reads it: written aside and renamed over it, so a reader never sees half a file.
+void replaceFile(const std::string& path, const std::string& text);
+
+// The host follows a file or a request on its own threads: asks done every 50 ms until it
+// holds or timeout passed, and gives its last answer. Waits for the outcome, not a time.
+bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(30));
 
 }  // namespace KXB::EndToEnd
