@@ -1,6 +1,7 @@
 #include "kxb/KXBClientSession.h"
 
 #include "kxb/KXBMessage.h"
+#include "kxb/KXBMessageLimits.h"
 #include "kxb/KXBAnswers.h"
 #include "kxb/KXBOutboundQueue.h"
 #include "kxb/KXBRequestRouter.h"
@@ -9,6 +10,9 @@
 #include "kxb/Log2.h"
 
 namespace KXB {
+
+// What the operators keep their messages below is what a frame carries.
+static_assert(KXBFrameChannel::kMaxPayload == kMaxMessageBytes);
 
 namespace {
 

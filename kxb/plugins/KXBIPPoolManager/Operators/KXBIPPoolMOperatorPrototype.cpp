@@ -1,10 +1,12 @@
 #include "KXBIPPoolMOperatorPrototype.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "KXBIPPoolMErrors.h"
 #include "kxb/ErrorMessage.h"
+#include "kxb/KXBColumnLimits.h"
 #include "kxb/KXBGUIDReader.h"
 #include "kxb/KXBIPPoolMCodes.h"
 #include "kxb/KXBIPPoolMLocal.h"
@@ -12,6 +14,7 @@
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBReaderListT.h"
 #include "kxb/KXBWriterListT.h"
+#include "schema/objects/BaseObject.h"
 
 namespace KXB {
 
@@ -70,11 +73,20 @@ bool readRanges(const KXBMessageIterator& request, KXBIPRangeList& ranges) {
                                                  KXBReaderRequired)) == 0;
 }
 
+// A name or description the pool's object row cannot hold is the client's mistake, named
+// here before the store would refuse it as a failure of ours.
+std::optional<std::string> overlongText(const KXBIPPool& pool) {
+  BaseObject row;
+  return firstOverflow({{"name of ip_pool", row.Attr(row.name), pool.name},
+                        {"description of ip_pool", row.Attr(row.description), pool.description}});
+}
+
 }  // namespace
 
 void KXBIPPoolMOperatorPrototype::createIPPool(KXBMessageIterator* request, KXBMessageIterator* answer) {
   KXBIPPool pool;
   if (request->getObj(pool, kPoolElement) != 0) return (void)refuse(answer, "can't read ip_pool");
+  if (const auto overlong = overlongText(pool)) return (void)refuse(answer, overlong->c_str());
   KXBGUID id;
   const int result = callLocal(defaultAllocationTimeout(), [&](KXBIPPoolMLocal& l) { return l.createIPPool(&id, pool); });
   if (result != 0) return addReply(answer, result);
@@ -102,6 +114,7 @@ void KXBIPPoolMOperatorPrototype::destroyIPPool(KXBMessageIterator* request, KXB
 void KXBIPPoolMOperatorPrototype::setIPPool(KXBMessageIterator* request, KXBMessageIterator* answer) {
   KXBIPPool pool;
   if (request->getObj(pool, kPoolElement) != 0) return (void)refuse(answer, "can't read ip_pool");
+  if (const auto overlong = overlongText(pool)) return (void)refuse(answer, overlong->c_str());
   addReply(answer, callLocal(defaultAllocationTimeout(), [&](KXBIPPoolMLocal& l) { return l.setIPPool(pool); }));
 }
 

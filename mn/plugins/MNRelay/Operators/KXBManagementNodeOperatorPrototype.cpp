@@ -1,15 +1,17 @@
 #include "KXBManagementNodeOperatorPrototype.h"
 
-#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "kxb/ErrorMessage.h"
+#include "kxb/KXBColumnLimits.h"
 #include "kxb/KXBManagementNodeLocal.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBReaderListT.h"
 #include "kxb/KXBWriterListT.h"
+#include "schema/mnrelay/HNsettings.h"
 
 namespace KXB {
 
@@ -19,10 +21,6 @@ KXBOpFactoryHandle factoryKXBManagementNodeOperatorPrototype =
 namespace {
 
 using Settings = std::map<std::string, std::string>;
-
-// The store's limits: a name of VARCHAR(255), a value of TEXT.
-constexpr long kMaxNameCharacters = 255;
-constexpr std::size_t kMaxValueBytes = 65535;
 
 }  // namespace
 
@@ -82,14 +80,16 @@ void KXBManagementNodeOperatorPrototype::setHnSettings(KXBMessageIterator* reque
   }
   // What the store cannot hold is the client's error, named; the database would only name
   // its column, as an internal failure.
+  HNsettings row;
   for (const auto& [name, value] : settings) {
-    const auto characters = std::count_if(name.begin(), name.end(), [](char c) { return (c & 0xC0) != 0x80; });
-    if (characters > kMaxNameCharacters || value.size() > kMaxValueBytes) {
-      const std::string what = characters > kMaxNameCharacters
-                                   ? "a setting's name is longer than " + std::to_string(kMaxNameCharacters) + " characters"
-                                   : "the value of setting " + name + " is longer than " +
-                                         std::to_string(kMaxValueBytes) + " bytes";
-      addError(answer, KXBErrors, kErrorBadRequest, what);
+    std::optional<std::string> overflow = columnOverflow(row.Attr(row.name), name);
+    std::string what = "a setting's name";
+    if (!overflow) {
+      overflow = columnOverflow(row.Attr(row.value), value);
+      what = "the value of setting " + name;
+    }
+    if (overflow) {
+      addError(answer, KXBErrors, kErrorBadRequest, what + " " + *overflow);
       return;
     }
   }

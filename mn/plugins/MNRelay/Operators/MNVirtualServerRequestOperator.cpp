@@ -20,6 +20,7 @@
 
 #include "kxb/AssignVStr.h"
 #include "kxb/KXBAccessChecker.h"
+#include "kxb/KXBColumnLimits.h"
 #include "kxb/KXBException.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBGUID.h"
@@ -68,35 +69,31 @@ void takeOptional(KXB::KXBOptionalProperty<std::string>& field, const ASVStr& co
   if (column.IsNotNull()) field = column.Get();
 }
 
-// The store's limits on a text field (TEXT and MEDIUMTEXT columns, in bytes).
-constexpr std::size_t kTextColumnBytes = 65535;
-constexpr std::size_t kLongTextColumnBytes = 16777215;
-
-// A value the store cannot hold, or could not answer again, is the client's error, named
-// by its field; the database's refusal would name a column and reach the client as ours.
-void checkText(const char* field, const std::string& value, std::size_t limit = kTextColumnBytes) {
-  if (value.size() > limit)
-    KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is longer than " + std::to_string(limit) + " bytes");
+// A value the store cannot hold (its column's limit), or could not answer again, is the
+// client's error, named by its field; the database's refusal would name a column and reach
+// the client as ours.
+void checkText(const char* field, const ASAttribute& column, const std::string& value) {
+  KXB::checkFitsColumn(KXB::kErrorBadRequest, field, column, value);
   if (const auto fault = KXB::utf8Fault(value))
     KXB_THROW_ERROR(KXB::kErrorBadRequest, std::string(field) + " is not UTF-8 text: " + *fault);
 }
 
-void checkText(const char* field, const KXB::KXBOptionalProperty<std::string>& value,
-               std::size_t limit = kTextColumnBytes) {
-  if (value.isSpecified()) checkText(field, value.get(), limit);
+void checkText(const char* field, const ASAttribute& column, const KXB::KXBOptionalProperty<std::string>& value) {
+  if (value.isSpecified()) checkText(field, column, value.get());
 }
 
 void checkTexts(const Request& request) {
-  checkText("name", request.name);
-  checkText("owner login", request.owner.login);
-  checkText("owner contact", request.owner.contact);
-  checkText("owner full name", request.owner.fullName);
-  checkText("description", request.properties.description);
-  checkText("os type", request.properties.osType);
-  checkText("platform", request.properties.platform);
-  checkText("sample name", request.properties.sampleName);
-  checkText("configuration", request.properties.configuration, kLongTextColumnBytes);
-  checkText("comment", request.properties.comment);
+  RequestRow row;
+  checkText("name", row.Attr(row.name), request.name);
+  checkText("owner login", row.Attr(row.ownerLogin), request.owner.login);
+  checkText("owner contact", row.Attr(row.ownerContact), request.owner.contact);
+  checkText("owner full name", row.Attr(row.ownerFullName), request.owner.fullName);
+  checkText("description", row.Attr(row.description), request.properties.description);
+  checkText("os type", row.Attr(row.osType), request.properties.osType);
+  checkText("platform", row.Attr(row.platform), request.properties.platform);
+  checkText("sample name", row.Attr(row.sampleName), request.properties.sampleName);
+  checkText("configuration", row.Attr(row.configuration), request.properties.configuration);
+  checkText("comment", row.Attr(row.comment), request.properties.comment);
 }
 
 // REQUIRES: request.id is specified (both callers set it).

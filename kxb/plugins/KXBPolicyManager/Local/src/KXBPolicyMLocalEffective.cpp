@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "EffectivePolicySize.h"
 #include "PolicyRows.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
@@ -132,6 +133,19 @@ class Walk {
   EffectivePolicies computed_;
 };
 
+// An effective policy that one message cannot carry could never reach the slave nor be
+// read back by a client: the change that makes one is refused. Only the effective
+// policies a change touches are judged, so one stored before, too large already, blocks
+// no other change.
+void refuseUnpushable(const KXBGUID& object, const EffectiveRuleMap& rules) {
+  const std::size_t bytes = EffectivePolicySize::inPush(object, rules);
+  if (bytes <= EffectivePolicySize::kPushBudget) return;
+  KXB_THROW_ERROR(PolicyCode::kInvalidParameters,
+                  "the effective policy of " + object.toString() + " would take " + std::to_string(bytes) +
+                      " bytes, more than the " + std::to_string(EffectivePolicySize::kPushBudget) +
+                      " one message can carry");
+}
+
 // Computes each start (in the given order) and everything below it. Writes the objects
 // whose effective policy changed; with renewStarts, the starts themselves are written
 // anew even when unchanged.
@@ -153,6 +167,7 @@ void regenerate(KXBRdbmsTran& tran, const std::vector<KXBGUID>& starts, const Ef
     const bool same = stored != tree.stored.end() && stored->second == it->second && !renewed.count(it->first);
     it = same ? computed.erase(it) : std::next(it);
   }
+  for (const auto& [object, rules] : computed) refuseUnpushable(object, rules);
   KXBPolicyCommon::saveEffectivePolicies(tran, computed);
 }
 

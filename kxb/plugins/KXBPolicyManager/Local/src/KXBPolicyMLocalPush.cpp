@@ -1,6 +1,7 @@
 // KXBPolicyMLocal: the push of pending effective policies to the slave nodes. For each
 // slave, the pending effective policies of the objects below it go out in batches that
-// close once they carry more than 300 rules (an effective policy is never split); each
+// close once they carry more than 300 rules (an effective policy is never split), or
+// before the next effective policy would take them beyond what one message carries; each
 // batch is one asynchronous request whose handler sets the sync counters
 // (PolicySaveDataHandler). Each slave is read in a transaction of its own, so a slave
 // whose push fails leaves the others theirs.
@@ -9,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "EffectivePolicySize.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBConfiguration.h"
 #include "kxb/KXBPolicyMCodes.h"
@@ -34,6 +36,7 @@ struct Batch {
   std::vector<KXBEffectivePolicyAssignment> policies;
   std::set<KXBGUID> ids;  // effective-policy ids
   int rules = 0;
+  std::size_t bytes = 0;  // in the request, at most (EffectivePolicySize)
 };
 
 void sendBatch(const KXBGUID& slave, const KXBAccessProviderSP& access, const Batch& batch) {
@@ -94,6 +97,14 @@ void KXBPolicyMLocal::updateSlave(KXBRdbmsTran& tran, const KXBGUID& slave) cons
 
   Batch batch;
   for (std::size_t i = 0; i < ids.size(); ++i) {
+    // A batch the slave cannot read fails every effective policy in it: one too large
+    // for any message (stored before such changes were refused) goes alone.
+    const std::size_t bytes = EffectivePolicySize::inPush(objects[i], rules[i]);
+    if (!batch.policies.empty() && batch.bytes + bytes > EffectivePolicySize::kPushBudget) {
+      sendBatch(slave, getAccessProvider(), batch);
+      batch = Batch();
+    }
+    batch.bytes += bytes;
     KXBEffectivePolicyAssignment policy;
     policy.object = objects[i];
     batch.rules += static_cast<int>(rules[i].size());

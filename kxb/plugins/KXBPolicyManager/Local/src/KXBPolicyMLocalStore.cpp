@@ -15,6 +15,7 @@
 namespace KXB {
 
 void KXBPolicyMLocal::savePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) {
+  checkTexts(policy);
   BaseObject row;
   row.id = guidToRDBMSGuid(policy.id.get());
   row.type = kPolicyType;
@@ -56,6 +57,7 @@ void KXBPolicyMLocal::destroyPolicy(KXBRdbmsTran& tran, const KXBGUID& id) {
 }
 
 void KXBPolicyMLocal::updatePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) {
+  checkTexts(policy);
   const KXBGUID& id = policy.id.get();
   // Loaded first, so an id with no row at all fails as a load does; then only a policy may be
   // changed as one (any other object would gain rules).

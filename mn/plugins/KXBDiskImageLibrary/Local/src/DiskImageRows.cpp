@@ -1,8 +1,12 @@
 #include "DiskImageRows.h"
 
 #include "kxb/Clock.h"
+#include "kxb/ErrorMessage.h"
+#include "kxb/KXBColumnLimits.h"
+#include "kxb/KXBErrors.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/RdbmsGuid.h"
+#include "sqbind/AException.h"
 
 namespace KXB::DiskImageRows {
 
@@ -77,6 +81,44 @@ void write(const KXBDiskImage& image, DiskImage& row) {
   give(image.fullPath, row.fullPath);
   give(image.enabled, row.enabled, [](bool v) { return v ? 1 : 0; });
   give(image.size, row.size);
+}
+
+namespace {
+
+// Texts go to the store only if set: an unspecified field's column is not written.
+std::string_view given(const KXBOptionalProperty<std::string>& field) {
+  return field.isSpecified() ? std::string_view(field.get()) : std::string_view();
+}
+
+int refuseOverlong(std::initializer_list<KXBStoredText> texts) {
+  try {
+    if (const auto overflow = firstOverflow(texts)) {
+      setErrorMessageText(overflow->c_str());
+      return kErrorBadRequest;
+    }
+    return 0;
+  } catch (const AException& e) {
+    return databaseError(e);
+  }
+}
+
+}  // namespace
+
+int refuseOverlong(const KXBFileShare& share) {
+  FileShare row;
+  return refuseOverlong({{"name of file share", row.Attr(row.name), given(share.name)},
+                         {"path of file share", row.Attr(row.path), given(share.path)},
+                         {"text of file share", row.Attr(row.text), given(share.text)},
+                         {"user of file share", row.Attr(row.user), given(share.user)},
+                         {"password of file share", row.Attr(row.password), given(share.password)}});
+}
+
+int refuseOverlong(const KXBDiskImage& image) {
+  DiskImage row;
+  return refuseOverlong({{"name of disk image", row.Attr(row.name), given(image.name)},
+                         {"text of disk image", row.Attr(row.text), given(image.text)},
+                         {"relative path of disk image", row.Attr(row.relativePath), given(image.relativePath)},
+                         {"full path of disk image", row.Attr(row.fullPath), given(image.fullPath)}});
 }
 
 long now() { return static_cast<long>(Clock::clock::to_time_t(Clock::now())); }

@@ -17,6 +17,13 @@ void write(const KXBFileShare& share, FileShare& row);
 void read(const DiskImage& row, KXBDiskImage& image);
 void write(const KXBDiskImage& image, DiskImage& row);
 
+// 0 when every specified text of the record fits its column; otherwise 400 with the
+// last-error text naming the first that does not and its limit (a password by its field
+// only). Checked before a write, so the database never refuses a client's text as a
+// failure of ours.
+int refuseOverlong(const KXBFileShare& share);
+int refuseOverlong(const KXBDiskImage& image);
+
 // The current time in whole seconds, from KXB::Clock.
 long now();
 

@@ -41,6 +41,7 @@ int KXBDiskImageLibraryLocal::setDiskImage(const KXBDiskImage& image) {
   }
   KXBDiskImage copy = image;
   if (copy.relativePath.isSpecified()) KXBShareConnection::normalizePath(copy.relativePath.get());
+  if (int rc = DiskImageRows::refuseOverlong(copy); rc != 0) return rc;
   try {
     KXBRdbmsTran tran;
     DiskImage row;

@@ -145,6 +145,7 @@ int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool syn
   KXBFileShare copy = share;
   if (copy.path.isSpecified()) KXBShareConnection::normalizePath(copy.path.get());
   if (fromClient) {
+    if (int rc = DiskImageRows::refuseOverlong(copy); rc != 0) return rc;
     if (int rc = refuseClientStatus(copy); rc != 0) return rc;
     // Checked as it will be stored: a change of the user alone must not leave a user
     // without a password behind.
@@ -221,6 +222,7 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
   copy.id = newId;
   copy.status = static_cast<int>(FileShareUnavailable);
   if (copy.path.isSpecified()) KXBShareConnection::normalizePath(copy.path.get());
+  if (int rc = DiskImageRows::refuseOverlong(copy); rc != 0) return rc;
   if (int rc = refuseClientValues(copy); rc != 0) return rc;
   // Credentials come as a pair; without a user the share is reached as a guest.
   if (copy.user.get().empty()) {

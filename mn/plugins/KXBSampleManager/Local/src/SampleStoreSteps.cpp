@@ -2,6 +2,7 @@
 
 #include "LibraryTemplateStorage.h"
 #include "kxb/ErrorMessage.h"
+#include "kxb/KXBColumnLimits.h"
 #include "kxb/KXBEnvFactory.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -11,6 +12,8 @@
 #include "kxb/KXNEnv.h"
 #include "kxb/KXNEnvConfig.h"
 #include "kxb/RdbmsGuid.h"
+#include "schema/mirror/Environment.h"
+#include "schema/mirror/OSInfo.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
 
@@ -37,11 +40,47 @@ std::string unstorableSetting(const KXBEnvConfig& config) {
   return KXBVEnvConfig(config).unreadableSetting();
 }
 
+std::optional<std::string> overlongSetting(const KXBEnvConfig& config) {
+  using Text = KXBOptionalProperty<std::string>;
+  const auto given = [](const Text& text) { return text.isSpecified() ? std::string_view(text.get()) : ""; };
+  Text name, description, hostname, architecture;
+  config.getName(name);
+  config.getDescription(description);
+  config.getHostname(hostname);
+  config.getArchitecture(architecture);
+  KXBOS os;
+  if (config.getOS(os) != 0) os = KXBOS();
+  Environment environment;
+  BaseObject object;
+  OSInfo system;
+  // Name goes to both rows of the template; the tighter column speaks.
+  return firstOverflow({{"The template's Name", environment.Attr(environment.name), given(name)},
+                        {"The template's Name", object.Attr(object.name), given(name)},
+                        {"The template's Description", object.Attr(object.description), given(description)},
+                        {"The template's Hostname", environment.Attr(environment.hostName), given(hostname)},
+                        {"The template's Architecture", environment.Attr(environment.architecture),
+                         given(architecture)},
+                        {"The template's OS Platform", system.Attr(system.platform), given(os.platform)},
+                        {"The template's OS Name", system.Attr(system.name), given(os.name)},
+                        {"The template's OS Third", system.Attr(system.third), given(os.third)},
+                        {"The template's OS Fourth", system.Attr(system.fourth), given(os.fourth)}});
+}
+
 int refuseUnstorable(const KXBEnvConfig& config) {
-  const std::string setting = unstorableSetting(config);
-  if (setting.empty()) return 0;
-  setErrorMessage("The template's %s holds a value that can't be stored", setting.c_str());
-  return -1;
+  if (const std::string setting = unstorableSetting(config); !setting.empty()) {
+    setErrorMessage("The template's %s holds a value that can't be stored", setting.c_str());
+    return -1;
+  }
+  try {
+    if (const auto overlong = overlongSetting(config)) {
+      setErrorMessageText(*overlong);
+      return -1;
+    }
+  } catch (const AException& e) {
+    onRdbmsError(e);
+    return -1;
+  }
+  return 0;
 }
 
 void setNodeFailure(int result, const std::string& nodeText) {

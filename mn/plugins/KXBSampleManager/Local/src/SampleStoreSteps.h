@@ -4,6 +4,7 @@
 // Functions without state, on the caller's thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "kxb/KXBEnv.h"
@@ -37,7 +38,11 @@ StoredObject storedObject(const KXBGUID& id);
 // in a form its type can't read (a number too large for it), which the rows would lose
 // while the storage's file kept it. Empty when every setting reads.
 std::string unstorableSetting(const KXBEnvConfig& config);
-// The same as a refusal: 0, or -1 with the last-error text naming the setting.
+// The first of the template's texts that its column can't hold, as "The template's Name
+// is longer than 255 characters"; nothing when all fit.
+std::optional<std::string> overlongSetting(const KXBEnvConfig& config);
+// Both as a refusal: 0, or -1 with the last-error text naming the setting (and, for a text
+// too long, its limit).
 int refuseUnstorable(const KXBEnvConfig& config);
 
 // The last-error text of a node's failed call: the node's own text with every credential

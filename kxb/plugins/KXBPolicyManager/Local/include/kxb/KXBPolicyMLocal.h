@@ -71,6 +71,9 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
   int updateSlaves();
 
   // ---- store (inside the caller's transaction; throw) ----------------------------------
+  // Throws 400 naming the first of the policy's texts (name, description, rule names,
+  // then rule values) that its column cannot hold.
+  static void checkTexts(const KXBPolicy& policy);
   static void savePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy);
   static void loadPolicy(KXBRdbmsTran& tran, const KXBGUID& id, KXBPolicy& policy);
   static void destroyPolicy(KXBRdbmsTran& tran, const KXBGUID& id);
