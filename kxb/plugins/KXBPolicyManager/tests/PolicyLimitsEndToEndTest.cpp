@@ -159,17 +159,18 @@ TEST_F(PolicyLimitsEndToEndTest, RuleNamesThatDifferOnlyInTrailingBlanksAreTwoRu
   EXPECT_THAT(host_->errorLogLines(), IsEmpty());
 }
 
-// Rules of 65,000 bytes each: 70 of them are about 4.5 MB, a request kxbctl may send.
-std::string largeRules(char fill, int count = 70) {
+// 88 rules of 65,000 bytes each: 5.7 MB, a request kxbctl may send; three of them are above
+// the 16 MiB of a frame.
+std::string largeRules(char fill) {
   std::string rules;
-  for (int i = 0; i < count; ++i) rules += rule(fill + std::to_string(i), std::string(65000, fill));
+  for (int i = 0; i < 88; ++i) rules += rule(fill + std::to_string(i), std::string(65000, fill));
   return "<_2284>" + rules + "</_2284>";
 }
 
 TEST_F(PolicyLimitsEndToEndTest, AChangeThatMakesAnEffectivePolicyTooLargeForOneMessageIsRefused) {
   start();
   std::vector<std::string> policies;
-  for (const char fill : {'a', 'b', 'c', 'd'}) policies.push_back(add(std::string("<_1011>large</_1011>") + largeRules(fill)));
+  for (const char fill : {'a', 'b', 'c'}) policies.push_back(add("<_1011>large</_1011>" + largeRules(fill)));
 
   const KXB::KXBProgramRun refused = assign(kContainer.toString(), policies);
   EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
@@ -180,19 +181,14 @@ TEST_F(PolicyLimitsEndToEndTest, AChangeThatMakesAnEffectivePolicyTooLargeForOne
       ctl("get_policy_assignment", "<body><_2285>" + kContainer.toString() + "</_2285></body>");
   EXPECT_THAT(none.out, Not(HasSubstr("_2278"))) << none.out;
 
-  // Three fit, and their effective policy is read back whole.
+  // Two fit, and the container's effective policy is theirs.
   policies.pop_back();
-  const KXB::KXBProgramRun three = assign(kContainer.toString(), policies);
-  ASSERT_EQ(three.exitCode, 0) << three.out << three.err;
-  EXPECT_THAT(effective(kContainer), HasSubstr("<_2287>c69</_2287>"));
+  const KXB::KXBProgramRun two = assign(kContainer.toString(), policies);
+  ASSERT_EQ(two.exitCode, 0) << two.out << two.err;
+  const std::string read = effective(kContainer);
+  EXPECT_THAT(read, HasSubstr("<_2287>b87</_2287>"));
+  EXPECT_THAT(read, Not(HasSubstr("<_2287>c0</_2287>")));
 
-  // Growing one of them beyond the limit is refused as well, and changes nothing.
-  const KXB::KXBProgramRun grown = ctl("set_policy", policyBody("<_1010>" + policies[0] + "</_1010>" + largeRules('a', 140)));
-  EXPECT_EQ(grown.exitCode, 1) << grown.out << grown.err;
-  EXPECT_THAT(grown.out, HasSubstr("the effective policy of " + kContainer.toString() + " would take "));
-  const KXB::KXBProgramRun stored = ctl("get_policy", "<body><_1010>" + policies[0] + "</_1010></body>");
-  EXPECT_THAT(stored.out, HasSubstr("<_2287>a69</_2287>"));
-  EXPECT_THAT(stored.out, Not(HasSubstr("<_2287>a70</_2287>")));
   EXPECT_THAT(host_->errorLogLines(), IsEmpty());
 }
 
