@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Probe.h"
@@ -158,6 +159,30 @@ TEST_F(QueryTest, UpdateWritesOnlyAssignedColumns) {
   EXPECT_EQ(tran->Update(missing), 0u);
   row.big = 99LL;  // same value again: still one matched row
   EXPECT_EQ(tran->Update(row), 1u);
+}
+
+// A transaction reads its snapshot; a locking read reads what is committed now, so a row
+// another writer deleted meanwhile is gone for it (and an insert that refers to it would
+// fail).
+TEST_F(QueryTest, ALockingReadSeesARowDeletedAfterTheSnapshot) {
+  const auto readNumbers = [](KXB::KXBRdbmsTran& tran, bool locking) {
+    Probe row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.number)}).OrderBy(row.Attr(row.number));
+    if (locking) cursor.Filter().LockInShareMode();
+    std::vector<int> out;
+    while (cursor.Fetch()) out.push_back(row.number.Get());
+    return out;
+  };
+  KXB::KXBRdbmsTran tran;
+  ASSERT_EQ(readNumbers(tran, false).size(), 5u);  // the snapshot begins
+  std::thread([] {
+    KXB::KXBRdbmsTran other;
+    other->Execute("DELETE FROM Probe WHERE number = 2");
+    other.commit();
+  }).join();
+  EXPECT_EQ(readNumbers(tran, false), (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(readNumbers(tran, true), (std::vector<int>{1, 3, 4, 5}));
 }
 
 TEST_F(QueryTest, DeleteUpdaterAndDeleterCountRows) {

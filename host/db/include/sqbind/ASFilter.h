@@ -29,6 +29,10 @@ class ASFilter {
   ASFilter& Where(const ASComparison& condition);
   // Append a sort key.
   ASFilter& OrderBy(const ASAttribute& attribute, bool descending = false);
+  // A locking read (LOCK IN SHARE MODE): it reads the rows as last committed, not as the
+  // transaction's snapshot, and keeps them from being changed or deleted by others until
+  // the transaction ends. Only a cursor's own select; a sub-select does not lock.
+  ASFilter& LockInShareMode();
 
   // A sub-select of one attribute, for ASAttribute::In.
   static ASFilter Select(const ASAttribute& attribute);
@@ -37,10 +41,12 @@ class ASFilter {
   bool Distinct() const noexcept { return distinct_; }
   const std::optional<ASComparison>& Condition() const noexcept { return where_; }
   const std::vector<std::pair<ASAttribute, bool>>& Order() const noexcept { return order_; }
+  bool Locking() const noexcept { return lockShared_; }
 
  private:
   std::vector<ASAttribute> projection_;
   bool distinct_ = false;
   std::optional<ASComparison> where_;
   std::vector<std::pair<ASAttribute, bool>> order_;  // attribute, descending
+  bool lockShared_ = false;
 };

@@ -43,6 +43,11 @@ ASFilter& ASFilter::OrderBy(const ASAttribute& attribute, bool descending) {
   return *this;
 }
 
+ASFilter& ASFilter::LockInShareMode() {
+  lockShared_ = true;
+  return *this;
+}
+
 ASFilter ASFilter::Select(const ASAttribute& attribute) {
   ASFilter f;
   f.projection_.push_back(attribute);

@@ -193,6 +193,7 @@ void SqlWriter::Select(const ASFilter& filter, const ASRecord* defaultRecord) {
     Attribute(filter.Order()[i].first);
     if (filter.Order()[i].second) sql += " DESC";
   }
+  if (filter.Locking() && scopes_.size() == 1) sql += " LOCK IN SHARE MODE";
   scopes_.pop_back();
 }
 

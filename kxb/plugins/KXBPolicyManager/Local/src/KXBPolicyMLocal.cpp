@@ -42,7 +42,7 @@ int KXBPolicyMLocal::runOperation(int right, Steps&& steps) const {
   if (right != kRightChecked) {
     if (const int refused = checkRight(right); refused != 0) return refused;
   }
-  return runTransactional(PolicyCode::kInternal, std::forward<Steps>(steps));
+  return runTransactionalRetried(PolicyCode::kInternal, std::forward<Steps>(steps));
 }
 
 int KXBPolicyMLocal::addPolicy(KXBGUID* id, const KXBPolicy& policy) {
@@ -64,7 +64,9 @@ int KXBPolicyMLocal::removePolicy(const std::set<KXBGUID>& ids) {
 
 int KXBPolicyMLocal::getPolicy(KXBPolicy* policy, const KXBGUID& id) {
   if (!KXB_CHECK("KXBPolicyManagerLocal", policy != nullptr)) return PolicyCode::kInvalidParameters;
+  const KXBPolicy given = *policy;
   return runOperation(PolicyCode::kRightReadPolicy, [&](KXBRdbmsTran& tran) {
+    *policy = given;  // a deadlock's victim reads again from the start
     checkBaseObjectExists(tran, id, kPolicyType);
     loadPolicy(tran, id, *policy);
   });
@@ -79,8 +81,11 @@ int KXBPolicyMLocal::setPolicy(const KXBPolicy& policy) {
 
 int KXBPolicyMLocal::getPolicyAssignment(KXBObjectToPolicyAssignmentList* assignments, const KXBGUID& object) {
   if (!KXB_CHECK("KXBPolicyManagerLocal", assignments != nullptr)) return PolicyCode::kInvalidParameters;
-  return runOperation(PolicyCode::kRightReadAssignments,
-                      [&](KXBRdbmsTran& tran) { loadPolicyAssignments(tran, object, *assignments); });
+  const std::size_t given = assignments->size();
+  return runOperation(PolicyCode::kRightReadAssignments, [&](KXBRdbmsTran& tran) {
+    assignments->resize(given);  // a deadlock's victim appends again from the start
+    loadPolicyAssignments(tran, object, *assignments);
+  });
 }
 
 int KXBPolicyMLocal::setPolicyAssignment(const KXBGUID& object, const KXBObjectToPolicyAssignmentList& assignments) {
@@ -99,7 +104,7 @@ int KXBPolicyMLocal::getEffectivePolicy(std::map<std::string, std::string>* rule
 }
 
 int KXBPolicyMLocal::generateEffectivePolicy(const KXBGUID& object) {
-  return runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+  return runTransactionalRetried(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
     checkBaseObjectExists(tran, object, 0);
     renewEffectivePolicy(tran, object);
   });

@@ -15,11 +15,16 @@
 // walk computes an object at most once: an object reached twice (through the objects tree
 // and its parent link, or through a cycle in broken data) is not computed again, so the
 // walk always ends.
+//
+// The reads see the transaction's snapshot, while the mirror goes on deleting objects: an
+// object deleted since is left out of the writes (there is nothing left to hold its
+// effective policy), not a failure of the computation.
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "EffectivePolicySize.h"
+#include "PolicyObjectLocks.h"
 #include "PolicyRows.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
@@ -167,6 +172,12 @@ void regenerate(KXBRdbmsTran& tran, const std::vector<KXBGUID>& starts, const Ef
     const bool same = stored != tree.stored.end() && stored->second == it->second && !renewed.count(it->first);
     it = same ? computed.erase(it) : std::next(it);
   }
+  std::vector<KXBGUID> written;
+  written.reserve(computed.size());
+  for (const auto& [object, rules] : computed) written.push_back(object);
+  const ObjectSet existing = lockExistingObjects(tran, written);
+  if (existing.size() != computed.size())
+    std::erase_if(computed, [&](const auto& entry) { return !existing.count(entry.first); });
   for (const auto& [object, rules] : computed) refuseUnpushable(object, rules);
   KXBPolicyCommon::saveEffectivePolicies(tran, computed);
 }

@@ -53,6 +53,7 @@ int KXBPolicyMLocal::updateSlaves() {
   KXBConfiguration::getLocalConfig().getGroupSlaves(slaves);
   int result = 0;
   for (const KXBEID& slave : slaves) {
+    // Only reads (the batches go out as they are read): never a deadlock's victim.
     const int failed =
         runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) { updateSlave(tran, slave.toGUID()); });
     if (failed == 0) continue;

@@ -1,5 +1,6 @@
 // KXBPolicyMLocal: the store: policies (BaseObject rows of type 9), their rules and their
 // assignments to objects.
+#include "PolicyObjectLocks.h"
 #include "PolicyRows.h"
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
@@ -64,6 +65,8 @@ void KXBPolicyMLocal::updatePolicy(KXBRdbmsTran& tran, const KXBPolicy& policy) 
   KXBPolicy stored;
   loadPolicy(tran, id, stored);
   checkBaseObjectExists(tran, id, kPolicyType);
+  // Removed by another client since the read above: its new rules would have no policy.
+  if (lockExistingObjects(tran, {id}).empty()) KXB_THROW_ERROR(kNoPolicy, id.toString());
   const KXBOptionalProperty<std::string> name = policy.name.isSpecified() ? policy.name : stored.name;
   const KXBOptionalProperty<std::string> description =
       policy.description.isSpecified() ? policy.description : stored.description;
@@ -129,12 +132,15 @@ void KXBPolicyMLocal::loadAssignments(KXBRdbmsTran& tran, const KXBGUID& policy,
 void KXBPolicyMLocal::savePolicyAssignments(KXBRdbmsTran& tran, const KXBGUID& object,
                                             const KXBObjectToPolicyAssignmentList& assignments) {
   checkAssignable(tran, object);
+  std::vector<KXBGUID> policies;
+  for (const KXBObjectToPolicyAssignment& assignment : assignments) policies.push_back(assignment.policy);
+  const ObjectSet existing = lockExistingObjects(tran, policies);
   PolicyAssignment row;
   int ordinal = 0;
   for (const KXBObjectToPolicyAssignment& assignment : assignments) {
     // An id with no row is the client's mistake, named as such; the schema's refusal would
     // only say which constraint failed.
-    checkBaseObjectExists(tran, assignment.policy, 0);
+    if (!existing.count(assignment.policy)) KXB_THROW_ERROR(kNoObject, assignment.policy.toString());
     row.object = guidToRDBMSGuid(object);
     row.policy = guidToRDBMSGuid(assignment.policy);
     row.flag = assignment.flag;
@@ -164,7 +170,9 @@ void KXBPolicyMLocal::deletePolicyAssignmentRows(KXBRdbmsTran& tran, const KXBGU
 }
 
 void KXBPolicyMLocal::checkAssignable(KXBRdbmsTran& tran, const KXBGUID& object) {
-  if (isBaseObjectExists(tran, object, 0)) return;
+  // As the rows are now, and kept so: an object the mirror deleted a moment ago is the
+  // client's missing object, not a failed insert.
+  if (!lockExistingObjects(tran, {object}).empty()) return;
   KXB_THROW_ERROR(PolicyCode::kInvalidParameters,
                   "can't assign policy: object with id:" + object.toString() + " does not exists");
 }

@@ -49,7 +49,7 @@ void PolicySaveDataHandler::handleError(const KXBRequestErrorData& error) {
 }
 
 int PolicySaveDataHandler::saveSyncCount(int failed) {
-  return runTransactional(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+  return runTransactionalRetried(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
     if (failed != 0) {
       for (const KXBGUID& id : ids_) updateSingleEffectivePolicy(tran, failed, id);
       return;

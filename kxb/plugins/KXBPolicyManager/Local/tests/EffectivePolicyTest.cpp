@@ -1,7 +1,9 @@
 // Effective policies: the merge with its override flag, inheritance down the objects
 // tree (by parent link and by tree rows), and walks that meet the same object twice.
 #include <string>
+#include <thread>
 
+#include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
 #include "kxb/PolicyTestFixture.h"
 
@@ -117,6 +119,52 @@ TEST_F(EffectivePolicyTest, GetEffectivePolicyAnswersTheStoredRules) {
   std::map<std::string, std::string> rules;
   ASSERT_EQ(local.getEffectivePolicy(&rules, node), 0);
   EXPECT_EQ(rules, (Rules{{"a", "1"}}));
+}
+
+// The mirror deletes a container while a computation over its node runs: the
+// computation's reads (its snapshot) still show the container, the rows no longer do. The
+// computation leaves it out instead of failing on the foreign key, and an assignment to
+// it is refused as one to an object that does not exist.
+TEST_F(EffectivePolicyTest, AnObjectDeletedDuringAComputationIsLeftOut) {
+  const KXBGUID node = makeObject(1, getGlobalScope());
+  const KXBGUID gone = makeObject(2, node), kept = makeObject(2, node);
+  const KXBGUID policy = makePolicy({{"a", "1"}});
+  const auto deleteElsewhere = [](const KXBGUID& object) {
+    std::thread([&] {
+      KXBRdbmsTran other;
+      BaseObject row;
+      row.id = guidToRDBMSGuid(object);
+      other->Delete(row);
+      other.commit();
+    }).join();
+  };
+  const auto beginSnapshot = [](KXBRdbmsTran& tran) {
+    BaseObject row;
+    ASCursor cursor(*tran);
+    cursor.Filter().Project({row.Attr(row.id)});
+    while (cursor.Fetch()) {
+    }
+  };
+  {
+    KXBRdbmsTran tran;
+    beginSnapshot(tran);
+    deleteElsewhere(gone);
+    KXBPolicyMLocal::savePolicyAssignments(tran, node, {{policy, 0}});
+    tran.commit();
+  }
+  EXPECT_EQ(effective(node), (Effective{{"a", {"1", 0}}}));
+  EXPECT_EQ(effective(kept), (Effective{{"a", {"1", 0}}}));
+  EXPECT_FALSE(stored(gone).first.isValid());
+
+  KXBRdbmsTran tran;
+  beginSnapshot(tran);
+  deleteElsewhere(kept);
+  try {
+    KXBPolicyMLocal::savePolicyAssignments(tran, kept, {{policy, 0}});
+    ADD_FAILURE() << "an assignment to a deleted object was stored";
+  } catch (const KXBException& e) {
+    EXPECT_EQ(e.code(), PolicyCode::kInvalidParameters);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 // transaction and throw.
 //
 // Concurrency: no state beyond the access provider; each operation opens its own
-// transaction, so one object may serve several threads one call at a time each.
+// transaction, so one object may serve several threads one call at a time each. A
+// transaction the server chose as a deadlock's victim runs again from the start. An
+// object the mirror deletes meanwhile is left out of a computation; an assignment to it
+// fails as one to an object that does not exist.
 #pragma once
 
 #include <sys/types.h>
