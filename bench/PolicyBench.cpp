@@ -7,6 +7,10 @@
 // pending effective policies (every container's) to the 10 nodes as scripted slaves
 // answering ok, beside the bare SQL that reads the same rows and marks them synchronised.
 // Prints both ratios with their aims, and rules per second. Its own private database.
+// Beside each first computation: a report that adds 10,000 containers below one node, as
+// the "policym" operator meets it: the containers' rows as the mirror wrote them, their
+// 10,000 creation events, then the tick that computes them; its time beside the first
+// computation's (aim: within 2).
 // Usage: policy_bench [containers per slave, default 999]
 #include <mysql.h>
 #include <unistd.h>
@@ -23,6 +27,12 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "KXBPolicyMOperatorPrototype.h"
+#include "kxb/Clock.h"
+#include "kxb/KXBEnvStatusEvent.h"
+#include "kxb/KXBEventBus.h"
+#include "kxb/KXBMessage.h"
+#include "kxb/KXBRequestRouter.h"
 #include "kxb/KXBEventLoop.h"
 #include "kxb/KXBLocalAccess.h"
 #include "kxb/KXBNodeDirectory.h"
@@ -53,6 +63,7 @@ constexpr int kSlaves = 10;
 int kPerSlave = 999;  // containers below each slave; the first argument may lower it
 constexpr int kPolicies = 100;
 constexpr int kRulesPerPolicy = 5;
+constexpr int kReportContainers = 10000;
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -152,6 +163,74 @@ void deleteComputed() {
   tran->Execute("DELETE FROM EffectivePolicyAssignment");
   tran.commit();
 }
+
+// A report adding containers below one node, through the "policym" operator running on the
+// host's loop under a stepped clock: the node (with its policy and its effective policy)
+// is there before; the containers' rows are written as the mirror writes them, untimed;
+// timed are their creation events and the operator's next tick. Then all of it is removed.
+class ReportOfNewContainers {
+ public:
+  explicit ReportOfNewContainers(const KXBGUID& policy) : policy_(policy) {
+    KXB::Clock::setOverride(KXB::Clock::clock::from_time_t(1800000000));
+    KXB::KXBMessage configuration;
+    if (configuration.fromText("<kxbagent><data/></kxbagent>") != 0) throw std::runtime_error("bad configuration");
+    KXB::configureOperators(configuration);
+  }
+  ~ReportOfNewContainers() {
+    KXB::drainRequests();
+    KXB::shutdownOperators();
+    KXB::hostEventLoop().runDue();
+    KXB::Clock::clearOverride();
+  }
+  ReportOfNewContainers(const ReportOfNewContainers&) = delete;
+  ReportOfNewContainers& operator=(const ReportOfNewContainers&) = delete;
+
+  // Seconds from the first event to the end of the tick.
+  double run(BenchPolicyMLocal& local, int containers) {
+    const KXBGUID node(0xC0, 0x1);
+    std::vector<KXBGUID> added;
+    {
+      KXB::KXBRdbmsTran tran;
+      insertObject(tran, node, 1, KXB::getGlobalScope());
+      insertAssignment(tran, node, policy_, 0);
+      tran.commit();
+    }
+    if (local.generateEffectivePolicy(node) != 0) throw std::runtime_error("can't compute the node");
+    {
+      KXB::KXBRdbmsTran tran;
+      for (int c = 0; c < containers; ++c) {
+        added.emplace_back().generate();
+        insertObject(tran, added.back(), 2, node);
+      }
+      tran.commit();
+    }
+    const Clock::time_point start = Clock::now();
+    for (const KXBGUID& container : added) {
+      KXB::KXBEnvStatusEvent event;
+      event.eid = KXB::KXBEID(container);
+      event.parent = KXB::KXBEID(node);
+      event.newStatus = KXB::KXBEnvStatus(6);
+      KXB::KXBMessage message("events");
+      if (KXB::KXBEnvStatusEvent::writeMessage(message, event) != 0) throw std::runtime_error("can't write an event");
+      KXB::KXBEventBus::local().publish(KXB::KXBEnvStatusEvent::subscriptionName, message);
+    }
+    KXB::hostEventLoop().runDue();
+    KXB::Clock::advance(std::chrono::seconds(KXB::KXBPolicyMOperatorPrototype::kTickSeconds));
+    KXB::hostEventLoop().runDue();
+    const double took = seconds(start);
+    const std::size_t present = loadComputed(added).size();
+    if (present != added.size())
+      throw std::runtime_error("only " + std::to_string(present) + " of the new containers have an effective policy");
+    KXB::KXBRdbmsTran tran;
+    const ASGuid nodeValue(KXB::guidToRDBMSGuid(node));
+    tran->Execute("DELETE FROM BaseObject WHERE parent = ? OR id = ?", {nodeValue, nodeValue});
+    tran.commit();
+    return took;
+  }
+
+ private:
+  const KXBGUID policy_;
+};
 
 // The object and those whose parent it is (the bench's tree has two levels below it).
 std::vector<KXBGUID> objectsBelow(const KXBGUID& top) {
@@ -299,10 +378,15 @@ int main(int argc, char** argv) {
     constexpr int kRounds = 3;
     const auto best = [](double& kept, double now) { kept = kept == 0 ? now : std::min(kept, now); };
 
-    // The first computation: every object's effective policy is new.
-    double library = 0, bareSeconds = 0;
+    // The first computation: every object's effective policy is new. Beside it, the new
+    // containers of a report (its operator computes the tree's effective policies as it
+    // starts: deleted again by each round).
+    double library = 0, bareSeconds = 0, report = 0;
     std::vector<Computed> computed;
+    auto reportCase = std::make_unique<ReportOfNewContainers>(policies[1]);
     for (int round = 0; round < kRounds; ++round) {
+      deleteComputed();
+      best(report, reportCase->run(setup, kReportContainers));
       deleteComputed();
       Clock::time_point start = Clock::now();
       if (setup.generateEffectivePolicy(KXB::getGlobalScope()) != 0) throw std::runtime_error("can't compute");
@@ -315,6 +399,13 @@ int main(int argc, char** argv) {
     }
     reportPhase("first computation from the global scope", computed.size(), objects.size(), library, bareSeconds);
     std::printf("  first computation: %.3f s (aim: under 2 s)\n", library);
+    reportCase.reset();
+    std::printf("a report adding %d containers below one node: creation events and one tick of \"policym\"\n",
+                kReportContainers);
+    std::printf("  %-32s %8.3f s %10.1f us/container\n", "all effective policies present", report,
+                report * 1e6 / kReportContainers);
+    std::printf("  ratio to the first computation of %zu objects: %.2f (aim: within 2)\n", objects.size(),
+                report / library);
 
     // Nothing changed: everything is read again, and only the global scope's own policy
     // (asked for anew) is written.

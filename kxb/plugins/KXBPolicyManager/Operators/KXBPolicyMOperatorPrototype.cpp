@@ -2,7 +2,6 @@
 
 #include <set>
 #include <string>
-#include <vector>
 
 #include "KXBPolicyMErrors.h"
 #include "kxb/ErrorMessage.h"
@@ -57,8 +56,10 @@ class KXBPolicyMOperatorPrototype::ContainerCreationEventReceiver : public KXBRe
  public:
   explicit ContainerCreationEventReceiver(boost::intrusive_ptr<Link> link) : link_(std::move(link)) {}
   void handleEvent(const KXBEnvStatusEvent& event) override {
-    if (!isCreation(event)) return;
-    link_->call([&](KXBPolicyMOperatorPrototype& op) { op.handleStartup(event.eid); });
+    if (isCreation(event))
+      link_->call([&](KXBPolicyMOperatorPrototype& op) { op.handleStartup(event.eid); });
+    else if (isRemoval(event))
+      link_->call([&](KXBPolicyMOperatorPrototype& op) { op.handleRemoval(event.eid); });
   }
 
  private:
@@ -95,6 +96,9 @@ void KXBPolicyMOperatorPrototype::init() {
     subscriber_->unsubscribe(receiver_);
     subscriber_.reset();
   }
+  // After subscribing: what comes into existence from now on is noted, what exists now
+  // is in this pass (an environment in both is computed twice, never missed).
+  refreshAll();
   timer_ = new TimeoutHandlerEventReceiver(static_cast<unsigned>(tick_), link_);
   // Armed: due one tick from now, then every tick.
   timer_->set(tick_, 0);
@@ -212,33 +216,51 @@ void KXBPolicyMOperatorPrototype::getEffectivePolicy(KXBMessageIterator* request
 // ---- timer and events --------------------------------------------------------------------
 
 void KXBPolicyMOperatorPrototype::handleStartup(const KXBEID& eid) {
-  const int result = getLocal()->generateEffectivePolicy(eid.toGUID());
   std::lock_guard lock(mutex_);
-  if (result == 0) {
-    pending_[eid] = 1;
-    return;
+  pending_[eid] = kTriesAfterFailure;
+}
+
+void KXBPolicyMOperatorPrototype::handleRemoval(const KXBEID& eid) {
+  std::lock_guard lock(mutex_);
+  pending_.erase(eid);
+}
+
+void KXBPolicyMOperatorPrototype::refreshAll() {
+  const bool done = getLocal()->refreshEffectivePolicies() == 0;
+  refreshDue_.store(!done);
+  if (!done)
+    KXB_LOG2("KXBPolicyManager").put(1, "[policym] can't bring the effective policies up to date: %s", getErrorMessage());
+}
+
+void KXBPolicyMOperatorPrototype::generatePending() {
+  std::set<KXBGUID> noted;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [eid, tries] : pending_) noted.insert(eid.toGUID());
   }
-  pending_.emplace(eid, kTriesAfterFailure);  // a second failure keeps the first one's count
-  KXB_LOG2("KXBPolicyManager")
-      .put(1, "[policym] can't generate effective policy on CT creation for eid=\"%s\":%s", eid.toString().c_str(),
-           getErrorMessage());
+  if (noted.empty()) return;
+  std::set<KXBGUID> computed;
+  const int result = getLocal()->generateEffectivePolicies(noted, &computed);
+  std::lock_guard lock(mutex_);
+  // Computed: done. Not found (not written yet, or gone without a removal event), or the
+  // pass failed: one try less.
+  for (const KXBGUID& object : noted) {
+    const auto found = pending_.find(KXBEID(object));
+    if (found == pending_.end()) continue;
+    if (result == 0 && computed.count(object)) pending_.erase(found);
+    else if (--found->second == 0) pending_.erase(found);
+  }
+  if (result != 0) {
+    const std::string more = noted.size() > 1 ? " and " + std::to_string(noted.size() - 1) + " more" : "";
+    KXB_LOG2("KXBPolicyManager")
+        .put(1, "[policym] can't generate effective policy on CT creation for eid=\"%s\"%s:%s",
+             noted.begin()->toString().c_str(), more.c_str(), getErrorMessage());
+  }
 }
 
 void KXBPolicyMOperatorPrototype::handleTimeout() {
-  std::vector<KXBEID> retry;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& [eid, tries] : pending_) retry.push_back(eid);
-  }
-  for (const KXBEID& eid : retry) {
-    handleStartup(eid);
-    std::lock_guard lock(mutex_);
-    if (const auto found = pending_.find(eid); found != pending_.end() && found->second > 0) --found->second;
-  }
-  {
-    std::lock_guard lock(mutex_);
-    std::erase_if(pending_, [](const auto& entry) { return entry.second == 0; });
-  }
+  if (refreshDue_.load()) refreshAll();
+  generatePending();
   if (countdown_.fetch_sub(1) - 1 > 0) return;
   // The next countdown goes in before the push: a request's needRefreshSlaves() landing
   // while the push runs must survive it (its change may have missed this push's read).

@@ -12,11 +12,16 @@
 // KXBPolicyMErrors with the library's last-error text. A modifying command brings the
 // next push to the slaves forward to the next tick, whatever its result.
 //
-// Timer (every tick): retries the effective policy of environments whose generation is
-// pending, and every replication_timeout seconds (data/policym/configuration, default
-// 300) pushes the pending effective policies to the slaves. Events: an environment that
-// comes into existence gets its effective policy at once, and is retried at the next
-// tick (60 ticks when its generation failed).
+// Start: one pass over the whole tree stores every effective policy that is missing or
+// stale (the report was read before the operator listened; the host may have been down
+// while the environments changed).
+// Events: an environment that comes into existence is noted; one that goes out of
+// existence is forgotten. Timer (every tick): the environments noted are computed in one
+// pass over the subtrees they fall in (10,000 new containers cost one pass, not 10,000);
+// one whose row is not there (yet) is looked for again at the next ticks, 60 in all, and
+// then dropped without a word: its removal is no error. Every replication_timeout seconds
+// (data/policym/configuration, default 300) the pending effective policies are pushed to
+// the slaves.
 //
 // Lifetime and threads: requests run on the single accesser's worker, ticks and events on
 // the event loop. The timer and the event receiver reach the operator only through a
@@ -52,6 +57,7 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
   static constexpr int kAssignmentElement = 2278;
   static constexpr int kTickSeconds = 5;
   static constexpr int kDefaultReplicationTimeout = 300;
+  // Ticks an environment noted is looked for (its computation retried) before it is dropped.
   static constexpr unsigned kTriesAfterFailure = 60;
 
   // A status counts as existing above this state.
@@ -59,6 +65,10 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
   // The events that start an environment's effective policy: it exists now and did not.
   static bool isCreation(const KXBEnvStatusEvent& event) noexcept {
     return isExisted(event.newStatus) && !isExisted(event.oldStatus);
+  }
+  // The events that end it: it existed and does not now.
+  static bool isRemoval(const KXBEnvStatusEvent& event) noexcept {
+    return isExisted(event.oldStatus) && !isExisted(event.newStatus);
   }
 
   KXBPolicyMOperatorPrototype();
@@ -86,8 +96,10 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
   void setPolicyAssignment(KXBMessageIterator* request, KXBMessageIterator* answer);
   void getEffectivePolicy(KXBMessageIterator* request, KXBMessageIterator* answer);
 
-  // Generates the environment's effective policy and keeps its pending entry.
+  // Notes the environment for the next tick's computation (with its full count of tries).
   void handleStartup(const KXBEID& eid);
+  // Forgets a noted environment that went out of existence.
+  void handleRemoval(const KXBEID& eid);
   // One timer tick.
   void handleTimeout();
 
@@ -104,6 +116,11 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
 
   // Answers 400 with text (directly, not through the last-error text).
   void refuse(KXBMessageIterator* answer, const char* text);
+  // The whole tree's missing and stale effective policies; on failure tried again at the
+  // next tick.
+  void refreshAll();
+  // The tick's computation of the environments noted.
+  void generatePending();
 
   std::atomic<int> replication_timeout_{kDefaultReplicationTimeout};  // seconds between pushes
   std::atomic<int> countdown_{0};                                      // ticks left until the next push
@@ -111,6 +128,7 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
   mutable std::mutex mutex_;
   boost::shared_ptr<KXBPolicyMLocal> local_;  // guarded by mutex_
   std::map<KXBEID, unsigned> pending_;        // guarded by mutex_; environment -> tries left
+  std::atomic<bool> refreshDue_{false};       // the pass of the start failed: the next tick tries again
   boost::intrusive_ptr<StatusSubscriber> subscriber_;
   boost::intrusive_ptr<KXBReceiver<KXBEnvStatusEvent>> receiver_;
   KXBTimeoutHandlerSP timer_;

@@ -5,11 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
@@ -95,49 +97,139 @@ TEST_F(PolicyEndToEndTest, DefineAssignReadAndPushAPolicy) {
   EXPECT_THAT(refused.out + refused.err, HasSubstr("Policy does not exists: " + kContainer.toString()));
 }
 
-// A host without slaves, its environments from a report file (mirrored by MNRelay): a
-// container that the report adds gets its effective policy as it comes into existence,
+// A host without slaves, its environments from a report file (mirrored by MNRelay), and a
+// policy assigned to the report's node.
+class PolicyReportEndToEndTest : public ::testing::Test {
+ protected:
+  const std::string node_ = "<environment><type>hwnode</type><eid>" + kSlave.toString() +
+                            "</eid><status>6</status><configuration><Name>node</Name></configuration></environment>";
+  const std::string container_ = "<environment><type>taluvenco</type><eid>" + kContainer.toString() + "</eid><parent>" +
+                                 kSlave.toString() +
+                                 "</parent><status>6</status><configuration><Name>ct</Name></configuration></environment>";
+
+  void writeReport(const std::string& environments) {
+    std::ofstream(folder_.file("envs.xml.new")) << "<environments>" << environments << "</environments>";
+    std::rename(folder_.file("envs.xml.new").c_str(), folder_.file("envs.xml").c_str());
+  }
+  // Starts (or restarts) the host on the report as it is.
+  void startHost() {
+    using namespace KXB::EndToEnd;
+    host_.start(agentConfig(database_.settings(), {"MNRelay", "KXBPolicyManager"},
+                            reportSection("envs.xml") +
+                                "<group><eid>0a1b2c3d-0000-4000-8000-000000000001</eid></group>"));
+  }
+  void assignPolicyToTheNode() {
+    const KXB::KXBProgramRun added =
+        host_.ctl("policym", "add_policy",
+                  "<body><_1197><_1011>backups</_1011><_2284><_2286><_2287>backup.time</_2287>"
+                  "<_2288>02:00</_2288></_2286></_2284></_1197></body>");
+    ASSERT_EQ(added.exitCode, 0) << added.out << added.err << host_->diagnostics();
+    const KXB::KXBProgramRun assigned = host_.ctl(
+        "policym", "set_policy_assignment",
+        "<body><_1010>" + kSlave.toString() + "</_1010><_2278><_1010>" + valueIn(added.out, "_1010") +
+            "</_1010><_2281>0</_2281></_2278></body>");
+    ASSERT_EQ(assigned.exitCode, 0) << assigned.out << assigned.err;
+  }
+  KXB::KXBProgramRun containersEffectivePolicy() {
+    return host_.ctl("policym", "get_effective_policy", "<body><_2285>" + kContainer.toString() + "</_2285></body>");
+  }
+
+  KXB::KXBTestDatabase database_;
+  KXB::KXBTempFolder folder_{"kxbpolicyreport"};
+  KXB::KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY, KXB_CTL_BINARY};
+};
+
+// A container that the report adds gets its effective policy as it comes into existence,
 // from the policy its node was assigned.
-TEST(PolicyReportEndToEndTest, AContainerAddedToTheReportGetsItsEffectivePolicyAtOnce) {
-  const std::string node = "<environment><type>hwnode</type><eid>" + kSlave.toString() +
-                           "</eid><status>6</status><configuration><Name>node</Name></configuration></environment>";
-  const std::string container = "<environment><type>taluvenco</type><eid>" + kContainer.toString() + "</eid><parent>" +
-                                kSlave.toString() +
-                                "</parent><status>6</status><configuration><Name>ct</Name></configuration></environment>";
-  KXB::KXBTestDatabase database;
-  KXB::KXBTempFolder folder{"kxbpolicyreport"};
-  const auto writeReport = [&folder](const std::string& environments) {
-    std::ofstream(folder.file("envs.xml.new")) << "<environments>" << environments << "</environments>";
-    std::rename(folder.file("envs.xml.new").c_str(), folder.file("envs.xml").c_str());
-  };
-  writeReport(node);
-  KXB::KXBEndToEndHost host{folder, KXB_AGENT_BINARY, KXB_CTL_BINARY};
-  using namespace KXB::EndToEnd;
-  host.start(agentConfig(database.settings(), {"MNRelay", "KXBPolicyManager"},
-                         reportSection("envs.xml") + "<group><eid>0a1b2c3d-0000-4000-8000-000000000001</eid></group>"));
+TEST_F(PolicyReportEndToEndTest, AContainerAddedToTheReportGetsItsEffectivePolicy) {
+  writeReport(node_);
+  startHost();
+  ASSERT_NO_FATAL_FAILURE(assignPolicyToTheNode());
 
-  const KXB::KXBProgramRun added =
-      host.ctl("policym", "add_policy",
-               "<body><_1197><_1011>backups</_1011><_2284><_2286><_2287>backup.time</_2287>"
-               "<_2288>02:00</_2288></_2286></_2284></_1197></body>");
-  ASSERT_EQ(added.exitCode, 0) << added.out << added.err << host->diagnostics();
-  const KXB::KXBProgramRun assigned = host.ctl(
-      "policym", "set_policy_assignment",
-      "<body><_1010>" + kSlave.toString() + "</_1010><_2278><_1010>" + valueIn(added.out, "_1010") +
-          "</_1010><_2281>0</_2281></_2278></body>");
-  ASSERT_EQ(assigned.exitCode, 0) << assigned.out << assigned.err;
-
-  writeReport(node + container);
-  // The report is read about once a second: wait for the outcome, not for a time.
-  const std::string request = "<body><_2285>" + kContainer.toString() + "</_2285></body>";
-  KXB::KXBProgramRun effective = host.ctl("policym", "get_effective_policy", request);
+  writeReport(node_ + container_);
+  // The report is read about once a second, the new container computed at the next tick
+  // (every 5 seconds): wait for the outcome, not for a time.
+  KXB::KXBProgramRun effective = containersEffectivePolicy();
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (effective.out.find("02:00") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    effective = host.ctl("policym", "get_effective_policy", request);
+    effective = containersEffectivePolicy();
   }
-  EXPECT_THAT(effective.out, HasSubstr("<_2287>backup.time</_2287>")) << effective.err << host->diagnostics();
+  EXPECT_THAT(effective.out, HasSubstr("<_2287>backup.time</_2287>")) << effective.err << host_->diagnostics();
   EXPECT_THAT(effective.out, HasSubstr("<_2288>02:00</_2288>"));
+}
+
+// A container added to the report while the host was down is read before the operators
+// listen: the host's start gives it its effective policy before it serves.
+TEST_F(PolicyReportEndToEndTest, AContainerAddedWhileTheHostWasDownHasItsEffectivePolicyOnceTheHostServes) {
+  writeReport(node_);
+  startHost();
+  ASSERT_NO_FATAL_FAILURE(assignPolicyToTheNode());
+  ASSERT_EQ(host_->stop(), 0);
+
+  writeReport(node_ + container_);
+  startHost();
+  const KXB::KXBProgramRun effective = containersEffectivePolicy();
+  EXPECT_THAT(effective.out, HasSubstr("<_2287>backup.time</_2287>")) << effective.err << host_->diagnostics();
+  EXPECT_THAT(effective.out, HasSubstr("<_2288>02:00</_2288>"));
+  EXPECT_TRUE(host_->errorLogLines().empty()) << host_->errorLogLines().front();
+}
+
+// Clients assign policies to the node and to its containers while the report is
+// rewritten, each time with another half of the containers: the mirror deletes containers
+// in the middle of the computations. Every answer is ok, or says that the client's own
+// object does not exist (10404); none is the database's failure.
+TEST_F(PolicyReportEndToEndTest, AssignmentsBesideAChangingReportAnswerOkOrTheirOwnError) {
+  constexpr int kPerHalf = 300;
+  std::vector<std::string> halves[2];
+  std::vector<std::string> ids[2];
+  for (int half = 0; half < 2; ++half)
+    for (int c = 0; c < kPerHalf; ++c) {
+      const std::string id =
+          KXB::KXBGUID(0x0a1b2c3d00004000ULL, 0x9000000000000000ULL + static_cast<unsigned>(half * kPerHalf + c))
+              .toString();
+      ids[half].push_back(id);
+      halves[half].push_back("<environment><type>taluvenco</type><eid>" + id + "</eid><parent>" + kSlave.toString() +
+                             "</parent><status>6</status><configuration><Name>ct</Name></configuration></environment>");
+    }
+  const auto reportOf = [&](int half) {
+    std::string text = node_;
+    for (const std::string& container : halves[half]) text += container;
+    return text;
+  };
+  writeReport(reportOf(0));
+  startHost();
+  const KXB::KXBProgramRun added = host_.ctl(
+      "policym", "add_policy",
+      "<body><_1197><_1011>p</_1011><_2284><_2286><_2287>r</_2287><_2288>v</_2288></_2286></_2284></_1197></body>");
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err << host_->diagnostics();
+  const std::string policy = valueIn(added.out, "_1010");
+
+  std::atomic<bool> done{false};
+  std::thread rewriter([&] {
+    for (int round = 1; !done.load(); ++round) {
+      writeReport(reportOf(round % 2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    }
+  });
+  std::vector<std::string> failures;
+  int answers = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+  for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
+    const std::string& object = i % 2 == 0 ? kSlave.toString() : ids[(i / 2) % 2][static_cast<std::size_t>(i % kPerHalf)];
+    const KXB::KXBProgramRun assigned =
+        host_.ctl("policym", "set_policy_assignment",
+                  "<body><_1010>" + object + "</_1010><_2278><_1010>" + policy + "</_1010><_2281>" +
+                      std::to_string(i % 2) + "</_2281></_2278></body>");
+    ++answers;
+    if (assigned.exitCode != 0 && assigned.out.find("<code>10404</code>") == std::string::npos)
+      failures.push_back(object + ": " + assigned.out + assigned.err);
+  }
+  done.store(true);
+  rewriter.join();
+  EXPECT_GT(answers, 20);
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << answers << ", first: " << failures.front();
+  EXPECT_TRUE(host_->errorLogLines().empty()) << host_->errorLogLines().front();
 }
 
 }  // namespace

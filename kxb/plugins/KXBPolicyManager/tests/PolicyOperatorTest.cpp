@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "KXBPolicyMOperatorPrototype.h"
 #include "kxb/Clock.h"
@@ -24,6 +25,7 @@
 #include "kxb/KXBTestCall.h"
 #include "kxb/KXBTestReplySink.h"
 #include "kxb/KXBUnixNodeTransport.h"
+#include "kxb/LogSink.h"
 #include "kxb/PolicyCountingTransport.h"
 #include "kxb/PolicyTestFixture.h"
 
@@ -168,10 +170,17 @@ TEST_F(PolicyOperatorTest, DisconnectTakesTheTimerOffTheLoop) {
   tick();  // nothing left to call into the operator that is gone
 }
 
-TEST_F(PolicyOperatorTest, ACreationEventGeneratesAtOnceAndOnceMoreAtTheNextTick) {
-  const auto publish = [](const KXBEID& eid, int now, int before) {
+// Creation events are noted and computed together at the next tick, from the place of
+// each environment in the tree; an environment removed before the tick, or one whose row
+// is not there, costs nothing and logs no error.
+TEST_F(PolicyOperatorTest, CreationEventsAreComputedTogetherAtTheNextTick) {
+  std::vector<std::string> errors;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    if (record.level <= 1) errors.emplace_back(record.message);
+  });
+  const auto publish = [](const KXBGUID& object, int now, int before) {
     KXBEnvStatusEvent event;
-    event.eid = eid;
+    event.eid = KXBEID(object);
     event.newStatus = KXBEnvStatus(now);
     event.oldStatus = KXBEnvStatus(before);
     KXBMessage message("events");
@@ -180,23 +189,59 @@ TEST_F(PolicyOperatorTest, ACreationEventGeneratesAtOnceAndOnceMoreAtTheNextTick
     hostEventLoop().runDue();
   };
   KXBPolicyMOperatorPrototype& op = start();
-  const KXBGUID running = makeObject(), already = makeObject();
-  publish(KXBEID(already), 5, 3);  // existed before: nothing
-  EXPECT_FALSE(stored(already).first.isValid());
-  publish(KXBEID(running), 3, 2);
-  const KXBGUID first = stored(running).first;
-  EXPECT_TRUE(first.isValid());
-  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{KXBEID(running), 1}}));
+  const KXBGUID node = makeObject(1);
+  assign(node, {{makePolicy({{"a", "1"}}), 0}});
+  const KXBGUID first = makeObject(2, node), second = makeObject(2, node), already = makeObject(2, node),
+                removed = makeObject(2, node), missing(0x99, 0x99);
+  publish(already, 5, 3);  // existed before: nothing
+  publish(first, 3, 2);
+  publish(second, 6, 0);
+  publish(removed, 6, 0);
+  publish(removed, 0, 6);
+  publish(missing, 6, 0);
+  EXPECT_FALSE(stored(first).first.isValid()) << "computed at the tick, not per event";
+  EXPECT_EQ(op.pending().size(), 3u);
+
   tick();
-  EXPECT_NE(stored(running).first, first);
+  EXPECT_EQ(effective(first), (Effective{{"a", {"1", 0}}}));
+  EXPECT_EQ(effective(second), (Effective{{"a", {"1", 0}}}));
+  EXPECT_FALSE(stored(already).first.isValid());
+  EXPECT_FALSE(stored(removed).first.isValid());
+  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{KXBEID(missing), 59}}));
+  publish(missing, 0, 6);  // its removal
   EXPECT_TRUE(op.pending().empty());
+  LogSink::setCaptureHook(nullptr);
+  EXPECT_TRUE(errors.empty()) << errors.front();
 
   // Disconnected, the operator hears no more events.
   drainRequests();
   shutdownOperators();
-  const KXBGUID late = makeObject();
-  publish(KXBEID(late), 3, 0);
+  const KXBGUID late = makeObject(2, node);
+  publish(late, 3, 0);
+  tick();
   EXPECT_FALSE(stored(late).first.isValid());
+}
+
+// The report is read before the operator listens, and the host may be down while
+// environments come and move: its start computes, in one pass, every effective policy
+// that is missing or no longer what the tree gives, and leaves the right ones alone.
+TEST_F(PolicyOperatorTest, TheStartComputesMissingAndStaleEffectivePolicies) {
+  const KXBGUID node = makeObject(1, getGlobalScope());
+  assign(node, {{makePolicy({{"a", "1"}}), 0}});
+  const KXBGUID right = makeObject(2, node);
+  ASSERT_EQ(local.generateEffectivePolicy(right), 0);
+  const KXBGUID unset = makeObject(2, node), stale = makeObject(2, node);
+  {
+    KXBRdbmsTran tran;
+    KXBPolicyCommon::saveEffectivePolicy(tran, stale, {{"a", {"from its old node", 0}}});
+    tran.commit();
+  }
+  const KXBGUID rightId = stored(right).first;
+
+  start();
+  EXPECT_EQ(effective(unset), (Effective{{"a", {"1", 0}}}));
+  EXPECT_EQ(effective(stale), (Effective{{"a", {"1", 0}}}));
+  EXPECT_EQ(stored(right).first, rightId) << "an effective policy that is right is not written again";
 }
 
 TEST_F(PolicyOperatorTest, ARequestInTheMiddleOfAPushKeepsTheNextTicksPush) {
@@ -236,23 +281,27 @@ TEST(PolicyOperatorEvents, EventFilterTable) {
 TEST_F(PolicyOperatorTest, PendingMapLifecycle) {
   KXBPolicyMOperatorPrototype& op = start();
   const KXBGUID made = makeObject();
-  const KXBEID existing(made), missing(KXBGUID(0x99, 0x99));
+  const KXBEID existing(made), missing(KXBGUID(0x99, 0x99)), forgotten(KXBGUID(0x97, 0x97));
   op.handleStartup(existing);
   op.handleStartup(missing);
-  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{existing, 1}, {missing, 60}}));
-  op.handleStartup(missing);  // a second failure keeps the count
-  EXPECT_EQ(op.pending().at(missing), 60u);
-  EXPECT_TRUE(stored(made).first.isValid());
+  op.handleStartup(forgotten);
+  op.handleRemoval(forgotten);
+  EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{existing, 60}, {missing, 60}}));
 
-  op.handleTimeout();  // existing: generated once more and gone; missing: one try less
+  op.handleTimeout();  // existing: computed and gone; missing: one try less
+  EXPECT_TRUE(stored(made).first.isValid());
   EXPECT_EQ(op.pending(), (std::map<KXBEID, unsigned>{{missing, 59}}));
+  op.handleStartup(missing);  // noted again: its full count
+  EXPECT_EQ(op.pending().at(missing), 60u);
   makeObjectAs(missing.toGUID(), 2);
-  op.handleTimeout();  // the retry succeeds: 1, taken to 0 by the same tick
+  op.handleTimeout();  // there now: computed and gone
   EXPECT_TRUE(op.pending().empty());
   EXPECT_TRUE(stored(missing.toGUID()).first.isValid());
-  for (int i = 0; i < 60; ++i) op.handleStartup(KXBEID(0x98, 0x98));
-  for (int i = 0; i < 60; ++i) op.handleTimeout();
-  EXPECT_TRUE(op.pending().empty());  // 60 failed retries, then given up
+  op.handleStartup(KXBEID(0x98, 0x98));
+  for (int i = 0; i < 59; ++i) op.handleTimeout();
+  EXPECT_EQ(op.pending().size(), 1u);
+  op.handleTimeout();
+  EXPECT_TRUE(op.pending().empty());  // looked for 60 ticks, then dropped
 }
 
 TEST_F(PolicyOperatorTest, PushScheduleTable) {

@@ -110,4 +110,16 @@ int KXBPolicyMLocal::generateEffectivePolicy(const KXBGUID& object) {
   });
 }
 
+int KXBPolicyMLocal::generateEffectivePolicies(const std::set<KXBGUID>& objects, std::set<KXBGUID>* computed) {
+  if (!KXB_CHECK("KXBPolicyManagerLocal", computed != nullptr)) return PolicyCode::kInvalidParameters;
+  return runTransactionalRetried(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+    *computed = renewEffectivePolicies(tran, objects);
+  });
+}
+
+int KXBPolicyMLocal::refreshEffectivePolicies() {
+  return runTransactionalRetried(PolicyCode::kInternal,
+                                 [&](KXBRdbmsTran& tran) { generateEffectivePolicy(tran, getGlobalScope()); });
+}
+
 }  // namespace KXB

@@ -209,6 +209,17 @@ void KXBPolicyMLocal::renewEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& ob
   regenerate(tran, {object}, nullptr, true);
 }
 
+std::set<KXBGUID> KXBPolicyMLocal::renewEffectivePolicies(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects) {
+  // Locked first: what is found stays until the end, so each is computed from its place
+  // in the tree and written.
+  const ObjectSet existing = lockExistingObjects(tran, std::vector<KXBGUID>(objects.begin(), objects.end()));
+  std::vector<KXBGUID> starts;
+  for (const KXBGUID& object : objects)
+    if (existing.count(object)) starts.push_back(object);
+  regenerate(tran, starts, nullptr, true);
+  return std::set<KXBGUID>(starts.begin(), starts.end());
+}
+
 KXBPolicyMLocal::ChildObjects KXBPolicyMLocal::loadChildObjects(KXBRdbmsTran& tran,
                                                                 const std::vector<KXBGUID>& objects) {
   ChildObjects children;

@@ -68,6 +68,14 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
   // environment's slave must get it). No right is tested (the plug-in calls it for new
   // environments).
   int generateEffectivePolicy(const KXBGUID& object);
+  // The same for many objects in one pass over the subtrees they fall in: each object's
+  // own effective policy is stored anew. An object that does not exist is no failure:
+  // *computed gets those that do (the ones computed). No right is tested.
+  int generateEffectivePolicies(const std::set<KXBGUID>& objects, std::set<KXBGUID>* computed);
+  // One pass over the whole tree from the global scope: every effective policy that is
+  // missing, or no longer what its object's assignments and place give, is stored anew;
+  // the others are left as they are (and need no new push). No right is tested.
+  int refreshEffectivePolicies();
   // Sends every pending effective policy below each slave node to that node, in batches;
   // the answers set the sync counters later. One slave's failure does not keep the others
   // from theirs: the result is the first failure's code, or 0. No right is tested.
@@ -108,6 +116,8 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
   static void generateEffectivePolicy(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects);
   // The first form, storing the object's own effective policy anew even when unchanged.
   static void renewEffectivePolicy(KXBRdbmsTran& tran, const KXBGUID& object);
+  // The same for the objects that exist among the given ones, in one pass; returns them.
+  static std::set<KXBGUID> renewEffectivePolicies(KXBRdbmsTran& tran, const std::set<KXBGUID>& objects);
   // The direct children of each object that has any: tree children (not of type 6) and
   // the objects whose parent it is, each once, tree children first.
   static ChildObjects loadChildObjects(KXBRdbmsTran& tran, const std::vector<KXBGUID>& objects);
