@@ -209,9 +209,8 @@ void KXBSampleMOperator::copyVmToLibrary(KXBMessageIterator* request, KXBMessage
   KXBEID eid;
   if (request->getObj(eid, kEnvElement) != 0) return answerError(reply, kErrorBadRequest, "vm eid is absent");
   const std::unique_ptr<KXBEnv> env = envCache()->getEnvCopy(eid);
-  // The command names a virtual machine (a container's id is taken too): an id nobody knows
-  // was asked for as a machine.
-  if (!env) return answerError(reply, kErrorFailed, "The specified Virtual Machine doesn't exist");
+  // The text is the one clients already match on, whichever kind the unknown id was meant as.
+  if (!env) return answerError(reply, kErrorFailed, "The specified Container doesn't exist");
   const bool machine = env->getType() == KXN::KXNEnv::type;
   if (const std::string problem = machine ? templateStorageProblem() : std::string(); !problem.empty())
     return answerError(reply, kSampleImportError,

@@ -354,11 +354,11 @@ TEST_F(TemplateFromSource, AContainerBecomesATemplateWithoutItsNode) {
   EXPECT_TRUE(newCalls().empty());
   ASSERT_EQ(stored().size(), 1u);
   EXPECT_EQ(nameOf(stored()[0]), "box");
-  // An id nobody knows was asked for as a virtual machine, whichever command.
+  // An id nobody knows gets one text, whichever command.
   for (const char* command : {"clone_vm", "convert_vm"}) {
     const Outcome unknown = call(command, element(1866, KXBEID(1, 2).toString()));
     EXPECT_EQ(unknown.status.code, 1) << command;
-    EXPECT_EQ(unknown.status.text, "The operation failed: The specified Virtual Machine doesn't exist") << command;
+    EXPECT_EQ(unknown.status.text, "The operation failed: The specified Container doesn't exist") << command;
   }
 }
 
