@@ -14,7 +14,9 @@
 // allocation in another pool meanwhile; an allocation without a named pool among 1,000
 // pools beside a named one, and a named one beside a loop of unnamed ones; and 100,000
 // noted addresses settled by the next allocation.
-// Usage: ippool_allocate_bench [allocations per round, 2000]
+// Usage: ippool_allocate_bench [allocations per round, 2000] [pools [cases]]
+// "pools" runs only the cases of one pool's work beside others; cases, when given, names
+// those to run among ended, mixed, writes, notes and unnamed (comma-separated).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -295,6 +297,8 @@ int main(int argc, char** argv) {
   // "pools": only the cases of one pool's work beside other pools (their full pool is a /12
   // filled here), without the allocation cases and their fills of 18 million rows.
   const bool poolsOnly = argc > 2 && std::string(argv[2]) == "pools";
+  const std::string only = argc > 3 ? argv[3] : "";
+  const auto runs = [&](const char* name) { return only.empty() || only.find(name) != std::string::npos; };
   try {
     // Room for the 18 million leases of the fills: with the server's default buffer pool
     // (128 MB) both sides measured the disk's cache as much as the database.
@@ -414,7 +418,7 @@ int main(int argc, char** argv) {
                 seconds(setup2));
 
     // The next allocations after 5,000 ended leases of pool A, beside one with nothing ended.
-    {
+    if (runs("ended")) {
       std::vector<double> quietA, quietB, afterA, afterB;
       for (int round = 0; round < kRounds; ++round) {
         database.flushDirtyPages();  // as before the measurements after the fill below
@@ -442,7 +446,7 @@ int main(int argc, char** argv) {
     }
 
     // The mixed load with 5 s leases beside the same load with 3,600 s leases.
-    {
+    if (runs("mixed")) {
       double shortRate = 0, longRate = 0, shortP99 = 0, longP99 = 0;
       for (int round = 0; round < 2; ++round) {
         dropLeases(mixed);
@@ -464,7 +468,7 @@ int main(int argc, char** argv) {
     // A pool made, and a range added, over the full /8 (its leases left by the pool
     // destroyed first), beside the bare INSERT ... SELECT of its free ranges; an allocation
     // in another pool meanwhile.
-    {
+    if (runs("writes")) {
       std::string fullName = "/8", first = "21.0.0.1", last = "21.255.255.254";
       KXB::KXBGUID full = cases[3].pool;
       if (poolsOnly) {
@@ -497,7 +501,7 @@ int main(int argc, char** argv) {
     }
 
     // 100,000 noted addresses settled by the next allocation, beside the bare read of the notes.
-    {
+    if (runs("notes")) {
       KXB::KXBRdbmsTran read;
       const ASGuid id(KXB::guidToRDBMSGuid(noted));
       const Clock::time_point start = Clock::now();
@@ -513,7 +517,7 @@ int main(int argc, char** argv) {
     }
     // Without a named pool among 1,000 pools, beside a named allocation; a named one beside
     // a loop of unnamed ones, beside one alone.
-    {
+    if (runs("unnamed")) {
       const auto [named, unnamed] = bestInTurn([&] { return allocateRound({thousand[500]}, total, 1); },
                                                [&] { return allocateRound({KXB::KXBGUID()}, total, 1); });
       std::printf("1,000 pools: named allocation %6.0f /s, without a pool %6.0f /s: %.2f (aim: at most 3)\n", named,

@@ -217,21 +217,24 @@ void endOwnLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compresse
   applyFreeChangesLocked(tran, pool, freed, {});
 }
 
-// Looks again at every address noted for the pool: a few statements, however many.
+// Looks again at every address noted for the pool: a few statements, however many. A
+// configured address may stay inside a free row: whoever reaches it there checks it
+// (configured addresses are never leased), which spares a row split per configured
+// address; its lease, if any, ends now.
 void settleNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges) {
   const ASGuid id(guidToRDBMSGuid(pool));
   std::vector<long long> ids;
-  std::vector<KXBIPv6Math> used, free, leasedAndConfigured;
+  std::vector<KXBIPv6Math> leased, free, leasedAndConfigured;
   bool elsewhere = false;
   {
     ASInt64 rowId, low, high;
-    ASInt configured, leased;
+    ASInt isConfigured, isLeased;
     ASCursor cursor(*tran,
                     "SELECT c.id, c.low, c.high, "
                     "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = c.high AND a.low = c.low), "
                     "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.ipHigh = c.high AND l.ipLow = c.low) "
                     "FROM IPPoolAddressChange c WHERE c.pool = ?",
-                    {&id}, {&rowId, &low, &high, &configured, &leased});
+                    {&id}, {&rowId, &low, &high, &isConfigured, &isLeased});
     while (cursor.Fetch()) {
       const KXBIPv6Math a = addressFromHalves(low.Get(), high.Get());
       if (!ranges.intersects(range(a, a))) {
@@ -239,18 +242,36 @@ void settleNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed
         continue;
       }
       ids.push_back(rowId.Get());
-      // A lease ends once its very address is configured.
-      if (configured.Get() != 0 && leased.Get() != 0) leasedAndConfigured.push_back(a);
-      (configured.Get() != 0 || leased.Get() != 0 ? used : free).push_back(a);
+      if (isConfigured.Get() != 0) {
+        if (isLeased.Get() != 0) leasedAndConfigured.push_back(a);  // a lease ends once its address is configured
+      } else {
+        (isLeased.Get() != 0 ? leased : free).push_back(a);
+      }
     }
   }
   if (elsewhere) handOnNotesLocked(tran, pool);
   if (ids.empty()) return;
   deleteLeases(tran, leasedAndConfigured);
-  applyFreeChangesLocked(tran, pool, setOf(std::move(free)), setOf(std::move(used)));
+  applyFreeChangesLocked(tran, pool, setOf(std::move(free)), setOf(std::move(leased)));
+  // Exactly the rows read, by runs of consecutive ids (notes written together are numbered
+  // together): a few statements, where one per id list of a few thousand took most of the
+  // time of a big settling.
+  std::sort(ids.begin(), ids.end());
+  std::vector<std::pair<long long, long long>> runs;
+  for (const long long rowId : ids) {
+    if (!runs.empty() && runs.back().second + 1 == rowId) {
+      runs.back().second = rowId;
+    } else {
+      runs.emplace_back(rowId, rowId);
+    }
+  }
   executeBatched(
-      tran, "DELETE FROM IPPoolAddressChange WHERE id IN (", "?", ", ", ")", ids.size(), [](BoundValues&) {},
-      [&](std::size_t i, BoundValues& v) { v.int64(ids[i]); });
+      tran, "DELETE FROM IPPoolAddressChange WHERE ", "id BETWEEN ? AND ?", " OR ", "", runs.size(),
+      [](BoundValues&) {},
+      [&](std::size_t i, BoundValues& v) {
+        v.int64(runs[i].first);
+        v.int64(runs[i].second);
+      });
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ class BoundValues {
   std::deque<ASTime> times_;
 };
 
-inline constexpr std::size_t kBatchItems = 256;
+inline constexpr std::size_t kBatchItems = 4096;
 
 // Runs head, then up to kBatchItems copies of item joined by `joiner`, then tail, for the
 // items 0..count-1; bindHead(values) binds head's placeholders, bindItem(i, values) those of
