@@ -421,6 +421,7 @@ int main(int argc, char** argv) {
     if (runs("ended")) {
       std::vector<double> quietA, quietB, afterA, afterB;
       for (int round = 0; round < kRounds; ++round) {
+        dropLeases({endedA});  // what the last round's allocation left of them, as the sweep would
         database.flushDirtyPages();  // as before the measurements after the fill below
         quietB.push_back(oneAllocationMs(endedB));
         quietA.push_back(oneAllocationMs(endedA));

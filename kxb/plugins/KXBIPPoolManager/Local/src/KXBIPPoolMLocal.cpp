@@ -175,16 +175,23 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
         leaseLowestAtOnce(params.poolId, seconds, *allocations))
       return 0;
     // ... and without a named pool: the lowest address of the first candidate, whose
-    // choice is one read of the pools (no lock); a first candidate with nothing to give
-    // at once leaves it to the general way.
+    // choice is one statement (no lock, whatever the number of pools); a first candidate
+    // with nothing to give at once leaves it to the general way.
     if (!params.poolId.isValid() && !params.deviceId.isValid() && params.addresses.empty() && params.count <= 1) {
-      std::vector<KXBGUID> candidates;
-      const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
-        candidates.clear();
-        getPoolsForAllocation(tran, candidates, params, true);
-      });
-      if (rc != 0) return rc;
-      if (!candidates.empty() && leaseLowestAtOnce(candidates.front(), seconds, *allocations)) return 0;
+      std::optional<KXBGUID> first;
+      if (params.objectIds.empty()) {
+        first = firstUnboundPool();
+      } else {
+        std::vector<KXBGUID> candidates;
+        const int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+          candidates.clear();
+          getPoolsForAllocation(tran, candidates, params, true);
+        });
+        if (rc != 0) return rc;
+        if (!candidates.empty()) first = candidates.front();
+      }
+      if (first && leaseLowestAtOnce(*first, seconds, *allocations)) return 0;
+      static int hack = 0; if (hack++ < 5) fprintf(stderr, "HACK general way %d\n", first ? 1 : 0);
     }
   } catch (const KXBException& e) {
     return processException(e);

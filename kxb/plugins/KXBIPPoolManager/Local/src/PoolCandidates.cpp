@@ -3,6 +3,7 @@
 
 #include "PoolRows.h"
 #include "kxb/ippool/PoolStore.h"
+#include "kxb/KXBRdbmsSelfCommitting.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
@@ -38,6 +39,29 @@ void getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, cons
                   {&skip}, {&id});
   while (cursor.Fetch()) unbound.insert(rdbmsGuidToGuid(id.Get()));
   pools.insert(pools.end(), unbound.begin(), unbound.end());
+}
+
+std::optional<KXBGUID> firstUnboundPool() {
+  // An id's bytes hold each half in the machine's byte order (RdbmsGuid.h): on a
+  // little-endian machine candidateOrder holds them big-endian, which sorts as the
+  // identifiers do, and its index gives the first candidate at once.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr const char* kIdOrder = "p.candidateOrder";
+#else
+  constexpr const char* kIdOrder = "p.id";
+#endif
+  std::optional<KXBGUID> first;
+  runSelfCommitting([&](KXBRdbms& db) {
+    ASGuid id;
+    ASCursor cursor(db,
+                    std::string("SELECT p.id FROM IPPool p WHERE p.disabled = 0 AND NOT EXISTS "
+                                "(SELECT 1 FROM IPPoolBinding b WHERE b.pool = p.id) ORDER BY ") +
+                        kIdOrder + " LIMIT 1",
+                    {}, {&id});
+    first.reset();
+    if (cursor.Fetch()) first = rdbmsGuidToGuid(id.Get());
+  });
+  return first;
 }
 
 void collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, const KXBGUID& object,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 #include <set>
 
 #include "FreeRanges.h"
@@ -96,60 +97,114 @@ void deleteLeases(KXBRdbmsTran& tran, const std::vector<KXBIPv6Math>& addresses)
       });
 }
 
-// What an allocation reads of a locked pool: whether leases of the pool have ended or
-// addresses of the pool were noted (then the pool is settled first), and its lowest free
-// row with whether that row's first address is configured after all. Every part is one
-// index probe, so the read costs the same whatever the pool's size, fill or configured
-// addresses, and whatever other pools hold.
+// What an allocation reads of a locked pool: whether it must be settled first (leases of
+// others to take over, addresses noted), its lowest free row with whether that row's first
+// address is configured after all, and the lowest of its own ended leases, whose address
+// is free again. Index probes and, when leases of the pool have ended, one read of those
+// ended: the cost does not grow with the pool's size, fill or configured addresses, nor
+// with what other pools hold.
 struct PoolState {
-  bool expired = false;
-  bool noted = false;
+  bool unsettled = false;
   std::optional<FreeRow> lowest;
   bool lowestConfigured = false;
+  std::optional<KXBIPv6Math> lowestEnded;
 };
+
+// The lowest address among the pool's ended leases, if any.
+std::optional<KXBIPv6Math> lowestEndedLeaseLocked(KXBRdbmsTran& tran, const ASGuid& id, const ASTime& now) {
+  ASInt64 low, high;
+  ASCursor cursor(*tran,
+                  "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE pool = ? AND endDate < ? "
+                  "ORDER BY CAST(ipHigh AS UNSIGNED), CAST(ipLow AS UNSIGNED) LIMIT 1",
+                  {&id, &now}, {&low, &high});
+  if (!cursor.Fetch()) return std::nullopt;
+  return addressFromHalves(low.Get(), high.Get());
+}
 
 PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   const ASGuid id(guidToRDBMSGuid(pool));
   const ASTime now(nowSeconds());
-  ASInt expired, noted, configured;
-  ASGuid start, end;
+  ASInt unsettled, anyEnded;
   PoolState state;
   {
     ASCursor cursor(*tran,
+                    "SELECT IFNULL(p.foreignLeaseEnd < ?, 0) "
+                    "OR EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = p.id), "
+                    "IFNULL((SELECT MIN(l.endDate) FROM IPPoolTempLease l WHERE l.pool = p.id) < ?, 0) "
+                    "FROM IPPool p WHERE p.id = ?",
+                    {&now, &now, &id}, {&unsettled, &anyEnded});
+    if (!cursor.Fetch()) return state;
+    state.unsettled = unsettled.Get() != 0;
+  }
+  {
+    ASInt configured;
+    ASGuid start, end;
+    ASCursor cursor(*tran,
                     "SELECT f.startKey, f.endKey, "
-                    "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow), "
-                    "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = f.pool AND l.endDate < ?) "
-                    "OR EXISTS (SELECT 1 FROM IPPool p WHERE p.id = f.pool AND p.foreignLeaseEnd < ?), "
-                    "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = f.pool) "
+                    "EXISTS (SELECT 1 FROM IPAddress a WHERE a.high = f.startHigh AND a.low = f.startLow) "
                     "FROM IPPoolFree f WHERE f.pool = ? ORDER BY f.endKey LIMIT 1",
-                    {&now, &now, &id}, {&start, &end, &configured, &expired, &noted});
+                    {&id}, {&start, &end, &configured});
     if (cursor.Fetch()) {
       state.lowest = FreeRow{addressFromKey(start.Get()), addressFromKey(end.Get())};
       state.lowestConfigured = configured.Get() != 0;
-      state.expired = expired.Get() != 0;
-      state.noted = noted.Get() != 0;
-      return state;
     }
   }
-  // No free row: ended leases or notes may still free some.
-  ASCursor cursor(*tran,
-                  "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE pool = ? AND endDate < ?) "
-                  "OR EXISTS (SELECT 1 FROM IPPool WHERE id = ? AND foreignLeaseEnd < ?), "
-                  "EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = ?)",
-                  {&id, &now, &id, &now, &id}, {&expired, &noted});
-  if (cursor.Fetch()) {
-    state.expired = expired.Get() != 0;
-    state.noted = noted.Get() != 0;
-  }
+  if (anyEnded.Get() != 0) state.lowestEnded = lowestEndedLeaseLocked(tran, id, now);
   return state;
 }
 
 // Settles the pool when its state asks for it; returns the state to go on from.
 PoolState preparePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
   PoolState state = readPoolStateLocked(tran, locked.pool.id);
-  if (!state.expired && !state.noted && locked.freeKnown) return state;
+  if (!state.unsettled && locked.freeKnown) return state;
   settlePoolLocked(tran, locked);
   return readPoolStateLocked(tran, locked.pool.id);
+}
+
+// Whether the pool's ranges hold a (ranges never overlap: the range that starts at or
+// below a decides).
+bool poolHolds(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
+  const ASGuid key(addressKey(a)), id(guidToRDBMSGuid(pool));
+  ASInt holds;
+  ASCursor cursor(*tran,
+                  "SELECT pool = ? AND endKey >= ? FROM IPPoolRange WHERE startKey <= ? ORDER BY startKey DESC LIMIT 1",
+                  {&id, &key, &key}, {&holds});
+  return cursor.Fetch() && holds.Get() != 0;
+}
+
+// Gives the ended lease of a, which names the pool, to a new lease of `seconds`: its row is
+// kept, with the new end. False when a cannot be leased: a configured address (its lease
+// ends now) or one the pool no longer holds (the lease is left to whoever holds it, as
+// another pool's).
+bool takeOverEndedLeaseLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a, std::int64_t seconds) {
+  ASInt64 low, high;
+  ipToNumericPair(*a, low, high);
+  if (isConfigured(tran, a)) {
+    tran->Execute("DELETE FROM IPPoolTempLease WHERE ipHigh = ? AND ipLow = ?", {high, low});
+    return false;
+  }
+  if (!poolHolds(tran, pool, a)) {
+    tran->Execute("UPDATE IPPoolTempLease SET pool = NULL WHERE ipHigh = ? AND ipLow = ?", {high, low});
+    return false;
+  }
+  const ASTime now(nowSeconds()), until(static_cast<std::time_t>(nowSeconds() + seconds));
+  const ASVStr text(IPv6Format::IPv4Compatible::format(*a));
+  const ASGuid id(guidToRDBMSGuid(pool));
+  return tran->Execute("UPDATE IPPoolTempLease SET endDate = ?, ip = ? WHERE ipHigh = ? AND ipLow = ? AND pool = ? "
+                       "AND endDate < ?",
+                       {until, text, high, low, id, now}) == 1;
+}
+
+// Whether a has an ended lease naming the pool.
+bool hasEndedLeaseLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPv6Math& a) {
+  ASInt64 low, high;
+  ipToNumericPair(*a, low, high);
+  const ASGuid id(guidToRDBMSGuid(pool));
+  const ASTime now(nowSeconds());
+  ASInt one;
+  ASCursor cursor(*tran, "SELECT 1 FROM IPPoolTempLease WHERE ipHigh = ? AND ipLow = ? AND pool = ? AND endDate < ?",
+                  {&high, &low, &id, &now}, {&one});
+  return cursor.Fetch();
 }
 
 std::optional<LockedPool> readLockedPool(KXBRdbmsTran& tran, const KXBGUID& pool) {
@@ -179,18 +234,21 @@ void handOnNotesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   tran->Execute("DELETE FROM IPPoolAddressChange WHERE pool IS NULL");
 }
 
-// Ends the pool's own leases whose time is up: one read of an index range of the pool's,
-// their deletion in a few statements, and their addresses become free (unless configured).
-// A lease of an address the pool no longer holds is left alone: the pool that took the
-// range over knows it by its end (foreignLeaseEnd), makes it its own and ends it then.
-void endOwnLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges) {
+// Ends up to `limit` of the pool's own leases whose time is up, those that ended first
+// first: one read of an index range of the pool's, their deletion in a few statements, and
+// their addresses become free (unless configured). A lease of an address the pool no
+// longer holds is left alone: the pool that took the range over knows it by its end
+// (foreignLeaseEnd), makes it its own and ends it then. Returns how many were looked at.
+std::size_t endEndedLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compressed_set& ranges,
+                                 std::size_t limit) {
   const ASGuid id(guidToRDBMSGuid(pool));
   const ASTime now(nowSeconds());
+  const ASInt64 most(static_cast<long long>(limit));
   std::vector<KXBIPv6Math> ended, elsewhere;
   {
     ASInt64 low, high;
-    ASCursor cursor(*tran, "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {&id, &now},
-                    {&low, &high});
+    ASCursor cursor(*tran, "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE pool = ? AND endDate < ? ORDER BY endDate LIMIT ?",
+                    {&id, &now, &most}, {&low, &high});
     while (cursor.Fetch()) {
       const KXBIPv6Math a = addressFromHalves(low.Get(), high.Get());
       (ranges.intersects(range(a, a)) ? ended : elsewhere).push_back(a);
@@ -205,16 +263,14 @@ void endOwnLeasesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compresse
         v.int64(static_cast<long long>(n.high()));
         v.int64(static_cast<long long>(n.low()));
       });
-  if (ended.empty()) return;
-  if (elsewhere.empty()) {  // the usual case: one statement over the pool's index range
-    tran->Execute("DELETE FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {id, now});
-  } else {
-    deleteLeases(tran, ended);
-  }
+  if (ended.empty()) return elsewhere.size();
+  const std::size_t looked = ended.size() + elsewhere.size();
+  deleteLeases(tran, ended);
   compressed_set freed = setOf(std::move(ended));
   const compressed_set configured = configuredAmong(tran, freed);
   for (const range& r : configured.ranges()) freed.erase(r);
   applyFreeChangesLocked(tran, pool, freed, {});
+  return looked;
 }
 
 // Looks again at every address noted for the pool: a few statements, however many. A
@@ -323,19 +379,56 @@ void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
     foreignEnded = cursor.Fetch() && due.IsNotNull() && due.Get() != 0;
   }
   if (foreignEnded) claimForeignLeasesLocked(tran, pool, ranges);
-  endOwnLeasesLocked(tran, pool, ranges);
   settleNotesLocked(tran, pool, ranges);
+}
+
+int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing, std::size_t& ended) {
+  constexpr std::size_t kBatch = 2000;  // one transaction: a pool is held for milliseconds
+  ended = 0;
+  std::vector<KXBGUID> pools;
+  int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+    pools.clear();
+    const ASTime now(nowSeconds());
+    ASGuid id;
+    ASCursor cursor(*tran,
+                    "SELECT p.id FROM IPPool p WHERE (SELECT MIN(l.endDate) FROM IPPoolTempLease l WHERE l.pool = p.id) < ?",
+                    {&now}, {&id});
+    while (cursor.Fetch()) pools.push_back(rdbmsGuidToGuid(id.Get()));
+  });
+  for (const KXBGUID& pool : pools) {
+    for (std::size_t looked = kBatch; rc == 0 && looked == kBatch && ended < budget && keepGoing();) {
+      rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+        looked = 0;
+        if (const std::optional<LockedPool> locked = lockPool(tran, pool); locked && locked->freeKnown)
+          looked = endEndedLeasesLocked(tran, pool, loadRangeSet(tran, pool), std::min(kBatch, budget - ended));
+      });
+      ended += looked;
+    }
+  }
+  // Ended leases of addresses no pool holds (a pool destroyed or a range dropped while they
+  // ran): no free range to give them back to. The writers' row keeps a range from coming
+  // to them meanwhile.
+  for (std::uint64_t deleted = kBatch; rc == 0 && deleted == kBatch && ended < budget && keepGoing();) {
+    rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+      lockPoolsForWriting(tran, {});
+      const ASTime now(nowSeconds());
+      const ASInt64 most(static_cast<long long>(kBatch));
+      deleted = tran->Execute(
+          "DELETE FROM IPPoolTempLease WHERE endDate < ? AND (pool IS NULL OR NOT EXISTS "
+          "(SELECT 1 FROM IPPool p WHERE p.id = IPPoolTempLease.pool)) AND IPPoolOfAddress(UNHEX(CONCAT("
+          "LPAD(HEX(ipHigh), 16, '0'), LPAD(HEX(ipLow), 16, '0')))) IS NULL LIMIT ?",
+          {now, most});
+    });
+    ended += deleted;
+  }
+  return rc;
 }
 
 void rebuildFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
   const ASGuid id(guidToRDBMSGuid(pool));
   tran->Execute("DELETE FROM IPPoolFree WHERE pool = ?", {id});
   // A fresh build looks at every address: what was noted for the pool is known then.
-  tran->Execute(
-      "DELETE c FROM IPPoolAddressChange c JOIN IPPoolRange r ON c.address BETWEEN r.startKey AND r.endKey "
-      "WHERE r.pool = ?",
-      {id});
-  handOnNotesLocked(tran, pool);
+  tran->Execute("DELETE FROM IPPoolAddressChange WHERE pool = ?", {id});
   changeFreeRangesLocked(tran, pool, loadRangeSet(tran, pool), {});
   tran->Execute("UPDATE IPPool SET freeKnown = 1 WHERE id = ?", {id});
 }
@@ -357,9 +450,19 @@ void allocateLowestLocked(KXBRdbmsTran& tran, const LockedPool& locked, int& rem
                           KXBIPPoolAllocationList& allocations) {
   if (remaining <= 0) return;
   const KXBGUID& pool = locked.pool.id;
-  for (PoolState state = preparePoolLocked(tran, locked); state.lowest;) {
+  for (PoolState state = preparePoolLocked(tran, locked); state.lowest || state.lowestEnded;) {
+    // An ended lease below the lowest free row: its address comes first. (None lies inside
+    // the row: a leased address is in no free row.)
+    if (state.lowestEnded && (!state.lowest || *state.lowestEnded < state.lowest->start)) {
+      if (takeOverEndedLeaseLocked(tran, pool, *state.lowestEnded, seconds)) {
+        appendAllocation(allocations, locked.pool, *state.lowestEnded);
+        if (--remaining == 0) return;
+      }
+      state = readPoolStateLocked(tran, pool);
+      continue;
+    }
     const FreeRow& row = *state.lowest;
-    if (state.lowestConfigured) {  // configured behind the noting's back (a range written meanwhile)
+    if (state.lowestConfigured) {  // configured after the row was written
       shrinkFreeRowLocked(tran, pool, row, 1);
       state = readPoolStateLocked(tran, pool);
       continue;
@@ -413,7 +516,14 @@ void allocateWantedLocked(KXBRdbmsTran& tran, const LockedPool& locked, const co
   preparePoolLocked(tran, locked);
   for (auto it = wanted.begin_item(); it != wanted.end_item() && remaining > 0; ++it) {
     const KXBIPv6Math a = *it;
-    if (!freeRowHoldingLocked(tran, pool, a)) continue;
+    if (!freeRowHoldingLocked(tran, pool, a)) {
+      // Not free, but maybe held by one of the pool's ended leases.
+      if (hasEndedLeaseLocked(tran, pool, a) && takeOverEndedLeaseLocked(tran, pool, a, seconds)) {
+        appendAllocation(allocations, locked.pool, a);
+        --remaining;
+      }
+      continue;
+    }
     if (!isConfigured(tran, a) && insertLease(tran, pool, a, seconds)) {
       appendAllocation(allocations, locked.pool, a);
       --remaining;

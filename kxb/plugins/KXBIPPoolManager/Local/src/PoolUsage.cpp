@@ -10,6 +10,7 @@
 #include "schema/mirror/IPAddress.h"
 #include "schema/mirror/NetDevice.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASTime.h"
 
 namespace KXB::ippool {
 
@@ -33,12 +34,13 @@ void loadUsageItems(KXBRdbmsTran& tran, std::vector<KXBIPPoolAllocationItem>& it
       items.push_back(item);
     }
   }
+  // Live leases only: an ended one holds nothing, though its row may wait for the sweep.
   const std::time_t now = Clock::clock::to_time_t(Clock::now());
   IPPoolTempLease lease;
   ASCursor cursor(*tran);
   cursor.Filter()
       .Project({lease.Attr(lease.ipLow), lease.Attr(lease.endDate), lease.Attr(lease.ipHigh)})
-      .Where(leasedInRangeCondition(lease, r));
+      .Where(leasedInRangeCondition(lease, r) && lease.Attr(lease.endDate) >= ASTime(now));
   while (cursor.Fetch()) {
     KXBIPPoolAllocationItem item;
     item.address = ipFromNumericPair(lease.ipLow, lease.ipHigh);

@@ -202,7 +202,10 @@ TEST_F(LeasesTest, LeasesEndByReleaseByTimeAndByConfiguration) {
   EXPECT_EQ(local.releaseIP({"10.0.0.1"}), Code::kNoObject) << "an expired lease is gone";
   EXPECT_EQ(leased(), Strings{"10.0.0.1"}) << "a failed release commits nothing, its clean-up neither";
   EXPECT_EQ(usageOf(pool, false).free, 8u);
-  EXPECT_TRUE(leases().empty());
+  std::size_t ended = 0;
+  EXPECT_EQ(ippool::sweepEndedLeases(100, [] { return true; }, ended), 0);
+  EXPECT_EQ(ended, 1u);
+  EXPECT_TRUE(leases().empty()) << "the sweep ended the row";
 }
 
 TEST_F(LeasesTest, CleanUpPairsTheHalvesOfOneConfiguredAddress) {
@@ -428,11 +431,18 @@ TEST_F(LeasesTest, EndedLeasesAreLeftToTheirOwnPool) {
   EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.2", "10.0.1.1", "10.0.1.2"})) << "b's ended leases are b's";
   EXPECT_EQ(local.releaseIP({"10.0.1.2"}), Code::kNoObject) << "an ended lease is gone all the same";
   EXPECT_EQ(usageOf(b, false).free, 10u);
-  EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.2"})) << "b's usage query cleaned b up";
   list.clear();
   ASSERT_EQ(local.allocateIP(&list, fromPool(b)), 0) << getErrorMessage();
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(list[0].address, "10.0.1.1");
+  EXPECT_EQ(list[0].address, "10.0.1.1") << "the lowest ended lease's address comes first";
+  EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.2", "10.0.1.1", "10.0.1.2"})) << "its row was taken over";
+  std::size_t ended = 0;
+  EXPECT_EQ(ippool::sweepEndedLeases(100, [] { return true; }, ended), 0);
+  EXPECT_EQ(ended, 1u);
+  EXPECT_EQ(leased(), (Strings{"10.0.0.1", "10.0.0.2", "10.0.1.1"})) << "the sweep ended the one nobody took";
+  list.clear();
+  ASSERT_EQ(local.allocateIP(&list, fromPool(b)), 0) << getErrorMessage();
+  EXPECT_EQ(list.at(0).address, "10.0.1.2") << "and gave its address back to the pool's free ranges";
 }
 
 // Leases a pool leaves behind (destroyed, or its range moved elsewhere) keep blocking their

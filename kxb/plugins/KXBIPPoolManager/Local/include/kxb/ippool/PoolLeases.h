@@ -15,13 +15,17 @@
 //   - a writer of pools or ranges: the writers' row (IPPoolLeaseLock, so that two writers
 //     check overlaps one after the other, each seeing what the other committed) and the
 //     pools it changes.
-// A request deals only with its own pools' ended leases and noted addresses, set-based.
+// A request deals only with its own pools' noted addresses, set-based; an ended lease's
+// address is free to an allocation of its pool, which takes the lease's row over, and the
+// leases nobody takes over are ended by sweepEndedLeases, outside any request.
 // Holders of several pools lock them in ascending id order, but an allocation without a
 // named pool takes its candidates in their order: a deadlock the server breaks then is run
 // again (runPublicOperation).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,11 +58,19 @@ KXBGUIDList poolsOfAddresses(KXBRdbmsTran& tran, const std::vector<KXBIPv6>& add
 // The writers' lock: the writers' row, then the given pools.
 void lockPoolsForWriting(KXBRdbmsTran& tran, const KXBGUIDList& pools);
 
-// Brings the pool's free ranges up to date: builds them when they were never built, ends
-// the pool's own ended leases, and looks again at each address noted for the pool (a
-// configured address is used, and its lease ends; an address neither leased nor
-// configured is free). Set-based: a few statements however many there are.
+// Brings the pool's free ranges up to date: builds them when they were never built, makes
+// leases of others on its addresses its own once the first of them has ended, and looks
+// again at each address noted for the pool (a configured address is never leased, and its
+// lease ends; an address neither leased nor configured is free). Set-based: a few
+// statements however many there are. Ended leases are not its work: an allocation takes
+// their addresses as free ones, and sweepEndedLeases ends the rest.
 void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& pool);
+// Ends leases whose time is up, outside any request and a bounded batch per transaction
+// (each holding one pool for milliseconds): every pool's own (their addresses become free
+// unless configured), then those of addresses no pool holds. Stops after `budget` leases or
+// once keepGoing() is false; `ended` tells how many. 0, or the code of a database failure
+// (its text the last error).
+int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing, std::size_t& ended);
 // Builds the pool's free ranges from its ranges, leases and configured addresses.
 void rebuildFreeRangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool);
 // The pool's ranges changed: removed addresses leave its free ranges, added ones join

@@ -5,6 +5,7 @@
 // (KXBIPPoolMLocal) lock first (PoolLocks.h).
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "kxb/KXBAllocateIPParams.h"
@@ -61,6 +62,10 @@ void replaceRanges(KXBRdbmsTran& tran, const KXBGUID& pool, const KXBIPRangeList
 // bound to the objects and their ancestors, else every pool without bindings.
 void getPoolsForAllocation(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, const KXBAllocateIPParams& params,
                            bool skipDisabled);
+// The first candidate of an allocation that names neither a pool, a device nor objects:
+// the first enabled pool without bindings in identifier order, read in one statement
+// outside any transaction (no lock); nothing when there is none.
+std::optional<KXBGUID> firstUnboundPool();
 // The pools bound to object and its ancestors, nearest first; a cycle in the tree ends
 // the walk at the first object seen twice.
 void collectParentsBaseObject(KXBRdbmsTran& tran, std::vector<KXBGUID>& pools, const KXBGUID& object,
