@@ -110,15 +110,15 @@ struct PoolState {
   std::optional<KXBIPv6Math> lowestEnded;
 };
 
-// The lowest address among the pool's ended leases, if any.
-std::optional<KXBIPv6Math> lowestEndedLeaseLocked(KXBRdbmsTran& tran, const ASGuid& id, const ASTime& now) {
-  ASInt64 low, high;
-  ASCursor cursor(*tran,
-                  "SELECT ipLow, ipHigh FROM IPPoolTempLease WHERE pool = ? AND endDate < ? "
-                  "ORDER BY CAST(ipHigh AS UNSIGNED), CAST(ipLow AS UNSIGNED) LIMIT 1",
-                  {&id, &now}, {&low, &high});
-  if (!cursor.Fetch()) return std::nullopt;
-  return addressFromHalves(low.Get(), high.Get());
+// The lowest address among the pool's ended leases below `below` (nothing: anywhere).
+std::optional<KXBIPv6Math> lowestEndedLeaseLocked(KXBRdbmsTran& tran, const ASGuid& id, const ASTime& now,
+                                                  const std::optional<KXBIPv6Math>& below) {
+  ASGuid belowKey;
+  if (below) belowKey = ASGuid(addressKey(*below));
+  ASGuid key;
+  ASCursor cursor(*tran, "SELECT IPPoolLowestEndedLease(?, ?, ?)", {&id, &now, &belowKey}, {&key});
+  if (!cursor.Fetch() || key.IsNull()) return std::nullopt;
+  return addressFromKey(key.Get());
 }
 
 PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
@@ -130,7 +130,7 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
     ASCursor cursor(*tran,
                     "SELECT IFNULL(p.foreignLeaseEnd < ?, 0) "
                     "OR EXISTS (SELECT 1 FROM IPPoolAddressChange c WHERE c.pool = p.id), "
-                    "IFNULL((SELECT MIN(l.endDate) FROM IPPoolTempLease l WHERE l.pool = p.id) < ?, 0) "
+                    "EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = p.id AND l.endDate < ?) "
                     "FROM IPPool p WHERE p.id = ?",
                     {&now, &now, &id}, {&unsettled, &anyEnded});
     if (!cursor.Fetch()) return state;
@@ -149,7 +149,9 @@ PoolState readPoolStateLocked(KXBRdbmsTran& tran, const KXBGUID& pool) {
       state.lowestConfigured = configured.Get() != 0;
     }
   }
-  if (anyEnded.Get() != 0) state.lowestEnded = lowestEndedLeaseLocked(tran, id, now);
+  if (anyEnded.Get() != 0)
+    state.lowestEnded =
+        lowestEndedLeaseLocked(tran, id, now, state.lowest ? std::optional(state.lowest->start) : std::nullopt);
   return state;
 }
 
@@ -386,40 +388,62 @@ int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing,
   constexpr std::size_t kBatch = 2000;  // one transaction: a pool is held for milliseconds
   ended = 0;
   std::vector<KXBGUID> pools;
+  std::vector<std::optional<Guid>> strays;  // what leases name that is no pool (NULL: nothing)
   int rc = runPublicOperation([&](KXBRdbmsTran& tran) {
     pools.clear();
+    strays.clear();
     const ASTime now(nowSeconds());
-    ASGuid id;
+    {
+      // Pools with ended leases of their own, or leases of others to make their own: one
+      // probe a pool.
+      ASGuid id;
+      ASCursor cursor(*tran,
+                      "SELECT p.id FROM IPPool p WHERE p.foreignLeaseEnd < ? "
+                      "OR EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = p.id AND l.endDate < ?)",
+                      {&now, &now}, {&id});
+      while (cursor.Fetch()) pools.push_back(rdbmsGuidToGuid(id.Get()));
+    }
+    // One look per value the leases name (the index's distinct prefixes), not per lease.
+    ASGuid named;
     ASCursor cursor(*tran,
-                    "SELECT p.id FROM IPPool p WHERE (SELECT MIN(l.endDate) FROM IPPoolTempLease l WHERE l.pool = p.id) < ?",
-                    {&now}, {&id});
-    while (cursor.Fetch()) pools.push_back(rdbmsGuidToGuid(id.Get()));
+                    "SELECT s.pool FROM (SELECT pool FROM IPPoolTempLease GROUP BY pool) s "
+                    "WHERE NOT EXISTS (SELECT 1 FROM IPPool p WHERE p.id = s.pool)",
+                    {}, {&named});
+    while (cursor.Fetch()) strays.push_back(named.IsNull() ? std::nullopt : std::optional<Guid>(named.Get()));
   });
   for (const KXBGUID& pool : pools) {
     for (std::size_t looked = kBatch; rc == 0 && looked == kBatch && ended < budget && keepGoing();) {
       rc = runPublicOperation([&](KXBRdbmsTran& tran) {
         looked = 0;
-        if (const std::optional<LockedPool> locked = lockPool(tran, pool); locked && locked->freeKnown)
+        if (const std::optional<LockedPool> locked = lockPool(tran, pool)) {
+          settlePoolLocked(tran, *locked);
           looked = endEndedLeasesLocked(tran, pool, loadRangeSet(tran, pool), std::min(kBatch, budget - ended));
+        }
       });
       ended += looked;
     }
   }
-  // Ended leases of addresses no pool holds (a pool destroyed or a range dropped while they
-  // ran): no free range to give them back to. The writers' row keeps a range from coming
-  // to them meanwhile.
-  for (std::uint64_t deleted = kBatch; rc == 0 && deleted == kBatch && ended < budget && keepGoing();) {
-    rc = runPublicOperation([&](KXBRdbmsTran& tran) {
-      lockPoolsForWriting(tran, {});
-      const ASTime now(nowSeconds());
-      const ASInt64 most(static_cast<long long>(kBatch));
-      deleted = tran->Execute(
-          "DELETE FROM IPPoolTempLease WHERE endDate < ? AND (pool IS NULL OR NOT EXISTS "
-          "(SELECT 1 FROM IPPool p WHERE p.id = IPPoolTempLease.pool)) AND IPPoolOfAddress(UNHEX(CONCAT("
-          "LPAD(HEX(ipHigh), 16, '0'), LPAD(HEX(ipLow), 16, '0')))) IS NULL LIMIT ?",
-          {now, most});
-    });
-    ended += deleted;
+  // Ended leases of addresses no pool holds (a pool destroyed, or a range dropped, while
+  // they ran) have no free range to go back to. The writers' row keeps a range from coming
+  // to them meanwhile; a lease whose address a pool holds is that pool's to take over.
+  for (const std::optional<Guid>& stray : strays) {
+    for (std::uint64_t deleted = kBatch; rc == 0 && deleted == kBatch && ended < budget && keepGoing();) {
+      rc = runPublicOperation([&](KXBRdbmsTran& tran) {
+        lockPoolsForWriting(tran, {});
+        const ASTime now(nowSeconds());
+        const ASInt64 most(static_cast<long long>(std::min(kBatch, budget - ended)));
+        const std::string sql = "DELETE FROM IPPoolTempLease WHERE " +
+                                std::string(stray ? "pool = ?" : "pool IS NULL") +
+                                " AND endDate < ? AND IPPoolOfAddress(leaseKey) IS NULL LIMIT ?";
+        if (stray) {
+          const ASGuid id(*stray);
+          deleted = tran->Execute(sql, {id, now, most});
+        } else {
+          deleted = tran->Execute(sql, {now, most});
+        }
+      });
+      ended += deleted;
+    }
   }
   return rc;
 }

@@ -445,6 +445,55 @@ TEST_F(LeasesTest, EndedLeasesAreLeftToTheirOwnPool) {
   EXPECT_EQ(list.at(0).address, "10.0.1.2") << "and gave its address back to the pool's free ranges";
 }
 
+// An ended lease's address is free again, and the lowest one is handed out first wherever
+// the ended leases lie among the live ones: a few of them, many at the bottom, many above
+// many live ones, and on both sides of 2^63 in the low half (the signed columns' order is
+// not the addresses'). Both ways of allocating: one address, then two.
+TEST_F(LeasesTest, TheLowestEndedLeaseComesFirstWhereverTheEndedOnesLie) {
+  struct Run {
+    int count;
+    bool ends;  // a 10-second lease, ended once the clock has moved
+  };
+  struct Case {
+    const char* name;
+    const char* range;
+    std::vector<Run> runs;  // taken in turn from the bottom of the range
+    Strings expected;       // one address, then two
+  };
+  const std::vector<Case> cases = {
+      {"a few ended above live ones", "10.0.0.1-10.0.3.254", {{300, false}, {10, true}},
+       {"10.0.1.45", "10.0.1.46", "10.0.1.47"}},
+      {"many ended below live ones", "10.1.0.1-10.1.3.254", {{300, true}, {100, false}},
+       {"10.1.0.1", "10.1.0.2", "10.1.0.3"}},
+      {"many ended above many live ones", "10.2.0.1-10.2.3.254", {{300, false}, {300, true}},
+       {"10.2.1.45", "10.2.1.46", "10.2.1.47"}},
+      {"ended on both sides of 2^63", "2001:db8::7fff:ffff:ffff:ff00-2001:db8::8000:0:0:ff",
+       {{250, false}, {6, true}, {10, true}, {246, false}},
+       {"2001:db8::7fff:ffff:ffff:fffa", "2001:db8::7fff:ffff:ffff:fffb", "2001:db8::7fff:ffff:ffff:fffc"}},
+  };
+  struct Made {
+    const Case* c;
+    KXBGUID pool;
+  };
+  std::vector<Made> made;
+  for (const Case& c : cases) {
+    const KXBGUID pool = makePool(c.name, {c.range});
+    for (const Run& run : c.runs) {
+      KXBAllocateIPParams p = fromPool(pool, run.count);
+      p.leaseTime = run.ends ? 10 : 3600;
+      ASSERT_EQ(allocate(p).size(), static_cast<std::size_t>(run.count)) << c.name;
+    }
+    made.push_back({&c, pool});
+  }
+  Clock::advance(std::chrono::seconds(11));
+  for (const Made& m : made) {
+    Strings got = allocate(fromPool(m.pool));
+    const Strings two = allocate(fromPool(m.pool, 2));
+    got.insert(got.end(), two.begin(), two.end());
+    EXPECT_EQ(got, m.c->expected) << m.c->name;
+  }
+}
+
 // Leases a pool leaves behind (destroyed, or its range moved elsewhere) keep blocking their
 // addresses in the pool that takes the range over, until they end: then that pool hands
 // them out again, lowest first, although they name the pool they were taken from.
@@ -468,6 +517,42 @@ TEST_F(LeasesTest, LeasesOfARangeThatChangedPoolsBlockUntilTheyEndThenComeFree) 
   EXPECT_EQ(allocate(fromPool(again, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
   EXPECT_EQ(allocate(fromPool(target, 2)), (Strings{"10.0.1.1", "10.0.1.2"}));
   EXPECT_EQ(usageOf(target, false).free, 7u);  // 10 addresses, 3 leased
+}
+
+// The sweep ends what nobody took over: a pool's own ended leases (their addresses free
+// again), those of a destroyed pool whose range nobody holds, and those a pool that took
+// the range over makes its own first; live leases stay. It keeps to its budget and stops
+// when told.
+TEST_F(LeasesTest, TheSweepEndsEveryEndedLeaseNobodyTookAndGivesItsAddressBack) {
+  const auto sweep = [](std::size_t budget, bool go = true) {
+    std::size_t ended = 0;
+    EXPECT_EQ(ippool::sweepEndedLeases(budget, [go] { return go; }, ended), 0) << getErrorMessage();
+    return ended;
+  };
+  KXBAllocateIPParams shortLease;
+  shortLease.leaseTime = 10;
+  shortLease.count = 3;
+  const KXBGUID own = makePool("own", {"10.0.0.1-10.0.0.9"});
+  shortLease.poolId = own;
+  ASSERT_EQ(allocate(shortLease).size(), 3u);
+  ASSERT_EQ(allocate(fromPool(own)), Strings{"10.0.0.4"});  // lives on
+  const KXBGUID gone = makePool("gone", {"10.0.1.1-10.0.1.9"});
+  shortLease.poolId = gone;
+  ASSERT_EQ(allocate(shortLease).size(), 3u);
+  shortLease.poolId = makePool("moved", {"10.0.2.1-10.0.2.9"});
+  ASSERT_EQ(allocate(shortLease).size(), 3u);
+  ASSERT_EQ(local.destroyIPPool({gone, shortLease.poolId}), 0) << getErrorMessage();
+  const KXBGUID heir = makePool("heir", {"10.0.2.1-10.0.2.9"});
+  ASSERT_EQ(leased().size(), 10u);
+
+  EXPECT_EQ(sweep(100), 0u) << "nothing has ended yet";
+  Clock::advance(std::chrono::seconds(11));
+  EXPECT_EQ(sweep(100, false), 0u) << "told to stop before it began";
+  EXPECT_EQ(sweep(2), 2u) << "its budget";
+  EXPECT_EQ(sweep(100), 7u);
+  EXPECT_EQ(leased(), Strings{"10.0.0.4"});
+  EXPECT_EQ(allocate(fromPool(own, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
+  EXPECT_EQ(allocate(fromPool(heir, 2)), (Strings{"10.0.2.1", "10.0.2.2"}));
 }
 
 // A pool held by another request longer than the database waits for a lock: the
