@@ -14,6 +14,8 @@
 #include "kxb/KXBOperatorFactory.h"
 #include "kxb/KXBReaderListT.h"
 #include "kxb/KXBWriterListT.h"
+#include "kxb/Log2.h"
+#include "kxb/ippool/PoolLeases.h"
 #include "schema/objects/BaseObject.h"
 
 namespace KXB {
@@ -21,7 +23,9 @@ namespace KXB {
 KXBOpFactoryHandle factoryKXBIPPoolMOperatorPrototype =
     newOperatorFactory<KXBIPPoolMOperatorPrototype, int, 10, 20, 4, true>("ip_poolm", 306, 10);
 
-KXBIPPoolMOperatorPrototype::KXBIPPoolMOperatorPrototype() {
+// Passes are logged at trace level: a tick every few seconds is no news.
+KXBIPPoolMOperatorPrototype::KXBIPPoolMOperatorPrototype()
+    : KXBPeriodicOperatorPrototype(kSweepSeconds, "ip_poolm sweep", Log2::Trace) {
   using Op = KXBIPPoolMOperatorPrototype;
   const CommandEntry entries[] = {
       {"create_ip_pool", method(&Op::createIPPool, 100, 0)},
@@ -42,13 +46,20 @@ KXBIPPoolMOperatorPrototype::KXBIPPoolMOperatorPrototype() {
 
 KXBIPPoolMOperatorPrototype::~KXBIPPoolMOperatorPrototype() = default;
 
+void KXBIPPoolMOperatorPrototype::disconnect(AccesserHandle accesser) {
+  // First the flag: the sweep in progress sees it before its next batch, so the base's wait
+  // for the worker lasts one batch at most.
+  stopping_.store(true);
+  KXBPeriodicOperatorPrototype::disconnect(accesser);
+}
+
 int KXBIPPoolMOperatorPrototype::reconfigure() {
   const std::unique_ptr<const KXBMessageIterator> section = configurationSection();
   if (!section) return 0;
   int value = 0;
   readSetting(*section, "default_allocation_timeout", value);
   default_allocation_timeout.store(value);
-  return KXBOperatorFunctionalPrototype::reconfigure();
+  return KXBPeriodicOperatorPrototype::reconfigure();
 }
 
 void KXBIPPoolMOperatorPrototype::addReply(KXBMessageIterator* answer, int code) {
@@ -175,6 +186,24 @@ void KXBIPPoolMOperatorPrototype::getIPPoolUsage(KXBMessageIterator* request, KX
                                [&](KXBIPPoolMLocal& l) { return l.getIPPoolUsage(&usages, ids, range, details); });
   if (result != 0) return addReply(answer, result);
   answer->putObject(usages, KXBWriterList(KXBIPPoolUsage::Writer(), kUsageElement));
+}
+
+void KXBIPPoolMOperatorPrototype::tick() {
+  if (stopping_.load()) return;  // queued before disconnect
+  const std::string task = "sweep";
+  std::size_t ended = 0;
+  const int result = ippool::sweepEndedLeases(kSweepBudget, [this] { return !stopping_.load(); }, ended);
+  if (result != 0) {
+    // The database down or busy fails every tick alike.
+    const bool first = sweepFailures_.failed(task);
+    KXB_LOG2("KXBIPPoolManager")
+        .put(first ? Log2::Warning : Log2::Trace,
+             "[ip_poolm] can't end the leases whose time is up: %s (%d); the next ticks try again", getErrorMessage(),
+             result);
+  } else if (sweepFailures_.succeeded(task)) {
+    KXB_LOG2("KXBIPPoolManager").put(Log2::Notice, "[ip_poolm] leases whose time is up are ended again");
+  }
+  if (ended > 0) KXB_LOG2("KXBIPPoolManager").put(Log2::Trace, "[ip_poolm] ended %zu leases whose time was up", ended);
 }
 
 }  // namespace KXB

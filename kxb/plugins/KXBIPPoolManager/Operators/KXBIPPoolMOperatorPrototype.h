@@ -12,21 +12,34 @@
 // An unreadable argument answers 400 with what could not be read; a failed call answers
 // its code through KXBIPPoolMErrors with the library's last-error text.
 //
+// Sweep: an allocation takes an ended lease's address as a free one, but the rows of ended
+// leases nobody takes over are ended outside any request: every kSweepSeconds the timer
+// (the periodic base's, on the host's event loop) queues one sweep on the operator's worker
+// (ippool::sweepEndedLeases, at most kSweepBudget leases, a batch per transaction); what is
+// left goes at the next tick. A failing sweep is logged when the failures start and when
+// they end, not at every tick.
+//
 // Threads: handlers run on the pooled accesser's workers, each with a KXBIPPoolMLocal of
 // its own on its stack. The one shared value, default_allocation_timeout, is written by
-// reconfigure while handlers may read it, so it is atomic.
+// reconfigure while handlers may read it, so it is atomic. The sweep runs on the periodic
+// base's worker: on a request worker, requests would queue behind it; on the event loop,
+// every other operator's timers and request outcomes would wait for its database work.
+// disconnect turns the sweep's keepGoing false before the base waits for the worker, so a
+// host that stops waits for one batch at most.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
+#include "kxb/KXBFailureStreaks.h"
 #include "kxb/KXBOpFactory.h"
-#include "kxb/KXBOperatorFunctionalPrototype.h"
+#include "kxb/KXBPeriodicOperatorPrototype.h"
 
 namespace KXB {
 
 class KXBMessageIterator;
 
-class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : public KXBOperatorFunctionalPrototype {
+class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : public KXBPeriodicOperatorPrototype {
  public:
   static constexpr int kNamespace = 306;
   static constexpr int kPoolElement = 1657;
@@ -38,9 +51,21 @@ class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : publi
   static constexpr int kAddressElement = 1262;
   static constexpr int kAllocationElement = 2178;
   static constexpr int kUsageElement = 1138;
+  // Seconds between sweeps. An ended lease blocks nothing meanwhile (an allocation takes
+  // its address over), so the period only bounds how long its row stays: a few seconds
+  // keep the table near its live size under any allocation rate a node sees, and a tick
+  // that finds nothing costs an index probe a pool and writes nothing.
+  static constexpr int kSweepSeconds = 5;
+  // Leases one sweep ends at most: 20,000 take about a second, so a tick ends well before
+  // the next one even after a mass of leases ended together (their rest goes at the next
+  // ticks).
+  static constexpr std::size_t kSweepBudget = 20000;
 
   KXBIPPoolMOperatorPrototype();
   ~KXBIPPoolMOperatorPrototype() override;
+
+  // Stops the sweep (one in progress ends after its batch), then the base's timer and worker.
+  void disconnect(AccesserHandle accesser) override;
 
   // Reads "default_allocation_timeout" of the section data/ip_poolm/configuration: no
   // section keeps the value, a section without a readable key sets 0.
@@ -62,11 +87,17 @@ class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : publi
   void releaseIP(KXBMessageIterator* request, KXBMessageIterator* answer);
   void getIPPoolUsage(KXBMessageIterator* request, KXBMessageIterator* answer);
 
+ protected:
+  // One sweep of ended leases, on the worker.
+  void tick() override;
+
  private:
   // Answers 400 with text (directly, not through the last-error text) and returns false.
   bool refuse(KXBMessageIterator* answer, const char* text);
 
   std::atomic<int> default_allocation_timeout{0};  // seconds; 0: the library's default
+  std::atomic<bool> stopping_{false};               // the sweep's keepGoing turns false
+  KXBFailureStreaks sweepFailures_;
 };
 
 // Registers "ip_poolm" with the host from the plug-in's load to its unload.

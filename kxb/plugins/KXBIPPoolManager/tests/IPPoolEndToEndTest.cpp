@@ -1,10 +1,12 @@
 // IP pools through the real kxbagent (with KXBIPPoolManager) and the real kxbctl: make a
-// pool, allocate from it, see the usage, release; the steps of the README's example.
+// pool, allocate from it, see the usage, release; the steps of the README's example; the
+// host's own sweep of leases whose time is up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <future>
 #include <string>
@@ -20,11 +22,17 @@
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt64.h"
+#include "sqbind/ASTime.h"
+#include "sqbind/ASVStr.h"
 
 namespace {
 
 using ::testing::HasSubstr;
 using KXB::EndToEnd::valueIn;
+using SteadyClock = std::chrono::steady_clock;
+
+// The operator's sweep period (KXBIPPoolMOperatorPrototype::kSweepSeconds).
+constexpr std::chrono::seconds kSweepPeriod{5};
 
 class IPPoolEndToEndTest : public ::testing::Test {
  protected:
@@ -73,6 +81,39 @@ class IPPoolEndToEndTest : public ::testing::Test {
     });
   }
   static constexpr std::chrono::seconds kDeadline{600};
+
+  // count leases of the pool from its first address on that ended a minute ago, written as
+  // the pool holds them: one statement for the rows, and its free row starts after them.
+  static void fillEndedLeases(const std::string& pool, const std::string& first, long long count) {
+    KXB::KXBRdbmsTran tran;
+    const ASGuid id = rowId(pool);
+    const ASVStr text(first);
+    const ASTime ended(std::time(nullptr) - 60);
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT INET_ATON(?) + seq, ?, 0, ? "
+                  "FROM seq_0_to_" + std::to_string(count - 1),
+                  {text, ended, id});
+    const ASInt64 rows(count);
+    tran->Execute("UPDATE IPPoolFree SET startLow = INET_ATON(?) + ?, startKey = UNHEX(CONCAT(LPAD('0', 16, '0'), "
+                  "LPAD(HEX(INET_ATON(?) + ?), 16, '0'))) WHERE pool = ?",
+                  {text, rows, text, rows, id});
+    tran.commit();
+  }
+  static long long leasesOf(const std::string& pool) {
+    KXB::KXBRdbmsTran tran;
+    const ASGuid id = rowId(pool);
+    ASInt64 count;
+    ASCursor cursor(*tran, "SELECT COUNT(*) FROM IPPoolTempLease WHERE pool = ?", {&id}, {&count});
+    return cursor.Fetch() ? static_cast<long long>(count.Get()) : -1;
+  }
+  // Polls until done() or the deadline; whether done() came.
+  static bool waitFor(const std::function<bool()>& done, SteadyClock::duration deadline) {
+    const auto until = SteadyClock::now() + deadline;
+    while (!done()) {
+      if (SteadyClock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
 
   KXB::KXBTestDatabase database_;
   KXB::KXBTempFolder folder_{"kxbippool"};
@@ -172,18 +213,19 @@ TEST_F(IPPoolEndToEndTest, EndedLeasesOfOnePoolAreNoOtherPoolsWork) {
   const KXB::KXBProgramRun taken =
       ctl("allocate_ip", "<body><_1010>" + ended + "</_1010><_2173>3</_2173><_2172>1</_2172></body>");
   ASSERT_EQ(taken.exitCode, 0) << taken.out << taken.err;
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // the host's clock is the real one
 
   std::future<std::vector<std::string>> steps;
   {
     KXB::KXBRdbmsTran holder;
     {
+      // Held before it ends, so that the host's sweep cannot end it first either.
       ASInt64 low;
       ASCursor lease(*holder,
                      "SELECT ipLow FROM IPPoolTempLease WHERE ipHigh = 0 AND ipLow = INET_ATON('192.0.2.2') FOR UPDATE",
                      {}, {&low});
-      ASSERT_TRUE(lease.Fetch()) << "the lease that ended is there until its pool cleans it up";
+      ASSERT_TRUE(lease.Fetch());
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));  // the host's clock is the real one
     steps = runBesideTheLock({
         {"allocation", [&] { return ctl("allocate_ip", "<body><_1010>" + other + "</_1010></body>"); }},
         {"usage", [&] { return ctl("get_ip_pool_usage", "<body><_1010>" + other + "</_1010></body>"); }},
@@ -198,6 +240,47 @@ TEST_F(IPPoolEndToEndTest, EndedLeasesOfOnePoolAreNoOtherPoolsWork) {
   EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.1</_1262>"));
   EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.2</_1262>"));
   EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.3</_1262>"));
+}
+
+// 20,000 leases of one pool whose time is up are ended by the host itself, within a couple
+// of its sweep's ticks and without any request: their rows go, and their addresses are
+// back in the pool's free ranges.
+TEST_F(IPPoolEndToEndTest, TheHostEndsLeasesWhoseTimeIsUpWithoutARequest) {
+  const std::string pool = makePool("swept", "10.1.0.1", "10.1.255.254");
+  ASSERT_FALSE(pool.empty());
+  fillEndedLeases(pool, "10.1.0.1", 20000);
+  ASSERT_EQ(leasesOf(pool), 20000);
+  EXPECT_TRUE(waitFor([&] { return leasesOf(pool) == 0; }, 2 * kSweepPeriod + std::chrono::seconds(2)))
+      << leasesOf(pool) << " leases left\n" << host_->diagnostics();
+
+  KXB::KXBRdbmsTran tran;
+  const ASGuid id = rowId(pool);
+  ASInt64 addresses, first;
+  ASCursor free(*tran,
+                "SELECT SUM(CONV(HEX(RIGHT(endKey, 8)), 16, 10) - CONV(HEX(RIGHT(startKey, 8)), 16, 10) + 1), "
+                "MIN(startLow) FROM IPPoolFree WHERE pool = ?",
+                {&id}, {&addresses, &first});
+  ASSERT_TRUE(free.Fetch());
+  EXPECT_EQ(addresses.Get(), 65534) << "every address of the pool is free again";
+  EXPECT_EQ(first.Get(), 0x0A010001LL);
+  EXPECT_TRUE(host_->errorLogLines().empty()) << host_->diagnostics();
+}
+
+// A SIGTERM while the host sweeps ends the host within 2 s: the sweep stops after the batch
+// it is in, and its rest is left for the next start.
+TEST_F(IPPoolEndToEndTest, AStopWhileTheHostSweepsEndsItWithinTwoSeconds) {
+  const std::string pool = makePool("swept", "10.1.0.1", "10.1.255.254");
+  ASSERT_FALSE(pool.empty());
+  fillEndedLeases(pool, "10.1.0.1", 20000);
+  ASSERT_TRUE(waitFor([&] { return leasesOf(pool) < 20000; }, 2 * kSweepPeriod + std::chrono::seconds(2)))
+      << "the sweep did not start\n" << host_->diagnostics();
+
+  const auto start = SteadyClock::now();
+  const int exitCode = host_->stop();
+  const auto took = SteadyClock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(exitCode, 0) << host_->diagnostics();
+  EXPECT_GT(leasesOf(pool), 0) << "the stop waited for the whole sweep";
 }
 
 }  // namespace

@@ -1,19 +1,26 @@
 // The "ip_poolm" operator as the host runs it: the real KXBIPPoolManager.so loaded with
-// dlopen, requests through the router, a fresh database per test.
+// dlopen, requests through the router, its timer on the host's loop under a stepped clock,
+// a fresh database per test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "kxb/Clock.h"
+#include "kxb/KXBEventLoop.h"
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBRequestRouter.h"
+#include "kxb/KXBSerialWorker.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestPlugIn.h"
 #include "kxb/KXBTestReplySink.h"
+#include "kxb/LogSink.h"
 #include "schema/ippools/IPPoolTempLease.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASVStr.h"
 
 #ifndef KXB_PLUGIN_DIR
 #error "KXB_PLUGIN_DIR must name the folder of KXBIPPoolManager.so"
@@ -23,6 +30,10 @@ namespace KXB {
 namespace {
 
 using Kind = KXBAnswerStatus::Kind;
+
+// The operator's period (KXBIPPoolMOperatorPrototype::kSweepSeconds; the plug-in is loaded,
+// not linked).
+constexpr int kSweepSeconds = 5;
 
 struct Outcome {
   KXBAnswerStatus status;
@@ -69,6 +80,40 @@ class IPPoolOperator : public ::testing::Test {
   }
   static std::string range(const char* start, const char* end) {
     return std::string("<_1662><_1663>") + start + "</_1663><_1664>" + end + "</_1664></_1662>";
+  }
+  // The operator made again, so that its timer counts from the clock's now.
+  static void restart() {
+    drainRequests();
+    shutdownOperators();
+    configure("<kxbagent><data/></kxbagent>");
+  }
+  // Steps the clock and runs what is due on the host's loop, and what that queued.
+  static void step(int seconds) {
+    Clock::advance(std::chrono::seconds(seconds));
+    hostEventLoop().runDue();
+    KXBSerialWorker::waitAllIdle();
+  }
+  static std::vector<std::string> leased() {
+    KXBRdbmsTran tran;
+    std::vector<std::string> out;
+    IPPoolTempLease row;
+    ASCursor cursor(*tran, row);
+    cursor.Filter().OrderBy(row.Attr(row.ipLow));
+    while (cursor.Fetch()) out.push_back(row.ip.Get());
+    return out;
+  }
+  // The pools' free ranges of IPv4 addresses as the table holds them, "first-last" in
+  // address order.
+  static std::vector<std::string> freeRanges() {
+    KXBRdbmsTran tran;
+    std::vector<std::string> out;
+    ASVStr text;
+    ASCursor cursor(*tran,
+                    "SELECT CONCAT(INET_NTOA(CONV(RIGHT(HEX(startKey), 8), 16, 10)), '-', "
+                    "INET_NTOA(CONV(RIGHT(HEX(endKey), 8), 16, 10))) FROM IPPoolFree ORDER BY startKey",
+                    {}, {&text});
+    while (cursor.Fetch()) out.push_back(text.Get());
+    return out;
   }
   static long long leaseSeconds() {
     KXBRdbmsTran tran;
@@ -178,6 +223,61 @@ TEST_F(IPPoolOperator, DefaultLeaseComesFromTheConfigurationSection) {
     EXPECT_EQ(leaseSeconds(), c.seconds) << c.configuration;
     ASSERT_EQ(call("release_ip", "<_1262>10.0.0.1</_1262>").status.kind, Kind::Ok);
   }
+}
+
+// Leases whose time is up are ended by the operator's timer, without any request: before
+// a tick their rows stay (an allocation would take their addresses over); at the tick the
+// rows go and their addresses are back in the pool's free ranges. A live lease stays.
+TEST_F(IPPoolOperator, ATickEndsTheLeasesWhoseTimeIsUpAndFreesTheirAddresses) {
+  restart();
+  const std::string id = createPool(range("10.0.0.1", "10.0.0.5"));
+  const Outcome brief = call("allocate_ip", "<_1010>" + id + "</_1010><_2173>3</_2173><_2172>1</_2172>");
+  ASSERT_EQ(brief.status.kind, Kind::Result) << brief.text;
+  ASSERT_EQ(call("allocate_ip", "<_1010>" + id + "</_1010><_2172>60</_2172>").status.kind, Kind::Result);
+  const std::vector<std::string> all{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"};
+  ASSERT_EQ(leased(), all);
+
+  step(2);  // the three brief leases ended; the first tick is due 5 s after the start
+  EXPECT_EQ(leased(), all) << "swept before a tick";
+  EXPECT_EQ(freeRanges(), std::vector<std::string>{"10.0.0.5-10.0.0.5"});
+
+  step(kSweepSeconds - 2);
+  EXPECT_EQ(leased(), std::vector<std::string>{"10.0.0.4"});
+  EXPECT_EQ(freeRanges(), (std::vector<std::string>{"10.0.0.1-10.0.0.3", "10.0.0.5-10.0.0.5"}));
+  const Outcome next = call("allocate_ip", "<_1010>" + id + "</_1010>");
+  EXPECT_EQ(first(next.text, 1262), "10.0.0.1") << next.text;
+}
+
+// A sweep that fails (here its table is gone for a while) is a warning when the failures
+// start and a notice when they end, not a line at every tick; a tick with nothing to sweep
+// says nothing.
+TEST_F(IPPoolOperator, AFailingSweepIsLoggedWhenItStartsAndWhenItEnds) {
+  restart();
+  std::vector<std::pair<int, std::string>> lines;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    if (record.message.find("[ip_poolm]") != std::string_view::npos)
+      lines.emplace_back(record.level, std::string(record.message));
+  });
+  const auto table = [](const char* from, const char* to) {
+    KXBRdbmsTran tran;
+    tran->Execute(std::string("RENAME TABLE ") + from + " TO " + to);
+  };
+  step(kSweepSeconds);
+  EXPECT_TRUE(lines.empty()) << lines.front().second;
+
+  table("IPPoolTempLease", "IPPoolTempLeaseAway");
+  step(kSweepSeconds);
+  step(kSweepSeconds);
+  step(kSweepSeconds);
+  table("IPPoolTempLeaseAway", "IPPoolTempLease");
+  step(kSweepSeconds);
+  step(kSweepSeconds);
+  LogSink::setCaptureHook({});
+  ASSERT_EQ(lines.size(), 2u) << (lines.empty() ? "" : lines.back().second);
+  EXPECT_EQ(lines[0].first, 3);
+  EXPECT_NE(lines[0].second.find("can't end the leases whose time is up"), std::string::npos) << lines[0].second;
+  EXPECT_EQ(lines[1].first, 4);
+  EXPECT_NE(lines[1].second.find("ended again"), std::string::npos) << lines[1].second;
 }
 
 }  // namespace
