@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -517,6 +518,51 @@ TEST_F(LeasesTest, LeasesOfARangeThatChangedPoolsBlockUntilTheyEndThenComeFree) 
   EXPECT_EQ(allocate(fromPool(again, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
   EXPECT_EQ(allocate(fromPool(target, 2)), (Strings{"10.0.1.1", "10.0.1.2"}));
   EXPECT_EQ(usageOf(target, false).free, 7u);  // 10 addresses, 3 leased
+}
+
+// One address from a named pool is one call of the database whenever nothing in the pool
+// is due for settling: with live leases below, over an ended lease (taken over), past a
+// configured address a free row still holds. A noted address sends it the general way.
+TEST_F(LeasesTest, OneAddressIsOneCallUnlessThePoolHasSomethingToSettle) {
+  struct Case {
+    const char* name;
+    const char* range;
+    std::function<void(const KXBGUID&)> before;
+    bool atOnce;
+    const char* address;  // leased at once
+  };
+  const std::vector<Case> cases = {
+      {"nothing due", "10.0.0.1-10.0.0.9", [](const KXBGUID&) {}, true, "10.0.0.1"},
+      {"a live lease below", "10.0.1.1-10.0.1.9", [&](const KXBGUID& p) { allocate(fromPool(p)); }, true,
+       "10.0.1.2"},
+      {"an ended lease lowest", "10.0.2.1-10.0.2.9",
+       [&](const KXBGUID& p) {
+         KXBAllocateIPParams shortLease = fromPool(p);
+         shortLease.leaseTime = 5;
+         allocate(shortLease);
+       },
+       true, "10.0.2.1"},
+      {"an address noted", "10.0.3.1-10.0.3.9", [&](const KXBGUID&) { configure("10.0.3.1"); }, false, nullptr},
+      {"a configured address its free row holds", "10.0.4.1-10.0.4.9",
+       [&](const KXBGUID& p) {
+         configure("10.0.4.1");
+         usageOf(p, false);  // settles the note, leaving the address inside the row
+       },
+       true, "10.0.4.2"},
+  };
+  std::vector<KXBGUID> pools;
+  for (const Case& c : cases) {
+    pools.push_back(makePool(c.name, {c.range}));
+    c.before(pools.back());
+  }
+  Clock::advance(std::chrono::seconds(6));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    KXBIPPoolAllocationList list;
+    EXPECT_EQ(ippool::leaseLowestAtOnce(pools[i], 30, list), cases[i].atOnce) << cases[i].name;
+    if (cases[i].atOnce) {
+      EXPECT_EQ(list.at(0).address, cases[i].address) << cases[i].name;
+    }
+  }
 }
 
 // The sweep ends what nobody took over: a pool's own ended leases (their addresses free
