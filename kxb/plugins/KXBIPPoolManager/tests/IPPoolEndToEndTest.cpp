@@ -255,14 +255,15 @@ TEST_F(IPPoolEndToEndTest, TheHostEndsLeasesWhoseTimeIsUpWithoutARequest) {
 
   KXB::KXBRdbmsTran tran;
   const ASGuid id = rowId(pool);
-  ASInt64 addresses, first;
+  ASInt64 addresses, first, rows;
   ASCursor free(*tran,
                 "SELECT SUM(CONV(HEX(RIGHT(endKey, 8)), 16, 10) - CONV(HEX(RIGHT(startKey, 8)), 16, 10) + 1), "
-                "MIN(startLow) FROM IPPoolFree WHERE pool = ?",
-                {&id}, {&addresses, &first});
+                "MIN(startLow), COUNT(*) FROM IPPoolFree WHERE pool = ?",
+                {&id}, {&addresses, &first, &rows});
   ASSERT_TRUE(free.Fetch());
   EXPECT_EQ(addresses.Get(), 65534) << "every address of the pool is free again";
   EXPECT_EQ(first.Get(), 0x0A010001LL);
+  EXPECT_EQ(rows.Get(), 1) << "what each batch freed joined its neighbours";
   EXPECT_TRUE(host_->errorLogLines().empty()) << host_->diagnostics();
 }
 

@@ -63,13 +63,18 @@ void applyFreeChangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compr
     if (first || hi < set->ranges().back().end) hi = set->ranges().back().end;
     first = false;
   }
-  const ASGuid id(guidToRDBMSGuid(pool)), loKey(addressKey(lo)), hiKey(addressKey(hi));
-  // The rows that may meet [lo, hi]: those ending inside it, and the first ending above it.
+  // The rows that may meet or touch [lo, hi], so that freed addresses join their
+  // neighbours in one row: those ending inside it or just below it, and the first ending
+  // above it when it starts inside it or just above it.
+  const KXBIPv6Math below = lo.number() == 0 ? lo : KXBIPv6Math::fromNumber(lo.number() - 1);
+  const unsigned __int128 last = ~static_cast<unsigned __int128>(0);
+  const KXBIPv6Math above = hi.number() == last ? hi : KXBIPv6Math::fromNumber(hi.number() + 1);
+  const ASGuid id(guidToRDBMSGuid(pool)), belowKey(addressKey(below)), hiKey(addressKey(hi));
   std::vector<range> rows;
   {
     ASGuid start, end;
     ASCursor cursor(*tran, "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey >= ? AND endKey <= ?",
-                    {&id, &loKey, &hiKey}, {&start, &end});
+                    {&id, &belowKey, &hiKey}, {&start, &end});
     while (cursor.Fetch()) rows.emplace_back(addressFromKey(start.Get()), addressFromKey(end.Get()));
   }
   {
@@ -77,7 +82,7 @@ void applyFreeChangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compr
     ASCursor cursor(*tran,
                     "SELECT startKey, endKey FROM IPPoolFree WHERE pool = ? AND endKey > ? ORDER BY endKey LIMIT 1",
                     {&id, &hiKey}, {&start, &end});
-    if (cursor.Fetch() && !(hi < addressFromKey(start.Get())))
+    if (cursor.Fetch() && !(above < addressFromKey(start.Get())))
       rows.emplace_back(addressFromKey(start.Get()), addressFromKey(end.Get()));
   }
   compressed_set next;
