@@ -1,5 +1,5 @@
 // allocate_ip of one address at a time through KXBIPPoolMLocal from a named pool, beside the
-// minimal SQL of one lease (delete the ended leases, insert one) in the same run: in an empty
+// minimal SQL of one lease (delete its pool's ended leases, insert one) in the same run: in an empty
 // /24, /8 and /64, in a /8 that is 95 % leased and a /64 with 1,000,000 leases, and in a
 // /8 holding 1,000,000 configured addresses; the first allocations after a
 // release low in the full /8; and 8 clients on 8 pools against one client on one (and the
@@ -133,22 +133,24 @@ double allocateRound(const std::vector<KXB::KXBGUID>& pools, int total, int thre
 }
 
 // The minimal SQL of one lease in one round, `threads` clients at once: per lease one
-// transaction that deletes the ended leases and inserts the lease.
+// transaction that deletes the ended leases of its pool and inserts the lease.
 double minimalRound(int total, int threads) {
   static std::atomic<long long> next{0};
   std::vector<std::thread> workers;
   const Clock::time_point start = Clock::now();
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
+      const ASGuid pool(KXB::guidToRDBMSGuid(KXB::KXBGUID(0xb0, static_cast<std::uint64_t>(t))));
       for (int i = t; i < total; i += threads) {
-        KXB::KXBRdbmsTran tran;
+        // Read committed, as the library's transactions: no gap locks between the clients.
+        KXB::KXBRdbmsTran tran(KXB::KXBRdbmsTran::Isolation::ReadCommitted);
         const ASTime now(std::time(nullptr));
-        tran->Execute("DELETE FROM IPPoolTempLease WHERE endDate < ?", {now});
+        tran->Execute("DELETE FROM IPPoolTempLease WHERE pool = ? AND endDate < ?", {pool, now});
         const ASInt64 low(0x0b000000LL + next++), high(0);
         const ASTime until(std::time(nullptr) + 3600);
         const ASVStr text("11.0.0.0");
-        tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip) VALUES (?, ?, ?, ?)",
-                      {low, until, high, text});
+        tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, ip, pool) VALUES (?, ?, ?, ?, ?)",
+                      {low, until, high, text, pool});
         tran.commit();
       }
     });

@@ -1,5 +1,7 @@
 // Changes of many addresses of a pool's free ranges at once, and the free ranges of a range
-// worked out by the server.
+// from its used addresses.
+#include <functional>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -41,14 +43,6 @@ std::string inRangeSql(const char* low, const char* high, const range& r, BoundV
   if (e.high() - s.high() >= 2) sql += " OR " + unsignedBetweenSql(high, s.high() + 1, e.high() - 1, values);
   return sql + ")";
 }
-
-// A 128-bit number in SQL: the unsigned value of two signed halves, exact in DECIMAL.
-#define KXB_IPPOOL_NUMBER(high, low) \
-  "(CAST(" high " AS UNSIGNED) * 18446744073709551616 + CAST(" low " AS UNSIGNED))"
-// ... and back into a signed half.
-#define KXB_IPPOOL_HALF(unsignedValue) \
-  "CAST(IF(" unsignedValue " >= 9223372036854775808, " unsignedValue " - 18446744073709551616, " unsignedValue \
-  ") AS SIGNED)"
 
 }  // namespace
 
@@ -147,46 +141,69 @@ compressed_set configuredAmong(KXBRdbmsTran& tran, const compressed_set& set) {
   return configured;
 }
 
-compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r) {
-  {
-    // Leases of r that name another pool stay as they are: the pool learns when the first
-    // of them ends, and takes them over then (claimForeignLeasesLocked).
+namespace {
+
+constexpr long long kPageRows = 250000;
+
+// Reads the rows of `table` whose (high, low) columns hold an address of r, a page of
+// kPageRows at a time in the order of the index on (high, low): each page is a statement of
+// its own, so that none waits long for its answer however full r is. `more` names extra
+// columns read after the two halves; row(values) takes each row.
+template <class Row>
+void readPages(KXBRdbmsTran& tran, const char* table, const char* low, const char* high, const range& r,
+               const std::string& more, const std::function<void(BoundValues&)>& bindMore,
+               std::vector<ASValue*> targets, Row row) {
+  ASInt64 lowValue, highValue;
+  targets.insert(targets.begin(), {&lowValue, &highValue});
+  std::optional<std::pair<long long, long long>> last;  // (high, low) of the last row read
+  for (long long rows = kPageRows; rows == kPageRows;) {
     BoundValues values;
-    values.guid(guidToRDBMSGuid(pool));
-    const std::string sql = "SELECT MIN(endDate) FROM IPPoolTempLease WHERE NOT (pool <=> ?) AND " +
-                            inRangeSql("ipLow", "ipHigh", r, values);
-    ASTime earliest;
-    ASCursor cursor(*tran, sql, values.params(), {&earliest});
-    if (cursor.Fetch() && earliest.IsNotNull()) {
-      const ASGuid id(guidToRDBMSGuid(pool));
-      tran->Execute("UPDATE IPPool SET foreignLeaseEnd = LEAST(COALESCE(foreignLeaseEnd, ?), ?) WHERE id = ?",
-                    {earliest, earliest, id});
+    bindMore(values);
+    std::string sql = std::string("SELECT ") + low + ", " + high + more + " FROM " + table + " WHERE " +
+                      inRangeSql(low, high, r, values);
+    if (last) {
+      sql += std::string(" AND (") + high + " > ? OR (" + high + " = ? AND " + low + " > ?))";
+      values.int64(last->first);
+      values.int64(last->first);
+      values.int64(last->second);
+    }
+    sql += std::string(" ORDER BY ") + high + ", " + low + " LIMIT " + std::to_string(kPageRows);
+    ASCursor cursor(*tran, sql, values.params(), targets);
+    for (rows = 0; cursor.Fetch(); ++rows) {
+      last = std::make_pair(highValue.Get(), lowValue.Get());
+      row(addressFromHalves(lowValue.Get(), highValue.Get()));
     }
   }
-  // The used addresses of r (leased or configured) in number order between two sentinels,
-  // one below r and one above it; each gap between neighbours is a free range. A number is
-  // exact in DECIMAL: the halves' bit patterns are unsigned, and 2^128 - 1 + 1 still fits.
-  BoundValues values;
-  const IPv6Format::Numeric s(*r.start), e(*r.end);
-  values.int64(static_cast<long long>(s.high()));
-  values.int64(static_cast<long long>(s.low()));
-  values.int64(static_cast<long long>(e.high()));
-  values.int64(static_cast<long long>(e.low()));
-  const std::string leased = inRangeSql("ipLow", "ipHigh", r, values);
-  const std::string configured = inRangeSql("low", "high", r, values);
-  const std::string sql =
-      "SELECT " KXB_IPPOOL_HALF("FLOOR(s / 18446744073709551616)") ", " KXB_IPPOOL_HALF("MOD(s, 18446744073709551616)")
-      ", " KXB_IPPOOL_HALF("FLOOR(e / 18446744073709551616)") ", " KXB_IPPOOL_HALF("MOD(e, 18446744073709551616)")
-      " FROM (SELECT prev + 1 AS s, u - 1 AS e FROM (SELECT u, LAG(u) OVER (ORDER BY u) AS prev FROM ("
-      "SELECT " KXB_IPPOOL_NUMBER("?", "?") " - 1 AS u UNION ALL SELECT " KXB_IPPOOL_NUMBER("?", "?") " + 1"
-      " UNION ALL SELECT " KXB_IPPOOL_NUMBER("ipHigh", "ipLow") " FROM IPPoolTempLease WHERE " + leased +
-      " UNION ALL SELECT " KXB_IPPOOL_NUMBER("high", "low") " FROM IPAddress WHERE " + configured +
-      ") used) neighbours WHERE u > prev + 1) gaps";
+}
+
+}  // namespace
+
+compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r) {
+  // The used addresses of r, leased or configured, read through their indexes (a range of
+  // 16 million leases is read in seconds; sorting them on the server took minutes). Leases
+  // of r that name another pool stay as they are: the pool learns when the first of them
+  // ends, and takes them over then (claimForeignLeasesLocked).
+  compressed_set used;
+  std::optional<std::time_t> foreignEnd;
+  ASInt foreign;
+  ASTime end;
+  readPages(
+      tran, "IPPoolTempLease", "ipLow", "ipHigh", r, ", NOT (pool <=> ?), endDate",
+      [&](BoundValues& v) { v.guid(guidToRDBMSGuid(pool)); }, {&foreign, &end}, [&](const KXBIPv6Math& a) {
+        used.insert(a);
+        if (foreign.Get() != 0 && (!foreignEnd || end.Get() < *foreignEnd)) foreignEnd = end.Get();
+      });
+  readPages(
+      tran, "IPAddress", "low", "high", r, "", [](BoundValues&) {}, {}, [&](const KXBIPv6Math& a) { used.insert(a); });
+  if (foreignEnd) {
+    const ASGuid id(guidToRDBMSGuid(pool));
+    const ASTime earliest(*foreignEnd);
+    tran->Execute("UPDATE IPPool SET foreignLeaseEnd = LEAST(COALESCE(foreignLeaseEnd, ?), ?) WHERE id = ?",
+                  {earliest, earliest, id});
+  }
   compressed_set free;
-  ASInt64 startHigh, startLow, endHigh, endLow;
-  ASCursor cursor(*tran, sql, values.params(), {&startHigh, &startLow, &endHigh, &endLow});
-  while (cursor.Fetch())
-    free.insert(range(addressFromHalves(startLow.Get(), startHigh.Get()), addressFromHalves(endLow.Get(), endHigh.Get())));
+  free.insert(r);
+  for (const range& u : used.ranges()) free.erase(u);
   return free;
 }
 

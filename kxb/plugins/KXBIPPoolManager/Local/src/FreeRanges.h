@@ -38,8 +38,9 @@ void applyFreeChangesLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const compr
                             const compressed_set& toUse);
 // The addresses of set that are configured on a device (a few statements whatever the set).
 compressed_set configuredAmong(KXBRdbmsTran& tran, const compressed_set& set);
-// r's free addresses: those that neither a lease nor a configured address holds, worked
-// out by the server in one statement. Leases of r that name another pool (left by the
+// r's free addresses: those that neither a lease nor a configured address holds, from the
+// used ones read through their indexes a page at a time (no statement runs long, however
+// full r is). Leases of r that name another pool (left by the
 // pool that held r before) bring the pool's foreignLeaseEnd down to the earliest of their
 // ends.
 compressed_set takeOverRangeLocked(KXBRdbmsTran& tran, const KXBGUID& pool, const range& r);
