@@ -30,6 +30,7 @@
 #include "BenchDatabase.h"
 #include "kxb/IPv6Format.h"
 #include "kxb/KXBIPPoolMLocal.h"
+#include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/RdbmsGuid.h"
 #include "sqbind/ASGuid.h"
@@ -305,6 +306,13 @@ int main(int argc, char** argv) {
     // Room for the 18 million leases of the fills: with the server's default buffer pool
     // (128 MB) both sides measured the disk's cache as much as the database.
     const KXB::BenchDatabase database("kxbippoolbench", {"--innodb-buffer-pool-size=3G"});
+    {
+      // The bare set-based SQL over the full /8 (16 million leases sorted on the server)
+      // answers after longer than a statement of the host may take.
+      KXB::KXBRdbmsSettings settings = database.settings();
+      settings.readTimeout = 0;
+      KXB::KXBRdbmsPool::instance().configure(settings);
+    }
     const Clock::time_point setup = Clock::now();
     const long long full8 = 16777214LL * 95 / 100;
     struct Case {
