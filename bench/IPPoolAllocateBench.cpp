@@ -33,6 +33,7 @@
 #include "kxb/KXBRdbmsPool.h"
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/RdbmsGuid.h"
+#include "kxb/ippool/PoolLeases.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASTime.h"
@@ -256,7 +257,8 @@ std::pair<double, double> besideAProbe(const KXB::KXBGUID& probe, Work work) {
 }
 
 // A mixed load: 32 clients on 8 pools for `duration`, each allocating one address at a
-// time with leases of leaseSeconds and asking for its pool's usage every fourth request.
+// time with leases of leaseSeconds and asking for its pool's usage every fourth request,
+// with the host's sweep of ended leases beside them.
 // Requests per second, and the allocations' 99th percentile in milliseconds.
 std::pair<double, double> mixedLoad(const std::vector<KXB::KXBGUID>& pools, long long leaseSeconds,
                                     std::chrono::seconds duration) {
@@ -284,7 +286,17 @@ std::pair<double, double> mixedLoad(const std::vector<KXB::KXBGUID>& pools, long
       }
     });
   }
+  // The host's sweep beside them, as "ip_poolm" runs it: every second, at most 5,000 leases.
+  std::thread sweeper([&] {
+    for (Clock::time_point next = Clock::now() + std::chrono::seconds(1); next < end;
+         next += std::chrono::seconds(1)) {
+      std::this_thread::sleep_until(next);
+      std::size_t ended = 0;
+      KXB::ippool::sweepEndedLeases(5000, [&] { return Clock::now() < end; }, ended);
+    }
+  });
   for (auto& t : clients) t.join();
+  sweeper.join();
   std::vector<double> all;
   for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
   std::sort(all.begin(), all.end());

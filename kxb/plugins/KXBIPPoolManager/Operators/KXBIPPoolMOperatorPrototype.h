@@ -52,14 +52,15 @@ class __attribute__((visibility("default"))) KXBIPPoolMOperatorPrototype : publi
   static constexpr int kAllocationElement = 2178;
   static constexpr int kUsageElement = 1138;
   // Seconds between sweeps. An ended lease blocks nothing meanwhile (an allocation takes
-  // its address over), so the period only bounds how long its row stays: a few seconds
-  // keep the table near its live size under any allocation rate a node sees, and a tick
-  // that finds nothing costs an index probe a pool and writes nothing.
-  static constexpr int kSweepSeconds = 5;
-  // Leases one sweep ends at most: 20,000 take about a second, so a tick ends well before
-  // the next one even after a mass of leases ended together (their rest goes at the next
-  // ticks).
-  static constexpr std::size_t kSweepBudget = 20000;
+  // its address over), but an allocation looks for the lowest of its pool's ended leases
+  // among the rows still there: a second keeps them few under any allocation rate a node
+  // sees (with 5 s, 32 clients on 5-second leases ran 13 % slower than on long ones), and a
+  // tick that finds nothing costs an index probe a pool and writes nothing.
+  static constexpr int kSweepSeconds = 1;
+  // Leases one sweep ends at most: 5,000 take about a quarter of a second, so a tick ends
+  // well before the next one even after a mass of leases ended together (their rest goes
+  // at the next ticks).
+  static constexpr std::size_t kSweepBudget = 5000;
 
   KXBIPPoolMOperatorPrototype();
   ~KXBIPPoolMOperatorPrototype() override;

@@ -32,7 +32,9 @@ using KXB::EndToEnd::valueIn;
 using SteadyClock = std::chrono::steady_clock;
 
 // The operator's sweep period (KXBIPPoolMOperatorPrototype::kSweepSeconds).
-constexpr std::chrono::seconds kSweepPeriod{5};
+constexpr std::chrono::seconds kSweepPeriod{1};
+// Ticks a sweep of 20,000 leases takes (KXBIPPoolMOperatorPrototype::kSweepBudget a tick).
+constexpr int kTicksFor20000 = 4;
 
 class IPPoolEndToEndTest : public ::testing::Test {
  protected:
@@ -242,7 +244,7 @@ TEST_F(IPPoolEndToEndTest, EndedLeasesOfOnePoolAreNoOtherPoolsWork) {
   EXPECT_THAT(again.out, HasSubstr("<_1262>192.0.2.3</_1262>"));
 }
 
-// 20,000 leases of one pool whose time is up are ended by the host itself, within a couple
+// 20,000 leases of one pool whose time is up are ended by the host itself, within a few
 // of its sweep's ticks and without any request: their rows go, and their addresses are
 // back in the pool's free ranges.
 TEST_F(IPPoolEndToEndTest, TheHostEndsLeasesWhoseTimeIsUpWithoutARequest) {
@@ -250,7 +252,7 @@ TEST_F(IPPoolEndToEndTest, TheHostEndsLeasesWhoseTimeIsUpWithoutARequest) {
   ASSERT_FALSE(pool.empty());
   fillEndedLeases(pool, "10.1.0.1", 20000);
   ASSERT_EQ(leasesOf(pool), 20000);
-  EXPECT_TRUE(waitFor([&] { return leasesOf(pool) == 0; }, 2 * kSweepPeriod + std::chrono::seconds(2)))
+  EXPECT_TRUE(waitFor([&] { return leasesOf(pool) == 0; }, (kTicksFor20000 + 2) * kSweepPeriod + std::chrono::seconds(2)))
       << leasesOf(pool) << " leases left\n" << host_->diagnostics();
 
   KXB::KXBRdbmsTran tran;

@@ -33,7 +33,7 @@ using Kind = KXBAnswerStatus::Kind;
 
 // The operator's period (KXBIPPoolMOperatorPrototype::kSweepSeconds; the plug-in is loaded,
 // not linked).
-constexpr int kSweepSeconds = 5;
+constexpr int kSweepSeconds = 1;
 
 struct Outcome {
   KXBAnswerStatus status;
@@ -231,17 +231,17 @@ TEST_F(IPPoolOperator, DefaultLeaseComesFromTheConfigurationSection) {
 TEST_F(IPPoolOperator, ATickEndsTheLeasesWhoseTimeIsUpAndFreesTheirAddresses) {
   restart();
   const std::string id = createPool(range("10.0.0.1", "10.0.0.5"));
-  const Outcome brief = call("allocate_ip", "<_1010>" + id + "</_1010><_2173>3</_2173><_2172>1</_2172>");
+  const Outcome brief = call("allocate_ip", "<_1010>" + id + "</_1010><_2173>3</_2173><_2172>3</_2172>");
   ASSERT_EQ(brief.status.kind, Kind::Result) << brief.text;
   ASSERT_EQ(call("allocate_ip", "<_1010>" + id + "</_1010><_2172>60</_2172>").status.kind, Kind::Result);
   const std::vector<std::string> all{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"};
   ASSERT_EQ(leased(), all);
 
-  step(2);  // the three brief leases ended; the first tick is due 5 s after the start
-  EXPECT_EQ(leased(), all) << "swept before a tick";
+  step(kSweepSeconds);  // a tick before the three brief leases end
+  EXPECT_EQ(leased(), all) << "swept before their end";
   EXPECT_EQ(freeRanges(), std::vector<std::string>{"10.0.0.5-10.0.0.5"});
 
-  step(kSweepSeconds - 2);
+  step(3);  // ended, and a tick
   EXPECT_EQ(leased(), std::vector<std::string>{"10.0.0.4"});
   EXPECT_EQ(freeRanges(), (std::vector<std::string>{"10.0.0.1-10.0.0.3", "10.0.0.5-10.0.0.5"}));
   const Outcome next = call("allocate_ip", "<_1010>" + id + "</_1010>");
