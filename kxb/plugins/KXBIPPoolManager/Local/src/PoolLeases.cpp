@@ -100,9 +100,9 @@ void deleteLeases(KXBRdbmsTran& tran, const std::vector<KXBIPv6Math>& addresses)
 // What an allocation reads of a locked pool: whether it must be settled first (leases of
 // others to take over, addresses noted), its lowest free row with whether that row's first
 // address is configured after all, and the lowest of its own ended leases, whose address
-// is free again. Index probes and, when leases of the pool have ended, one read of those
-// ended: the cost does not grow with the pool's size, fill or configured addresses, nor
-// with what other pools hold.
+// is free again. Index probes and, when leases of the pool have ended, a few range reads
+// of its leases' indexes (IPPoolLowestEndedLease): the cost does not grow with the pool's
+// size, fill or configured addresses, nor with what other pools hold.
 struct PoolState {
   bool unsettled = false;
   std::optional<FreeRow> lowest;
