@@ -395,21 +395,31 @@ int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing,
     const ASTime now(nowSeconds());
     {
       // Pools with ended leases of their own, or leases of others to make their own: one
-      // probe a pool.
+      // probe a pool, for its earliest end. (The server runs an EXISTS with the end as a
+      // condition as a walk of the pool's entries until an ended one turns up: all of
+      // them, every tick, in a pool of live leases.)
       ASGuid id;
       ASCursor cursor(*tran,
                       "SELECT p.id FROM IPPool p WHERE p.foreignLeaseEnd < ? "
-                      "OR EXISTS (SELECT 1 FROM IPPoolTempLease l WHERE l.pool = p.id AND l.endDate < ?)",
+                      "OR (SELECT l.endDate FROM IPPoolTempLease l FORCE INDEX (IPPoolTempLease_poolEnd) WHERE l.pool = p.id "
+                      "ORDER BY l.endDate LIMIT 1) < ?",
                       {&now, &now}, {&id});
       while (cursor.Fetch()) pools.push_back(rdbmsGuidToGuid(id.Get()));
     }
-    // One look per value the leases name (the index's distinct prefixes), not per lease.
-    ASGuid named;
-    ASCursor cursor(*tran,
-                    "SELECT s.pool FROM (SELECT pool FROM IPPoolTempLease GROUP BY pool) s "
-                    "WHERE NOT EXISTS (SELECT 1 FROM IPPool p WHERE p.id = s.pool)",
-                    {}, {&named});
-    while (cursor.Fetch()) strays.push_back(named.IsNull() ? std::nullopt : std::optional<Guid>(named.Get()));
+    // Leases that name no pool (NULL, or a pool destroyed while they ran): one probe per
+    // value the leases name, not a read of every lease.
+    {
+      ASInt unnamed;
+      ASCursor cursor(*tran, "SELECT EXISTS (SELECT 1 FROM IPPoolTempLease WHERE pool IS NULL)", {}, {&unnamed});
+      if (cursor.Fetch() && unnamed.Get() != 0) strays.push_back(std::nullopt);
+    }
+    for (ASGuid after;;) {
+      ASGuid gone;
+      ASCursor next(*tran, "SELECT IPPoolNextGoneLeaseOwner(?)", {&after}, {&gone});
+      if (!next.Fetch() || gone.IsNull()) break;
+      strays.push_back(gone.Get());
+      after = gone;
+    }
   });
   for (const KXBGUID& pool : pools) {
     for (std::size_t looked = kBatch; rc == 0 && looked == kBatch && ended < budget && keepGoing();) {

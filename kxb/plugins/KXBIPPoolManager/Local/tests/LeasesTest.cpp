@@ -22,6 +22,8 @@
 #include "kxb/ippool/PoolStore.h"
 #include "sqbind/ASDeleter.h"
 #include "sqbind/ASGuid.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASTime.h"
 
 namespace KXB {
 namespace {
@@ -599,6 +601,41 @@ TEST_F(LeasesTest, TheSweepEndsEveryEndedLeaseNobodyTookAndGivesItsAddressBack) 
   EXPECT_EQ(leased(), Strings{"10.0.0.4"});
   EXPECT_EQ(allocate(fromPool(own, 2)), (Strings{"10.0.0.1", "10.0.0.2"}));
   EXPECT_EQ(allocate(fromPool(heir, 2)), (Strings{"10.0.2.1", "10.0.2.2"}));
+}
+
+// The sweep runs every second: it finds the pools with something to end by a probe or two
+// of the lease index each, however many live leases a pool holds.
+TEST_F(LeasesTest, ASweepLooksAtAPoolOfLiveLeasesThroughAFewIndexEntries) {
+  constexpr long long kLive = 20000;
+  const KXBGUID big = makePool("big", {"10.1.0.1-10.1.78.32"});  // 20,000 addresses, all leased
+  {
+    KXBRdbmsTran tran;
+    const ASGuid id(guidToRDBMSGuid(big));
+    const ASInt64 first(0x0A010001LL);
+    const ASTime until(static_cast<std::time_t>(now() + 3600));
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT ? + seq, ?, 0, ? FROM seq_0_to_" +
+                      std::to_string(kLive - 1),
+                  {first, until, id});
+    tran->Execute("DELETE FROM IPPoolFree WHERE pool = ?", {id});
+    tran.commit();
+  }
+  KXBAllocateIPParams shortLease = fromPool(makePool("small", {"10.0.0.1-10.0.0.9"}), 3);
+  shortLease.leaseTime = 10;
+  ASSERT_EQ(allocate(shortLease).size(), 3u);
+  Clock::advance(std::chrono::seconds(11));
+
+  KXBRdbmsTran tran;  // the sweep's statements run on this connection, which counts their reads
+  const auto indexEntriesRead = [&] {
+    ASInt64 read;
+    ASCursor cursor(*tran, "SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                           "WHERE VARIABLE_NAME = 'HANDLER_READ_NEXT'", {}, {&read});
+    return cursor.Fetch() ? static_cast<long long>(read.Get()) : -1;
+  };
+  const long long before = indexEntriesRead();
+  std::size_t ended = 0;
+  ASSERT_EQ(ippool::sweepEndedLeases(100, [] { return true; }, ended), 0) << getErrorMessage();
+  EXPECT_EQ(ended, 3u);
+  EXPECT_LT(indexEntriesRead() - before, kLive / 10);
 }
 
 // A pool held by another request longer than the database waits for a lock: the
