@@ -191,7 +191,6 @@ int KXBIPPoolMLocal::allocateIP(KXBIPPoolAllocationList* allocations, const KXBA
         if (!candidates.empty()) first = candidates.front();
       }
       if (first && leaseLowestAtOnce(*first, seconds, *allocations)) return 0;
-      static int hack = 0; if (hack++ < 5) fprintf(stderr, "HACK general way %d\n", first ? 1 : 0);
     }
   } catch (const KXBException& e) {
     return processException(e);

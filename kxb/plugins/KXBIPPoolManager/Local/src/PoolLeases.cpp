@@ -366,7 +366,7 @@ void lockPoolsForWriting(KXBRdbmsTran& tran, const KXBGUIDList& pools) {
 
 // ---- settling ------------------------------------------------------------------------------
 
-void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
+compressed_set settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
   const KXBGUID& pool = locked.pool.id;
   if (!locked.freeKnown) rebuildFreeRangesLocked(tran, pool);
   const compressed_set ranges = loadRangeSet(tran, pool);
@@ -382,6 +382,7 @@ void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
   }
   if (foreignEnded) claimForeignLeasesLocked(tran, pool, ranges);
   settleNotesLocked(tran, pool, ranges);
+  return ranges;
 }
 
 int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing, std::size_t& ended) {
@@ -426,8 +427,7 @@ int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing,
       rc = runPublicOperation([&](KXBRdbmsTran& tran) {
         looked = 0;
         if (const std::optional<LockedPool> locked = lockPool(tran, pool)) {
-          settlePoolLocked(tran, *locked);
-          looked = endEndedLeasesLocked(tran, pool, loadRangeSet(tran, pool), std::min(kBatch, budget - ended));
+          looked = endEndedLeasesLocked(tran, pool, settlePoolLocked(tran, *locked), std::min(kBatch, budget - ended));
         }
       });
       ended += looked;

@@ -63,8 +63,9 @@ void lockPoolsForWriting(KXBRdbmsTran& tran, const KXBGUIDList& pools);
 // again at each address noted for the pool (a configured address is never leased, and its
 // lease ends; an address neither leased nor configured is free). Set-based: a few
 // statements however many there are. Ended leases are not its work: an allocation takes
-// their addresses as free ones, and sweepEndedLeases ends the rest.
-void settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& pool);
+// their addresses as free ones, and sweepEndedLeases ends the rest. Returns the pool's
+// ranges, which it read.
+compressed_set settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& pool);
 // Ends leases whose time is up, outside any request and a bounded batch per transaction
 // (each holding one pool for milliseconds): every pool's own (their addresses become free
 // unless configured), then those of addresses no pool holds. Stops after `budget` leases or
