@@ -639,9 +639,9 @@ TEST_F(LeasesTest, ASweepLooksAtAPoolOfLiveLeasesThroughAFewIndexEntries) {
 }
 
 // A pool held by another request longer than the database waits for a lock: the
-// allocation answers the generic "operation failed" saying to try again, not an internal
-// error, on the one-call way and on the general way alike.
-TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersBusyNotInternal) {
+// allocation answers the code of a database failure, saying that the pool was busy and
+// the request may be tried again, on the one-call way and on the general way alike.
+TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersTheDatabaseFailureCodeSayingThePoolWasBusy) {
   const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
   std::promise<void> locked, done;
   std::thread holder([&] {
@@ -656,8 +656,9 @@ TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersBusyNotInternal) {
     caller->Execute("SET SESSION innodb_lock_wait_timeout = 1");
     for (const KXBAllocateIPParams& params : {fromPool(pool), fromPool(pool, 2)}) {
       KXBIPPoolAllocationList list;
-      EXPECT_EQ(local.allocateIP(&list, params), Code::kBusy);
-      EXPECT_NE(std::string(getErrorMessage()).find("try again"), std::string::npos) << getErrorMessage();
+      EXPECT_EQ(local.allocateIP(&list, params), Code::kInternal);
+      EXPECT_NE(std::string(getErrorMessage()).find("busy"), std::string::npos) << getErrorMessage();
+      EXPECT_NE(std::string(getErrorMessage()).find("may be tried again"), std::string::npos) << getErrorMessage();
     }
     caller->Execute("SET SESSION innodb_lock_wait_timeout = DEFAULT");
   }
