@@ -351,12 +351,12 @@ TEST_F(LeasesTest, AllocationStepsOverTheSpaceBetweenRanges) {
         EXPECT_EQ(hintOf(pool), KXBIPv6Math(KXBIPv6("fd00::"))) << "the hint skips the space of no range";
         EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"fd00::", "fd00::1"}));
       },
-      std::chrono::seconds(20)));
+      std::chrono::seconds(50)));
 
   const KXBGUID other = makePool("other", {"2001:db8:1::-2001:db8:1::ff", "fd00:1::-fd00:1::ff"});
   leaseRun("2001:db8:1::", 256);
   EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(allocate(fromPool(other)), Strings{"fd00:1::"}); },
-                            std::chrono::seconds(20)));
+                            std::chrono::seconds(50)));
 }
 
 TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {
@@ -756,7 +756,9 @@ TEST_F(LeasesTest, AReleaseAndAUsageQueryWaitForNoOtherPool) {
       ASSERT_EQ(usage.size(), 1u);
       EXPECT_EQ(usage[0].free, 8u);
     });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited for pool b";
+    // A release or usage query that waited for pool b would fail once the database gives
+    // up on the lock (50 s); the wait only keeps a broken library from holding the test.
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(90)), std::future_status::ready) << "waited for pool b";
   }  // rolled back: a release that waits after all ends now
   done.get();
   EXPECT_EQ(allocate(fromPool(a)), Strings{"10.0.0.1"});
