@@ -67,9 +67,9 @@ std::string rangeText(const KXBIPv6& start, const KXBIPv6& end) { return start.t
 
 void throwBusy(const AException& e) {
   onRdbmsError(e);  // the server's text to the log, as for any refusal of the database
-  KXB_THROW_ERROR(IPPoolCode::kBusy,
-                  "an IP pool it needs was held by another request for longer than the database waits; "
-                  "try again");
+  KXB_THROW_ERROR(IPPoolCode::kInternal,
+                  "an IP pool the request needs was busy: held by another request for longer than the database "
+                  "waits for it; the request may be tried again");
 }
 
 }  // namespace KXB

@@ -80,13 +80,14 @@ std::string rangeText(const KXBIPv6& start, const KXBIPv6& end);
 // The server's error for a statement that waited for a row lock longer than it waits.
 inline constexpr unsigned int kLockWaitTimeout = 1205;
 
-// A lock wait that ran out is no fault of the library's: the request may simply be sent
-// again. Its answer says so (the generic code 1), not "internal error".
+// A lock wait that ran out is a database failure like any other to a caller that switches
+// on the operator's codes (10300), but no fault of the library's: its text says that the
+// pool was busy and the request may simply be sent again.
 [[noreturn]] void throwBusy(const AException& e);
 
 // The edge of every public operation: body(tran) in a transaction that reads what was
 // committed (the lock rules rely on it) and commits; a KXBException gives its code (text
-// as the last error), a lock wait that ran out code 1, another database failure 10300. A
+// as the last error), a database failure 10300 (a lock wait that ran out says so). A
 // transaction of its own that the server chose as a deadlock's victim (the server rolled
 // it back whole) runs again, after restart() undid what the body gave its caller.
 template <class Body, class Restart>

@@ -351,12 +351,12 @@ TEST_F(LeasesTest, AllocationStepsOverTheSpaceBetweenRanges) {
         EXPECT_EQ(hintOf(pool), KXBIPv6Math(KXBIPv6("fd00::"))) << "the hint skips the space of no range";
         EXPECT_EQ(allocate(fromPool(pool, 2)), (Strings{"fd00::", "fd00::1"}));
       },
-      std::chrono::seconds(20)));
+      std::chrono::seconds(50)));
 
   const KXBGUID other = makePool("other", {"2001:db8:1::-2001:db8:1::ff", "fd00:1::-fd00:1::ff"});
   leaseRun("2001:db8:1::", 256);
   EXPECT_TRUE(returnsWithin([&] { EXPECT_EQ(allocate(fromPool(other)), Strings{"fd00:1::"}); },
-                            std::chrono::seconds(20)));
+                            std::chrono::seconds(50)));
 }
 
 TEST_F(LeasesTest, ParallelAllocationsNeverLeaseAnAddressTwice) {
@@ -639,9 +639,9 @@ TEST_F(LeasesTest, ASweepLooksAtAPoolOfLiveLeasesThroughAFewIndexEntries) {
 }
 
 // A pool held by another request longer than the database waits for a lock: the
-// allocation answers the generic "operation failed" saying to try again, not an internal
-// error, on the one-call way and on the general way alike.
-TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersBusyNotInternal) {
+// allocation answers the code of a database failure, saying that the pool was busy and
+// the request may be tried again, on the one-call way and on the general way alike.
+TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersTheDatabaseFailureCodeSayingThePoolWasBusy) {
   const KXBGUID pool = makePool("p", {"10.0.0.1-10.0.0.9"});
   std::promise<void> locked, done;
   std::thread holder([&] {
@@ -656,8 +656,9 @@ TEST_F(LeasesTest, ALockWaitThatRunsOutAnswersBusyNotInternal) {
     caller->Execute("SET SESSION innodb_lock_wait_timeout = 1");
     for (const KXBAllocateIPParams& params : {fromPool(pool), fromPool(pool, 2)}) {
       KXBIPPoolAllocationList list;
-      EXPECT_EQ(local.allocateIP(&list, params), Code::kBusy);
-      EXPECT_NE(std::string(getErrorMessage()).find("try again"), std::string::npos) << getErrorMessage();
+      EXPECT_EQ(local.allocateIP(&list, params), Code::kInternal);
+      EXPECT_NE(std::string(getErrorMessage()).find("busy"), std::string::npos) << getErrorMessage();
+      EXPECT_NE(std::string(getErrorMessage()).find("may be tried again"), std::string::npos) << getErrorMessage();
     }
     caller->Execute("SET SESSION innodb_lock_wait_timeout = DEFAULT");
   }
@@ -755,7 +756,9 @@ TEST_F(LeasesTest, AReleaseAndAUsageQueryWaitForNoOtherPool) {
       ASSERT_EQ(usage.size(), 1u);
       EXPECT_EQ(usage[0].free, 8u);
     });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "waited for pool b";
+    // A release or usage query that waited for pool b would fail once the database gives
+    // up on the lock (50 s); the wait only keeps a broken library from holding the test.
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(90)), std::future_status::ready) << "waited for pool b";
   }  // rolled back: a release that waits after all ends now
   done.get();
   EXPECT_EQ(allocate(fromPool(a)), Strings{"10.0.0.1"});

@@ -4,10 +4,7 @@
 
 namespace KXB::IPPoolCode {
 
-// A row lock (a pool held by another request) was not had in time: the host's generic
-// "operation failed", with a text that says to try again.
-inline constexpr int kBusy = 1;
-inline constexpr int kInternal = 10300;            // database failure; inconsistent counts
+inline constexpr int kInternal = 10300;  // database failure (a pool busy too); inconsistent counts
 inline constexpr int kNoPool = 10301;              // text: the pool id
 inline constexpr int kNotImplemented = 10302;
 inline constexpr int kRangeIntersection = 10303;   // text: start-end of the range
