@@ -14,6 +14,11 @@ void KXBRequestGate::leave() {
   if (--inFlight_ == 0 && closed_) allLeft_.notify_all();
 }
 
+int KXBRequestGate::inFlight() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inFlight_;
+}
+
 void KXBRequestGate::closeAndWait() {
   std::unique_lock<std::mutex> lock(mutex_);
   closed_ = true;

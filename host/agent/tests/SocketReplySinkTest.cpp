@@ -59,16 +59,44 @@ TEST(SocketReplySinkTest, AWholeAnswerGoesOutAsWritten) {
   EXPECT_EQ(s.received(), "<answer><_1010>line&#13;\nbreak</_1010></answer>");
 }
 
-TEST(SocketReplySinkTest, TheRequestLeavesTheGateOnceItsAnswerIsQueuedOrItsSinkGoesWithoutOne) {
-  SinkOverQueue answered;
-  KXBMessage answer("answer");
-  answered.sink->answer(answer);
-  answered.sink.reset();
-  answered.gate.closeAndWait();  // returns: nobody has read the answer yet
+struct CountedGate : KXBRequestGate {
+  using KXBRequestGate::inFlight;
+};
 
-  SinkOverQueue abandoned;
-  abandoned.sink.reset();
-  abandoned.gate.closeAndWait();
+TEST(SocketReplySinkTest, TheRequestLeavesTheGateOnceItsAnswerIsQueuedOrItsSinkGoesWithoutOne) {
+  const struct {
+    const char* name;
+    bool answers;
+    bool progressFirst;  // a progress report is no answer: the request stays in flight
+  } cases[] = {
+      {"answered", true, false},
+      {"answered after a progress report", true, true},
+      {"abandoned without an answer", false, false},
+      {"abandoned after a progress report", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountedGate gate;
+    ASSERT_TRUE(gate.enter());
+    auto outbound = std::make_shared<KXBOutboundQueue>();
+    boost::intrusive_ptr<KXBSocketReplySink> sink(new KXBSocketReplySink(outbound, &gate));
+    if (c.progressFirst) sink->progress(KXBMessage("progress"));
+    EXPECT_EQ(gate.inFlight(), 1);
+    if (c.answers) {
+      sink->answer(KXBMessage("answer"));
+      EXPECT_EQ(gate.inFlight(), 0) << "left while the sink is still held";
+    }
+    sink.reset();
+    EXPECT_EQ(gate.inFlight(), 0) << "left exactly once";
+    // Nobody has read the frames: leaving does not wait for the client.
+    if (c.progressFirst) {
+      EXPECT_EQ(outbound->next()->type, KXBFrameType::Progress);
+    }
+    if (c.answers) {
+      EXPECT_EQ(outbound->next()->type, KXBFrameType::Answer);
+    }
+    gate.closeAndWait();
+  }
 }
 
 TEST(OutboundQueueTest, AClientLettingFramesPileUpIsDroppedAndTheOperatorGoesOn) {

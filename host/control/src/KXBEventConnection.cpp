@@ -120,9 +120,4 @@ bool KXBEventConnection::isClosed() const {
   return closed_;
 }
 
-std::size_t KXBEventConnection::subscriptionCount() const {
-  std::lock_guard lock(mutex_);
-  return subscriptions_.size();
-}
-
 }  // namespace KXB

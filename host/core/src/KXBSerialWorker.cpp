@@ -117,11 +117,6 @@ void KXBSerialWorker::open() {
   state_->closed = false;
 }
 
-bool KXBSerialWorker::onWorker() const {
-  std::lock_guard lock(state_->mutex);
-  return state_->threadAlive && std::this_thread::get_id() == state_->threadId;
-}
-
 void KXBSerialWorker::waitIdle() const {
   std::unique_lock lock(state_->mutex);
   state_->changed.wait(lock, [&] { return state_->jobs.empty() && !state_->running; });

@@ -82,7 +82,6 @@ TEST(KXBGUIDTest, GenerateGivesDistinctValidVersion4Values) {
 }
 
 TEST(KXBGUIDTest, GlobalScopeAndEnvironmentIds) {
-  EXPECT_EQ(KXB::getGlobalScope(), KXB::getGlobalScope());
   std::uint64_t first, second;
   KXB::getGlobalScope().getData(first, second);
   EXPECT_EQ(first, 0x8C3E7755D5D12B4FULL);

@@ -146,11 +146,5 @@ int KXBEnvConfig::getStringAttr(const std::string& key, KXBOptionalProperty<std:
 int KXBEnvConfig::setStringAttr(const std::string& key, const KXBOptionalProperty<std::string>& value) {
   return setOptional(*this, key, value);
 }
-int KXBEnvConfig::getInt64Attr(const std::string& key, KXBOptionalProperty<std::int64_t>& value) const {
-  return getOptional(*this, key, value);
-}
-int KXBEnvConfig::setInt64Attr(const std::string& key, const KXBOptionalProperty<std::int64_t>& value) {
-  return setOptional(*this, key, value);
-}
 
 }  // namespace KXB

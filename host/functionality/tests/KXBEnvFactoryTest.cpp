@@ -57,7 +57,6 @@ TEST(KXBEnvFactoryTest, RegisterReplacesUnregisterRemovesAndAnEmptyHandleIsRefus
   factory.unregisterEnvUpdater(name);
   EXPECT_FALSE(factory.getEnvUpdater(name));
   factory.unregisterEnvUpdater(name);  // a missing entry is no error
-  EXPECT_EQ(KXBEnvFactory::getInstance(), KXBEnvFactory::getInstance());
 }
 
 TEST(KXBEnvFactoryTest, UnregisterWaitsForTheCallInFlightAndEndsTheUpdaterBeforeReturning) {

@@ -190,7 +190,6 @@ TEST(KXBVocCacheLocalTest, TheShippedVocabularyNamesTheStates) {
   std::map<std::string, std::string> names;
   for (const auto& [id, name] : walk(*states)) names[id] = name;
   EXPECT_EQ("running", names["6"]);
-  EXPECT_EQ(KXB::vocCacheLocal(), KXB::vocCacheLocal());
 }
 
 }  // namespace

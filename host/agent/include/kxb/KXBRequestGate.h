@@ -23,6 +23,10 @@ class KXBRequestGate {
   // Admits nothing more and blocks until every admitted request has left.
   void closeAndWait();
 
+ protected:
+  // The requests admitted and not yet left; protected as it is accessed in testing.
+  int inFlight();
+
  private:
   std::mutex mutex_;
   std::condition_variable allLeft_;

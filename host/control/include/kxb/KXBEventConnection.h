@@ -38,7 +38,6 @@ class KXBEventConnection : public KXBAsyncConnectionPrototype {
   void breakAll(int code);
 
   bool isClosed() const;
-  std::size_t subscriptionCount() const;
 
  protected:
   // Called once by close() (the first), after the subscriptions ended.

@@ -33,8 +33,6 @@ class KXBSerialWorker {
   void close();
   // Accepts jobs again after close.
   void open();
-  // True while the calling thread is this worker's.
-  bool onWorker() const;
   // Waits until nothing is queued or running (a job that posts another keeps it busy).
   void waitIdle() const;
 

@@ -22,8 +22,6 @@ class KXBConnectivityInfo {
   KXBConnectivityInfo& operator=(const KXBConnectivityInfo&) = default;
   virtual ~KXBConnectivityInfo() = default;
 
-  void setPort(int value) noexcept { port = value; }
-
   std::string address;  // empty: none given
   std::string second;
   int port = 0;

@@ -108,8 +108,6 @@ class KXBEnvConfig {
   // As the optional getters above; an unspecified value removes the element.
   int getStringAttr(const std::string& key, KXBOptionalProperty<std::string>& value) const;
   int setStringAttr(const std::string& key, const KXBOptionalProperty<std::string>& value);
-  int getInt64Attr(const std::string& key, KXBOptionalProperty<std::int64_t>& value) const;
-  int setInt64Attr(const std::string& key, const KXBOptionalProperty<std::int64_t>& value);
 
   // ---- raw element access, for the getters of derived configurations --------------------
   // A read-only cursor on the root's child key; null when there is no message or no such

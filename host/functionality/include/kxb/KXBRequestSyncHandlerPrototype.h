@@ -13,14 +13,10 @@ class KXBRequestSyncHandlerPrototype : public KXBRequestHandlerPrototype {
  public:
   // Nothing runs in the background, so there is nothing to stop: returns 1.
   int cancel() override { return 1; }
-  void handleOk() override { done_ = true; }
-  void handleError(const KXBRequestErrorData& error) override {
-    done_ = true;
-    error_ = error;
-  }
+  void handleOk() override {}
+  void handleError(const KXBRequestErrorData& error) override { error_ = error; }
   void handleProgress(const KXBRequestProgressData& progress) override { onProgress(progress); }
 
-  bool isDone() const noexcept { return done_; }
   // 0 after handleOk, the error code after handleError.
   int result() const noexcept { return error_.code; }
   const KXBRequestErrorData& errorData() const noexcept { return error_; }
@@ -29,7 +25,6 @@ class KXBRequestSyncHandlerPrototype : public KXBRequestHandlerPrototype {
   virtual void onProgress(const KXBRequestProgressData&) {}
 
  private:
-  bool done_ = false;
   KXBRequestErrorData error_;
 };
 

@@ -18,9 +18,6 @@ class KXNEnv : public KXB::KXBEnv {
   explicit KXNEnv(const KXB::KXBEnv& env);
   KXNEnv(const KXB::KXBEID& eid, const KXB::KXBEID& parent, const KXB::KXBEnvStatus& status, KXNEnvConfig config)
       : KXB::KXBEnv(type, eid, parent, status, std::move(config)) {}
-
-  // The configuration as a virtual machine configuration (sharing its message).
-  KXNEnvConfig getKXNConfig() const { return KXNEnvConfig(getVirtualConfig()); }
 };
 
 }  // namespace KXN

@@ -104,7 +104,6 @@ class __attribute__((visibility("default"))) KXBPolicyMOperatorPrototype : publi
   void handleTimeout();
 
   // As accessed in testing.
-  int replicationTimeout() const noexcept { return replication_timeout_.load(); }
   int countdown() const noexcept { return countdown_.load(); }
   std::map<KXBEID, unsigned> pending() const;
 

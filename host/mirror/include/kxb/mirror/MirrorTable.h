@@ -48,11 +48,6 @@ class MirrorTable {
   std::vector<ASAttribute> readProjection(const Row& row, std::initializer_list<std::size_t> keys) const {
     return attributes(row, keys, &Column::read);
   }
-  // An updater's column list for a multi-row insert: the given columns (keys and values
-  // the updater sets itself) first, then every written column.
-  std::vector<ASAttribute> writtenColumns(const Row& row, std::initializer_list<std::size_t> keys) const {
-    return attributes(row, keys, &Column::write);
-  }
 
   // ---- column makers ----
 

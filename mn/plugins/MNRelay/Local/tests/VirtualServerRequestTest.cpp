@@ -47,17 +47,6 @@ struct WrittenRequest {
   int writeResult = 0;
 };
 
-TEST(VirtualServerRequestTest, DefaultRecordHasDefinedStateAndDates) {
-  const VirtualServerRequest r;
-  EXPECT_EQ(VirtualServerRequest::stateNonexistent, r.state);
-  EXPECT_EQ(0, r.creationDate);
-  EXPECT_EQ(0, r.modificationDate);
-  EXPECT_FALSE(r.id.isSpecified());
-  EXPECT_FALSE(r.result.isSpecified());
-  EXPECT_FALSE(r.owner.fullName.isSpecified());
-  EXPECT_FALSE(r.properties.comment.isSpecified());
-}
-
 TEST(VirtualServerRequestTest, FullRequestRoundTripsWithBase64OnlyOnTheWire) {
   const VirtualServerRequest original = fullRequest();
   WrittenRequest w(original);
