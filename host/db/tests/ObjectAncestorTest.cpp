@@ -1,7 +1,7 @@
 // The ancestors table that triggers keep beside BaseObject, compared with the recursive
 // definition after every write: inserts (children before their parents too), moves of
-// whole subtrees, deletes, id changes and cycles; and the fill of a database that held
-// objects before the table came.
+// whole subtrees, deletes, id changes and cycles; what one move or delete reads of a big
+// table; and the fill of a database that held objects before the table came.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -22,6 +22,8 @@
 #include "schema/objects/ObjectAncestor.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASInserter.h"
+#include "sqbind/ASInt64.h"
 #include "sqbind/ASUpdater.h"
 
 namespace KXB {
@@ -216,6 +218,94 @@ TEST_F(ObjectAncestorTest, ACycleListsTheOtherObjectsOfTheCycle) {
   step([&](ASSession& s) { setParent(s, b, getGlobalScope()); });  // broken again
   EXPECT_EQ(ancestors(a), (std::set<KXBGUID>{c, b, getGlobalScope()}));
   EXPECT_EQ(ancestors(leaf), (std::set<KXBGUID>{c, b, getGlobalScope()}));
+}
+
+// Index entries and rows the session has read so far one after another, all tables
+// together: a scan of a table or index counts each row it passes. Probes of an index by
+// key are left out: a connection's first call of a stored procedure reads hundreds of
+// them to load it, whichever write made the call.
+long long rowsRead(ASSession& session) {
+  ASInt64 n;
+  ASCursor cursor(session,
+                  "SELECT CAST(SUM(VARIABLE_VALUE) AS SIGNED) FROM information_schema.SESSION_STATUS"
+                  " WHERE VARIABLE_NAME IN ('HANDLER_READ_NEXT', 'HANDLER_READ_PREV', 'HANDLER_READ_RND_NEXT')",
+                  {}, {&n});
+  return cursor.Fetch() ? n.Get() : -1;
+}
+
+// What one write reads, without what asking for the counters reads.
+long long rowsReadBy(ASSession& session, const std::function<void()>& write) {
+  const long long first = rowsRead(session), before = rowsRead(session);
+  write();
+  const long long after = rowsRead(session);
+  return after - before - (before - first);
+}
+
+// A node with thousands of containers beside a small folder on a second node: a move or
+// delete of one object, or of a folder with what lies below it, reads the ancestor rows
+// of the objects it moves and a few index probes, however big the table is.
+TEST_F(ObjectAncestorTest, AMoveOrDeleteReadsOnlyTheRowsOfTheSubtreeItChanges) {
+  const KXBGUID nodeOne(0x60, 1), nodeTwo(0x60, 2), folder(0x60, 3);
+  constexpr std::uint64_t kContainers = 3000, kInFolder = 10;
+  const auto container = [](std::uint64_t i) { return KXBGUID(0x61, i); };
+  const auto inFolder = [](std::uint64_t i) { return KXBGUID(0x62, i); };
+  {
+    KXBRdbmsTran tran;
+    insertObject(*tran, nodeOne, KXBSchema::physicalRootId());
+    insertObject(*tran, nodeTwo, KXBSchema::physicalRootId());
+    insertObject(*tran, folder, nodeOne);
+    BaseObject o;
+    ASInserter rows(*tran, {o.Attr(o.id), o.Attr(o.type), o.Attr(o.parent)});
+    o.type = 2;
+    for (std::uint64_t i = 1; i <= kContainers; ++i) {
+      o.id = guidToRDBMSGuid(container(i));
+      o.parent = guidToRDBMSGuid(nodeOne);
+      rows.Add();
+    }
+    for (std::uint64_t i = 1; i <= kInFolder; ++i) {
+      o.id = guidToRDBMSGuid(inFolder(i));
+      o.parent = guidToRDBMSGuid(folder);
+      rows.Add();
+    }
+    rows.Flush();
+    tran.commit();
+  }
+  long long tableRows = 0;
+  {
+    KXBRdbmsTran tran;
+    ASInt64 n;
+    ASCursor cursor(*tran, "SELECT COUNT(*) FROM ObjectAncestor", {}, {&n});
+    ASSERT_TRUE(cursor.Fetch());
+    tableRows = n.Get();
+  }
+  ASSERT_GT(tableRows, 2 * static_cast<long long>(kContainers));
+
+  const auto remove = [](ASSession& s, const KXBGUID& id) {
+    BaseObject o;
+    ASDeleter(s, o).Where(o.Attr(o.id) == guidToRDBMSGuid(id)).Execute();
+  };
+  const struct {
+    const char* what;
+    std::function<void(ASSession&)> write;
+  } cases[] = {
+      {"a container moves to the other node", [&](ASSession& s) { setParent(s, container(1), nodeTwo); }},
+      {"it moves back", [&](ASSession& s) { setParent(s, container(1), nodeOne); }},
+      {"a folder moves with what lies below it", [&](ASSession& s) { setParent(s, folder, nodeTwo); }},
+      {"a container below the folder moves out of it", [&](ASSession& s) { setParent(s, inFolder(1), nodeOne); }},
+      {"a container loses its parent", [&](ASSession& s) { setParent(s, container(2), std::nullopt); }},
+      {"a container is deleted", [&](ASSession& s) { remove(s, container(3)); }},
+      {"the folder is deleted, what lay below it stays", [&](ASSession& s) { remove(s, folder); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KXBRdbmsTran tran;
+    const long long read = rowsReadBy(*tran, [&] { c.write(*tran); });
+    tran.commit();
+    // A scan of the table, or of an index of it, reads every one of its rows.
+    EXPECT_LT(read, tableRows / 50) << "of " << tableRows << " rows";
+    KXBRdbmsTran check;
+    expectTableFollowsDefinition(*check);
+  }
 }
 
 // A database with objects from before the table: the file that brings it fills it with
