@@ -14,6 +14,9 @@
 // - The source is deleted by the manager that holds it (a container sample by the node's
 //   container sample manager); a failed deletion is the request's error.
 // - The answer is written once, at the end: either the new template or one error.
+// - "Can't find template" is said only when the node answered: a node that could not be
+//   asked (refused, timed out, the host stopping) is answered with what the transport saw,
+//   and is not asked again in the same request, so a client waits one time-out at most.
 #include <string>
 
 #include "ConfigElement.h"
@@ -33,6 +36,7 @@
 #include "kxb/KXGSampleMAgent.h"
 #include "kxb/KXNEnv.h"
 #include "kxb/KXNEnvMAgent.h"
+#include "kxb/KXBRequestHandlerPrototype.h"
 
 namespace KXB {
 namespace {
@@ -66,6 +70,12 @@ struct Outcome {
   }
 };
 
+// Whether a node's failed call never reached its sample manager: the transport's outcomes.
+bool unreachable(int result) {
+  return result == KXBRequestHandlerPrototype::TimeoutError || result == KXBRequestHandlerPrototype::CancelError ||
+         result == KXBRequestHandlerPrototype::DisconnectError || result == KXBRequestHandlerPrototype::BrokenError;
+}
+
 // Removes the folder of a copy that could not be stored; what stays is only logged by the
 // share client.
 void removeCopy(const KXBShareClientSettings& client, const std::string& storage, const std::string& user,
@@ -85,9 +95,21 @@ class TemplateMaker {
     std::string kind = "template";
     KXBEnvSampleList found;
     bool containerSample = false;
+    // Why neither of the node's sample managers could say whether it holds the sample.
+    std::string unanswered;
     if (source.sourceKind == kSampleSource) {
       KXN::KXNSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
-      if (SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); }) != 0) found.clear();
+      if (const int asked = SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); });
+          asked != 0) {
+        found.clear();
+        if (unreachable(asked)) {
+          out.fail(kSampleImportError, getErrorMessage());
+          return out;
+        }
+        // A node without a sample manager for machines (the own node's host has none)
+        // may still keep containers' samples.
+        if (asked == kErrorNotSupported) unanswered = getErrorMessage();
+      }
     } else {
       kind = "Virtual Environment";
       const KXBEID vm(source.sourceId);
@@ -136,9 +158,17 @@ class TemplateMaker {
       if (out.sample.config) out.sample.config->setName(folder);
     } else if (source.sourceKind == kSampleSource) {
       KXG::KXGSampleMAgent agent(source.hostEid, m_op->getLocalAccess());
-      if (SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); }) == 0 && !found.empty()) {
+      const int asked = SampleMRequest::onNode(agent, [&](auto& n) { return n.get(&found, {source.sourceId}); });
+      if (asked == 0 && !found.empty()) {
         out.sample = found.front();
         containerSample = true;
+      } else if (unreachable(asked)) {
+        out.fail(kSampleImportError, getErrorMessage());
+        return out;
+      } else if (asked == kErrorNotSupported && !unanswered.empty()) {
+        // Neither manager is there to ask: the node was never asked about the sample.
+        out.fail(kSampleImportError, unanswered + "; " + getErrorMessage());
+        return out;
       }
     }
     if (m_copyFolder.empty() && !containerSample) {

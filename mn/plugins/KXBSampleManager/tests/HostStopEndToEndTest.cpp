@@ -134,6 +134,36 @@ TEST(HostStopEndToEndTest, ARequestWaitingOnASilentNodeIsAnsweredAndTheHostEndsA
   EXPECT_THAT(run.out, HasSubstr("<error>"));
 }
 
+// clone_sample of a node that takes the look for the sample and never answers: the stop
+// ends the wait, the client hears why, and the node is not asked again meanwhile.
+TEST(HostStopEndToEndTest, ALookForASampleThatTheStopEndsIsAnsweredWithTheStopNotANotFound) {
+  KXB::KXBTestDatabase database;
+  KXB::KXBTempFolder folder{"kxbstoplookup"};
+  KXB::KXBScriptedNode node{folder.file("node.sock")};
+  KXB::KXBEndToEndHost host{folder, KXB_AGENT_BINARY, KXB_CTL_BINARY};
+  using namespace KXB::EndToEnd;
+  host.start(agentConfig(database.settings(), {"MNRelay", "KXBDiskImageLibrary", "KXBSampleManager"},
+                         groupSection(kStoppingHost, kSilentNode, node.socketPath())));
+  node.script("kxnsamplem", "get", {KXB::KXBScriptedNode::Behaviour::Silent, "", {}});
+  WaitingClient client(host, "sample_manager", "clone_sample",
+                       "<body><_1068>" + kSilentNode + "</_1068><_1010>" + kWaitingVm + "</_1010></body>");
+  // The host also opens the node's event stream: only the sample managers' calls count.
+  const auto lookups = [&] {
+    std::size_t count = 0;
+    for (const std::string& call : node.calls()) count += call.find("samplem\"") != std::string::npos ? 1 : 0;
+    return count;
+  };
+  ASSERT_TRUE(eventually([&] { return lookups() == 1; })) << host->diagnostics();
+
+  int exitCode = -1;
+  timeToStop(host, exitCode);
+  EXPECT_EQ(exitCode, 0) << host->diagnostics();
+  const KXB::KXBProgramRun& run = client.result();
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("Can not import: cancelled, or the host is stopping")) << run.out;
+  EXPECT_EQ(lookups(), 1u) << "the node is asked once";
+}
+
 TEST(HostStopEndToEndTest, ARequestWaitingOnAShareServerThatNeverSpeaksIsAnsweredAndTheHostEndsAtOnce) {
   KXB::KXBTestDatabase database;
   KXB::KXBTempFolder folder{"kxbstopshare"};
