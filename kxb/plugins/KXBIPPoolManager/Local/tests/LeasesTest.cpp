@@ -638,6 +638,74 @@ TEST_F(LeasesTest, ASweepLooksAtAPoolOfLiveLeasesThroughAFewIndexEntries) {
   EXPECT_LT(indexEntriesRead() - before, kLive / 10);
 }
 
+// An allocation finds its pool's lowest ended lease through a few index entries wherever
+// the ended leases lie: thousands of them above hundreds of live ones, ended together or
+// over many seconds, or above a free address that comes first. The address given is the
+// lowest ended one (or the free one below it), by the one-call way and by the general way.
+TEST_F(LeasesTest, TheLowestEndedLeaseIsFoundThroughAFewIndexEntriesWhereverTheEndedOnesLie) {
+  struct Layout {
+    const char* name;
+    int live;        // leases from the range's first address up
+    int ended;       // leases above them, ended a second ago and in the seconds before
+    int seconds;     // how many seconds they ended in
+    bool freeFirst;  // the lowest live lease released
+    std::vector<int> expected;  // offsets from the first address: one address, then two
+  };
+  const std::vector<Layout> layouts = {
+      {"4,000 ended above 1,000 live, in one second", 1000, 4000, 1, false, {1000, 1001, 1002}},
+      {"700 ended above 600 live", 600, 700, 1, false, {600, 601, 602}},
+      {"4,000 ended above 1,000 live, over 20 seconds", 1000, 4000, 20, false, {1000, 1001, 1002}},
+      {"a free address below 4,000 ended above 1,000 live", 1000, 4000, 1, true, {0, 1000, 1001}},
+  };
+  // The address at offset n of the range 10.i.0.1 up.
+  const auto address = [](std::size_t i, int n) {
+    return "10." + std::to_string(i) + "." + std::to_string((n + 1) / 256) + "." + std::to_string((n + 1) % 256);
+  };
+  std::vector<KXBGUID> pools;
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const Layout& l = layouts[i];
+    const std::string range = address(i, 0) + "-10." + std::to_string(i) + ".31.254";
+    pools.push_back(makePool(l.name, {range.c_str()}));
+    KXBRdbmsTran tran;
+    const ASGuid id(guidToRDBMSGuid(pools.back()));
+    const ASInt64 first(static_cast<long long>(IPv6Format::Numeric{KXBIPv6(address(i, 0))}.low()));
+    const ASInt64 live(l.live), seconds(l.seconds), all(l.live + l.ended);
+    const ASTime until(static_cast<std::time_t>(now() + 3600)), ended(static_cast<std::time_t>(now() - 1));
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT ? + seq, IF(seq < ?, ?, "
+                  "? - INTERVAL (seq % ?) SECOND), 0, ? FROM seq_0_to_" + std::to_string(l.live + l.ended - 1),
+                  {first, live, until, ended, seconds, id});
+    tran->Execute("UPDATE IPPoolFree SET startLow = ? + ?, startKey = UNHEX(CONCAT(LPAD('0', 16, '0'), "
+                  "LPAD(HEX(? + ?), 16, '0'))) WHERE pool = ?",
+                  {first, all, first, all, id});
+    tran.commit();
+    if (l.freeFirst) {
+      ASSERT_EQ(local.releaseIP({address(i, 0)}), 0) << getErrorMessage();
+    }
+  }
+
+  KXBRdbmsTran tran;  // the allocations run on this connection, which counts their reads
+  const auto indexEntriesRead = [&] {
+    ASInt64 read;
+    ASCursor cursor(*tran, "SELECT SUM(VARIABLE_VALUE) FROM information_schema.SESSION_STATUS "
+                           "WHERE VARIABLE_NAME IN ('HANDLER_READ_NEXT', 'HANDLER_READ_PREV')", {}, {&read});
+    return cursor.Fetch() ? static_cast<long long>(read.Get()) : -1;
+  };
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const Layout& l = layouts[i];
+    Strings expected;
+    for (const int n : l.expected) expected.push_back(address(i, n));
+    const long long before = indexEntriesRead();
+    Strings got = allocate(fromPool(pools[i]));
+    const long long oneCall = indexEntriesRead() - before;
+    const Strings two = allocate(fromPool(pools[i], 2));
+    const long long generalWay = indexEntriesRead() - before - oneCall;
+    got.insert(got.end(), two.begin(), two.end());
+    EXPECT_EQ(got, expected) << l.name;
+    EXPECT_LT(oneCall, 100) << l.name << ": index entries read by one address";
+    EXPECT_LT(generalWay, 100) << l.name << ": index entries read by two addresses";
+  }
+}
+
 // A pool held by another request longer than the database waits for a lock: the
 // allocation answers the code of a database failure, saying that the pool was busy and
 // the request may be tried again, on the one-call way and on the general way alike.
