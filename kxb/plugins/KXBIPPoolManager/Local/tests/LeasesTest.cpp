@@ -24,6 +24,7 @@
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASTime.h"
+#include "sqbind/ASVStr.h"
 
 namespace KXB {
 namespace {
@@ -636,6 +637,62 @@ TEST_F(LeasesTest, ASweepLooksAtAPoolOfLiveLeasesThroughAFewIndexEntries) {
   ASSERT_EQ(ippool::sweepEndedLeases(100, [] { return true; }, ended), 0) << getErrorMessage();
   EXPECT_EQ(ended, 3u);
   EXPECT_LT(indexEntriesRead() - before, kLive / 10);
+}
+
+// The sweep ends a pool's leases a small batch at a time, each in a transaction of its own
+// that holds the pool: when it comes to a lease another connection holds, the leases it
+// ended before are given back already, but for the few of the batch it is in, and an
+// allocation waiting for the pool would wait for that batch only. Once the lease is let
+// go, the sweep ends the rest.
+TEST_F(LeasesTest, TheSweepHoldsAPoolForOneSmallBatchAtATime) {
+  constexpr long long kEnded = 3000, kHeld = 1500, kMostABatch = 250;
+  const KXBGUID pool = makePool("swept", {"10.1.0.1-10.1.31.254"});
+  const ASGuid id(guidToRDBMSGuid(pool));
+  const ASInt64 first(0x0A010001LL);
+  {
+    KXBRdbmsTran tran;
+    const ASInt64 all(kEnded);
+    const ASTime ended(static_cast<std::time_t>(now() - 1));
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT ? + seq, ?, 0, ? FROM seq_0_to_" +
+                      std::to_string(kEnded - 1),
+                  {first, ended, id});
+    tran->Execute("UPDATE IPPoolFree SET startLow = ? + ?, startKey = UNHEX(CONCAT(LPAD('0', 16, '0'), "
+                  "LPAD(HEX(? + ?), 16, '0'))) WHERE pool = ?",
+                  {first, all, first, all, id});
+    tran.commit();
+  }
+  std::future<std::size_t> sweep;
+  {
+    // Reads what others committed, as it is now.
+    KXBRdbmsTran holder(KXBRdbmsTran::Isolation::ReadCommitted);
+    const ASInt64 held(0x0A010001LL + kHeld);
+    holder->Execute("SELECT ipLow FROM IPPoolTempLease WHERE ipHigh = 0 AND ipLow = ? FOR UPDATE", {held});
+    sweep = std::async(std::launch::async, [&] {
+      std::size_t ended = 0;
+      EXPECT_EQ(ippool::sweepEndedLeases(kEnded, [] { return true; }, ended), 0) << getErrorMessage();
+      return ended;
+    });
+    // Until the sweep waits for the held lease (or has ended, which is a failure below). The
+    // server refreshes its transaction list only when nobody read it for 100 ms.
+    const ASVStr database(db.settings().database);
+    const auto waiting = [&] {
+      ASInt64 count;
+      ASCursor cursor(*holder,
+                      "SELECT COUNT(*) FROM information_schema.INNODB_TRX t JOIN information_schema.PROCESSLIST p "
+                      "ON p.ID = t.trx_mysql_thread_id WHERE t.trx_state = 'LOCK WAIT' AND p.DB = ?",
+                      {&database}, {&count});
+      return cursor.Fetch() && count.Get() > 0;
+    };
+    while (sweep.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready && !waiting()) {
+    }
+    ASInt64 left;
+    ASCursor cursor(*holder, "SELECT COUNT(*) FROM IPPoolTempLease WHERE pool = ?", {&id}, {&left});
+    ASSERT_TRUE(cursor.Fetch());
+    EXPECT_LE(left.Get(), kEnded - kHeld + kMostABatch)
+        << "leases below the held one that the sweep's transaction holds with the pool";
+  }  // let go
+  EXPECT_EQ(sweep.get(), static_cast<std::size_t>(kEnded));
+  EXPECT_EQ(leased(), Strings{});
 }
 
 // An allocation finds its pool's lowest ended lease through a few index entries wherever
