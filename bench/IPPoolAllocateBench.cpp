@@ -12,11 +12,14 @@
 // clients with 5 s leases beside the same load with 3,600 s leases; a pool made and a range
 // added over the full /8 beside the bare INSERT ... SELECT of its free ranges, with an
 // allocation in another pool meanwhile; an allocation without a named pool among 1,000
-// pools beside a named one, and a named one beside a loop of unnamed ones; and 100,000
-// noted addresses settled by the next allocation.
+// pools beside a named one, and a named one beside a loop of unnamed ones; 100,000
+// noted addresses settled by the next allocation; with every commit written to disk as the
+// host's database server does it, the slowest allocation in a pool while the sweep ends
+// 5,000 of its leases beside its slowest with nothing ending; and allocations in a pool
+// whose 4,000 ended leases lie above 1,000 live ones beside the same pool with nothing ended.
 // Usage: ippool_allocate_bench [allocations per round, 2000] [pools [cases]]
 // "pools" runs only the cases of one pool's work beside others; cases, when given, names
-// those to run among ended, mixed, writes, notes and unnamed (comma-separated).
+// those to run among ended, mixed, writes, notes, unnamed, sweep and above (comma-separated).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,6 +39,7 @@
 #include "kxb/ippool/PoolLeases.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt64.h"
+#include "sqbind/ASSession.h"
 #include "sqbind/ASTime.h"
 #include "sqbind/ASVStr.h"
 
@@ -214,6 +218,59 @@ double oneAllocationMs(const KXB::KXBGUID& pool) {
   if (local.releaseIP({out[0].address}) != 0) throw std::runtime_error("can't release");
   return ms;
 }
+
+// count allocations of one address from the pool, each kept; their milliseconds.
+std::vector<double> keptAllocationsMs(const KXB::KXBGUID& pool, int count) {
+  KXB::KXBIPPoolMLocal local(3600, KXB::KXBAccessProviderSP());
+  KXB::KXBAllocateIPParams params;
+  params.poolId = pool;
+  std::vector<double> ms;
+  for (int i = 0; i < count; ++i) {
+    KXB::KXBIPPoolAllocationList out;
+    const Clock::time_point start = Clock::now();
+    if (local.allocateIP(&out, params) != 0 || out.empty()) throw std::runtime_error("an allocation failed");
+    ms.push_back(seconds(start) * 1000);
+  }
+  return ms;
+}
+
+// count leases of the pool from its first address up (low halves of an IPv4 pool), the
+// first `live` of them ending in an hour, the others ended ten seconds ago; its free rows
+// start above them.
+void fillLeasesEndingAt(const KXB::KXBGUID& pool, const std::string& first, const std::string& last, long long live,
+                        long long count) {
+  {
+    KXB::KXBRdbmsTran tran;
+    const ASGuid id(KXB::guidToRDBMSGuid(pool));
+    const ASInt64 low(static_cast<long long>(KXB::IPv6Format::Numeric{KXB::KXBIPv6(first)}.low())), lives(live);
+    const ASTime until(std::time(nullptr) + 3600), ended(std::time(nullptr) - 10);
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT ? + seq, IF(seq < ?, ?, ?), 0, ? "
+                  "FROM seq_0_to_" + std::to_string(count - 1),
+                  {low, lives, until, ended, id});
+    tran.commit();
+  }
+  resetFree(pool, first, count, last);
+}
+
+// While alive, the database server writes every commit's log to disk before it answers,
+// as the host's own server does (this benchmark's server does not, for its bulk fills).
+class DurableCommits {
+ public:
+  explicit DurableCommits(const KXB::KXBRdbmsSettings& settings) : admin_(settings) {
+    admin_.Execute("SET GLOBAL innodb_flush_log_at_trx_commit = 1");
+  }
+  ~DurableCommits() {
+    try {
+      admin_.Execute("SET GLOBAL innodb_flush_log_at_trx_commit = 0");
+    } catch (...) {
+    }
+  }
+  DurableCommits(const DurableCommits&) = delete;
+  DurableCommits& operator=(const DurableCommits&) = delete;
+
+ private:
+  ASSession admin_;
+};
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -559,6 +616,68 @@ int main(int argc, char** argv) {
       std::printf("named allocation alone %6.0f /s, beside a loop of allocations without a pool %6.0f /s: %.2f (aim: "
                   "at most 2)\n",
                   alone, beside, alone / beside);
+    }
+
+    // The slowest allocation in a pool while the sweep ends 5,000 of its leases, beside its
+    // slowest with nothing ending: one client allocating from the pool one address at a
+    // time, as many allocations as during the sweep. Commits as durable as the host's.
+    if (runs("sweep")) {
+      const KXB::KXBGUID swept = makePool("sw", "33.0.0.1", "33.0.255.254");
+      const DurableCommits durable(database.settings());
+      std::vector<double> quietWorst, sweptWorst, sweepSeconds;
+      std::size_t probes = 0;
+      for (int round = 0; round < kRounds; ++round) {
+        dropLeases({swept});
+        fillLeasesEndingAt(swept, "33.0.0.1", "33.0.255.254", 0, 5000);
+        database.flushDirtyPages();
+        std::size_t ended = 0;
+        std::atomic<bool> done{false};
+        std::vector<double> during;
+        std::thread prober([&] {
+          while (!done) during.push_back(oneAllocationMs(swept));
+        });
+        const Clock::time_point start = Clock::now();
+        // (What the allocations take over, the sweep does not end.)
+        if (KXB::ippool::sweepEndedLeases(5000, [] { return true; }, ended) != 0)
+          throw std::runtime_error("the sweep failed");
+        sweepSeconds.push_back(seconds(start));
+        done = true;
+        prober.join();
+        sweptWorst.push_back(*std::max_element(during.begin(), during.end()));
+        probes += during.size();
+        dropLeases({swept});
+        resetFree(swept, "33.0.0.1", 0, "33.0.255.254");
+        database.flushDirtyPages();
+        std::vector<double> quiet;
+        for (std::size_t i = 0; i < std::max<std::size_t>(during.size(), 20); ++i) quiet.push_back(oneAllocationMs(swept));
+        quietWorst.push_back(*std::max_element(quiet.begin(), quiet.end()));
+      }
+      std::printf("sweep of 5,000 ended leases of a pool (durable commits) in %.3f s, %zu allocations in it "
+                  "meanwhile: slowest %.2f ms, with nothing ending %.2f ms (medians of %d rounds): %.2f (aim: at "
+                  "most 3)\n",
+                  median(sweepSeconds), probes, median(sweptWorst), median(quietWorst), kRounds,
+                  median(sweptWorst) / median(quietWorst));
+    }
+
+    // Allocations in a pool whose 4,000 ended leases lie above 1,000 live ones, beside the
+    // same pool with its 1,000 live leases and nothing ended.
+    if (runs("above")) {
+      const KXB::KXBGUID above = makePool("ab", "34.0.0.1", "34.0.255.254");
+      std::vector<double> quiet, after;
+      for (int round = 0; round < kRounds; ++round) {
+        dropLeases({above});
+        fillLeasesEndingAt(above, "34.0.0.1", "34.0.255.254", 1000, 1000);
+        database.flushDirtyPages();
+        for (const double ms : keptAllocationsMs(above, 50)) quiet.push_back(ms);
+        dropLeases({above});
+        fillLeasesEndingAt(above, "34.0.0.1", "34.0.255.254", 1000, 5000);
+        database.flushDirtyPages();
+        for (const double ms : keptAllocationsMs(above, 50)) after.push_back(ms);
+      }
+      dropLeases({above});
+      std::printf("4,000 ended leases above 1,000 live ones: an allocation %.2f ms, with nothing ended %.2f ms "
+                  "(medians of %zu): %.2f (aim: at most 2)\n",
+                  median(after), median(quiet), after.size(), median(after) / median(quiet));
     }
 
   } catch (const std::exception& e) {

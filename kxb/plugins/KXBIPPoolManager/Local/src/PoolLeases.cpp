@@ -386,7 +386,11 @@ compressed_set settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& locked) {
 }
 
 int sweepEndedLeases(std::size_t budget, const std::function<bool()>& keepGoing, std::size_t& ended) {
-  constexpr std::size_t kBatch = 2000;  // one transaction: a pool is held for milliseconds
+  // One transaction, which holds its pool: small enough to take a few milliseconds on a
+  // loaded machine with every commit written to disk (an allocation waiting for the pool
+  // gets it at the commit), large enough to end a tick's budget in a fraction of a second.
+  // A batch of 2,000 held a pool 0.17-0.92 s at a load of 30 on 8 cores.
+  constexpr std::size_t kBatch = 100;
   ended = 0;
   std::vector<KXBGUID> pools;
   std::vector<std::optional<Guid>> strays;  // what leases name that is no pool (NULL: nothing)

@@ -24,6 +24,7 @@
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASTime.h"
+#include "sqbind/ASVStr.h"
 
 namespace KXB {
 namespace {
@@ -636,6 +637,130 @@ TEST_F(LeasesTest, ASweepLooksAtAPoolOfLiveLeasesThroughAFewIndexEntries) {
   ASSERT_EQ(ippool::sweepEndedLeases(100, [] { return true; }, ended), 0) << getErrorMessage();
   EXPECT_EQ(ended, 3u);
   EXPECT_LT(indexEntriesRead() - before, kLive / 10);
+}
+
+// The sweep ends a pool's leases a small batch at a time, each in a transaction of its own
+// that holds the pool: when it comes to a lease another connection holds, the leases it
+// ended before are given back already, but for the few of the batch it is in, and an
+// allocation waiting for the pool would wait for that batch only. Once the lease is let
+// go, the sweep ends the rest.
+TEST_F(LeasesTest, TheSweepHoldsAPoolForOneSmallBatchAtATime) {
+  constexpr long long kEnded = 3000, kHeld = 1500, kMostABatch = 250;
+  const KXBGUID pool = makePool("swept", {"10.1.0.1-10.1.31.254"});
+  const ASGuid id(guidToRDBMSGuid(pool));
+  const ASInt64 first(0x0A010001LL);
+  {
+    KXBRdbmsTran tran;
+    const ASInt64 all(kEnded);
+    const ASTime ended(static_cast<std::time_t>(now() - 1));
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT ? + seq, ?, 0, ? FROM seq_0_to_" +
+                      std::to_string(kEnded - 1),
+                  {first, ended, id});
+    tran->Execute("UPDATE IPPoolFree SET startLow = ? + ?, startKey = UNHEX(CONCAT(LPAD('0', 16, '0'), "
+                  "LPAD(HEX(? + ?), 16, '0'))) WHERE pool = ?",
+                  {first, all, first, all, id});
+    tran.commit();
+  }
+  std::future<std::size_t> sweep;
+  {
+    // Reads what others committed, as it is now.
+    KXBRdbmsTran holder(KXBRdbmsTran::Isolation::ReadCommitted);
+    const ASInt64 held(0x0A010001LL + kHeld);
+    holder->Execute("SELECT ipLow FROM IPPoolTempLease WHERE ipHigh = 0 AND ipLow = ? FOR UPDATE", {held});
+    sweep = std::async(std::launch::async, [&] {
+      std::size_t ended = 0;
+      EXPECT_EQ(ippool::sweepEndedLeases(kEnded, [] { return true; }, ended), 0) << getErrorMessage();
+      return ended;
+    });
+    // Until the sweep waits for the held lease (or has ended, which is a failure below). The
+    // server refreshes its transaction list only when nobody read it for 100 ms.
+    const ASVStr database(db.settings().database);
+    const auto waiting = [&] {
+      ASInt64 count;
+      ASCursor cursor(*holder,
+                      "SELECT COUNT(*) FROM information_schema.INNODB_TRX t JOIN information_schema.PROCESSLIST p "
+                      "ON p.ID = t.trx_mysql_thread_id WHERE t.trx_state = 'LOCK WAIT' AND p.DB = ?",
+                      {&database}, {&count});
+      return cursor.Fetch() && count.Get() > 0;
+    };
+    while (sweep.wait_for(std::chrono::milliseconds(150)) != std::future_status::ready && !waiting()) {
+    }
+    ASInt64 left;
+    ASCursor cursor(*holder, "SELECT COUNT(*) FROM IPPoolTempLease WHERE pool = ?", {&id}, {&left});
+    ASSERT_TRUE(cursor.Fetch());
+    EXPECT_LE(left.Get(), kEnded - kHeld + kMostABatch)
+        << "leases below the held one that the sweep's transaction holds with the pool";
+  }  // let go
+  EXPECT_EQ(sweep.get(), static_cast<std::size_t>(kEnded));
+  EXPECT_EQ(leased(), Strings{});
+}
+
+// An allocation finds its pool's lowest ended lease through a few index entries wherever
+// the ended leases lie: thousands of them above hundreds of live ones, ended together or
+// over many seconds, or above a free address that comes first. The address given is the
+// lowest ended one (or the free one below it), by the one-call way and by the general way.
+TEST_F(LeasesTest, TheLowestEndedLeaseIsFoundThroughAFewIndexEntriesWhereverTheEndedOnesLie) {
+  struct Layout {
+    const char* name;
+    int live;        // leases from the range's first address up
+    int ended;       // leases above them, ended a second ago and in the seconds before
+    int seconds;     // how many seconds they ended in
+    bool freeFirst;  // the lowest live lease released
+    std::vector<int> expected;  // offsets from the first address: one address, then two
+  };
+  const std::vector<Layout> layouts = {
+      {"4,000 ended above 1,000 live, in one second", 1000, 4000, 1, false, {1000, 1001, 1002}},
+      {"700 ended above 600 live", 600, 700, 1, false, {600, 601, 602}},
+      {"4,000 ended above 1,000 live, over 20 seconds", 1000, 4000, 20, false, {1000, 1001, 1002}},
+      {"a free address below 4,000 ended above 1,000 live", 1000, 4000, 1, true, {0, 1000, 1001}},
+  };
+  // The address at offset n of the range 10.i.0.1 up.
+  const auto address = [](std::size_t i, int n) {
+    return "10." + std::to_string(i) + "." + std::to_string((n + 1) / 256) + "." + std::to_string((n + 1) % 256);
+  };
+  std::vector<KXBGUID> pools;
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const Layout& l = layouts[i];
+    const std::string range = address(i, 0) + "-10." + std::to_string(i) + ".31.254";
+    pools.push_back(makePool(l.name, {range.c_str()}));
+    KXBRdbmsTran tran;
+    const ASGuid id(guidToRDBMSGuid(pools.back()));
+    const ASInt64 first(static_cast<long long>(IPv6Format::Numeric{KXBIPv6(address(i, 0))}.low()));
+    const ASInt64 live(l.live), seconds(l.seconds), all(l.live + l.ended);
+    const ASTime until(static_cast<std::time_t>(now() + 3600)), ended(static_cast<std::time_t>(now() - 1));
+    tran->Execute("INSERT INTO IPPoolTempLease (ipLow, endDate, ipHigh, pool) SELECT ? + seq, IF(seq < ?, ?, "
+                  "? - INTERVAL (seq % ?) SECOND), 0, ? FROM seq_0_to_" + std::to_string(l.live + l.ended - 1),
+                  {first, live, until, ended, seconds, id});
+    tran->Execute("UPDATE IPPoolFree SET startLow = ? + ?, startKey = UNHEX(CONCAT(LPAD('0', 16, '0'), "
+                  "LPAD(HEX(? + ?), 16, '0'))) WHERE pool = ?",
+                  {first, all, first, all, id});
+    tran.commit();
+    if (l.freeFirst) {
+      ASSERT_EQ(local.releaseIP({address(i, 0)}), 0) << getErrorMessage();
+    }
+  }
+
+  KXBRdbmsTran tran;  // the allocations run on this connection, which counts their reads
+  const auto indexEntriesRead = [&] {
+    ASInt64 read;
+    ASCursor cursor(*tran, "SELECT SUM(VARIABLE_VALUE) FROM information_schema.SESSION_STATUS "
+                           "WHERE VARIABLE_NAME IN ('HANDLER_READ_NEXT', 'HANDLER_READ_PREV')", {}, {&read});
+    return cursor.Fetch() ? static_cast<long long>(read.Get()) : -1;
+  };
+  for (std::size_t i = 0; i < layouts.size(); ++i) {
+    const Layout& l = layouts[i];
+    Strings expected;
+    for (const int n : l.expected) expected.push_back(address(i, n));
+    const long long before = indexEntriesRead();
+    Strings got = allocate(fromPool(pools[i]));
+    const long long oneCall = indexEntriesRead() - before;
+    const Strings two = allocate(fromPool(pools[i], 2));
+    const long long generalWay = indexEntriesRead() - before - oneCall;
+    got.insert(got.end(), two.begin(), two.end());
+    EXPECT_EQ(got, expected) << l.name;
+    EXPECT_LT(oneCall, 100) << l.name << ": index entries read by one address";
+    EXPECT_LT(generalWay, 100) << l.name << ": index entries read by two addresses";
+  }
 }
 
 // A pool held by another request longer than the database waits for a lock: the

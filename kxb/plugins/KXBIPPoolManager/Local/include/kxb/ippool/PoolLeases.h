@@ -66,8 +66,8 @@ void lockPoolsForWriting(KXBRdbmsTran& tran, const KXBGUIDList& pools);
 // their addresses as free ones, and sweepEndedLeases ends the rest. Returns the pool's
 // ranges, which it read.
 compressed_set settlePoolLocked(KXBRdbmsTran& tran, const LockedPool& pool);
-// Ends leases whose time is up, outside any request and a bounded batch per transaction
-// (each holding one pool for milliseconds): every pool's own (their addresses become free
+// Ends leases whose time is up, outside any request and a small batch per transaction
+// (each holding one pool for a few milliseconds): every pool's own (their addresses become free
 // unless configured), then those of addresses no pool holds. Stops after `budget` leases or
 // once keepGoing() is false; `ended` tells how many. 0, or the code of a database failure
 // (its text the last error).
