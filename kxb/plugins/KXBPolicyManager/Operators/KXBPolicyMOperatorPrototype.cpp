@@ -17,8 +17,11 @@
 
 namespace KXB {
 
+// A pool of workers: a read answers from what is committed while another request's
+// computation runs (computations wait for each other in the database, not in a queue
+// that would hold the reads behind them).
 KXBOpFactoryHandle factoryKXBPolicyMOperatorPrototype =
-    newOperatorFactory<KXBPolicyMOperatorPrototype, int, 1, 1, 1, true>("policym", 309, 10);
+    newOperatorFactory<KXBPolicyMOperatorPrototype, int, 10, 20, 4, true>("policym", 309, 10);
 
 // The one way the timer and the receiver reach the operator. cut() waits for a call in
 // progress and makes every later call a no-op.

@@ -1,4 +1,4 @@
-// KXBPolicyMOperatorPrototype: the "policym" operator (namespace 309, single accesser):
+// KXBPolicyMOperatorPrototype: the "policym" operator (namespace 309, a pool of workers):
 // seven commands over one KXBPolicyMLocal, a 5-second timer and the environment-status
 // events.
 //   add_policy              1197 policy                  -> 1010 the new id
@@ -23,8 +23,10 @@
 // (data/policym/configuration, default 300) the pending effective policies are pushed to
 // the slaves.
 //
-// Lifetime and threads: requests run on the single accesser's worker, ticks and events on
-// the event loop. The timer and the event receiver reach the operator only through a
+// Lifetime and threads: requests run on the accesser's workers, several at a time, ticks
+// and events on the event loop. A read answers from what is committed, whatever
+// computation runs beside it; computations of effective policies (a change's, a tick's)
+// run one after another, each seeing what the one before committed (the library's lock). The timer and the event receiver reach the operator only through a
 // link that disconnect (and the destructor) cuts, waiting for a call in progress, so
 // neither calls into a disconnected or destroyed operator. The countdown is atomic; the
 // pending map and the local object are guarded by mutex_.

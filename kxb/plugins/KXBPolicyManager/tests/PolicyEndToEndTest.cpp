@@ -13,14 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "PolicyObjectRows.h"
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
-#include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
-#include "kxb/RdbmsGuid.h"
-#include "schema/objects/BaseObject.h"
 
 namespace {
 
@@ -33,22 +31,12 @@ const KXB::KXBGUID kContainer(0x0a1b2c3d00004000ULL, 0x8000000000000010ULL);
 class PolicyEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    insert(kSlave, 1, KXB::KXBGUID());
-    insert(kContainer, 2, kSlave);
+    KXB::testing::insertObjectRow(kSlave, 1);
+    KXB::testing::insertObjectRow(kContainer, 2, kSlave);
     using namespace KXB::EndToEnd;
     host_.start(agentConfig(
         database_.settings(), {"KXBPolicyManager"},
         groupSection("0a1b2c3d-0000-4000-8000-000000000001", kSlave.toString(), slave_.socketPath()) + "<data/>"));
-  }
-
-  static void insert(const KXB::KXBGUID& id, int type, const KXB::KXBGUID& parent) {
-    KXB::KXBRdbmsTran tran;
-    BaseObject row;
-    row.id = KXB::guidToRDBMSGuid(id);
-    row.type = type;
-    if (parent.isValid()) row.parent = KXB::guidToRDBMSGuid(parent);
-    tran->Insert(row);
-    tran.commit();
   }
 
   KXB::KXBProgramRun ctl(const std::string& command, const std::string& body) {

@@ -1,6 +1,7 @@
 // KXBPolicyMLocal: construction, the frame of the public operations and the operations.
 #include "kxb/KXBPolicyMLocal.h"
 
+#include "PolicyObjectLocks.h"
 #include "kxb/Debug.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBAccessChecker.h"
@@ -45,6 +46,14 @@ int KXBPolicyMLocal::runOperation(int right, Steps&& steps) const {
   return runTransactionalRetried(PolicyCode::kInternal, std::forward<Steps>(steps));
 }
 
+template <class Steps>
+int KXBPolicyMLocal::runComputation(int right, Steps&& steps) const {
+  return runOperation(right, [&](KXBRdbmsTran& tran) {
+    lockComputations(tran);
+    steps(tran);
+  });
+}
+
 int KXBPolicyMLocal::addPolicy(KXBGUID* id, const KXBPolicy& policy) {
   if (!KXB_CHECK("KXBPolicyManagerLocal", id != nullptr)) return PolicyCode::kInvalidParameters;
   if (const int refused = checkRight(PolicyCode::kRightModifyPolicy); refused != 0) return refused;
@@ -53,11 +62,11 @@ int KXBPolicyMLocal::addPolicy(KXBGUID* id, const KXBPolicy& policy) {
   if (fresh.generate() != 0) return processException(KXBException(PolicyCode::kInternal, "can't generate a policy id"));
   *id = fresh;
   copy.id = fresh;
-  return runOperation(kRightChecked, [&](KXBRdbmsTran& tran) { savePolicy(tran, copy); });
+  return runComputation(kRightChecked, [&](KXBRdbmsTran& tran) { savePolicy(tran, copy); });
 }
 
 int KXBPolicyMLocal::removePolicy(const std::set<KXBGUID>& ids) {
-  return runOperation(PolicyCode::kRightModifyPolicy, [&](KXBRdbmsTran& tran) {
+  return runComputation(PolicyCode::kRightModifyPolicy, [&](KXBRdbmsTran& tran) {
     for (const KXBGUID& id : ids) destroyPolicy(tran, id);
   });
 }
@@ -76,7 +85,7 @@ int KXBPolicyMLocal::setPolicy(const KXBPolicy& policy) {
   if (const int refused = checkRight(PolicyCode::kRightModifyPolicy); refused != 0) return refused;
   if (!policy.id.isSpecified())
     return processException(KXBException(PolicyCode::kInvalidParameters, "policy id is not specified"));
-  return runOperation(kRightChecked, [&](KXBRdbmsTran& tran) { updatePolicy(tran, policy); });
+  return runComputation(kRightChecked, [&](KXBRdbmsTran& tran) { updatePolicy(tran, policy); });
 }
 
 int KXBPolicyMLocal::getPolicyAssignment(KXBObjectToPolicyAssignmentList* assignments, const KXBGUID& object) {
@@ -89,7 +98,7 @@ int KXBPolicyMLocal::getPolicyAssignment(KXBObjectToPolicyAssignmentList* assign
 }
 
 int KXBPolicyMLocal::setPolicyAssignment(const KXBGUID& object, const KXBObjectToPolicyAssignmentList& assignments) {
-  return runOperation(PolicyCode::kRightAssign, [&](KXBRdbmsTran& tran) {
+  return runComputation(PolicyCode::kRightAssign, [&](KXBRdbmsTran& tran) {
     // The save checks the object and regenerates its subtree, once for both steps; an
     // object that does not exist has no rows to delete.
     deletePolicyAssignmentRows(tran, object);
@@ -104,7 +113,7 @@ int KXBPolicyMLocal::getEffectivePolicy(std::map<std::string, std::string>* rule
 }
 
 int KXBPolicyMLocal::generateEffectivePolicy(const KXBGUID& object) {
-  return runTransactionalRetried(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+  return runComputation(kRightChecked, [&](KXBRdbmsTran& tran) {
     checkBaseObjectExists(tran, object, 0);
     renewEffectivePolicy(tran, object);
   });
@@ -112,14 +121,13 @@ int KXBPolicyMLocal::generateEffectivePolicy(const KXBGUID& object) {
 
 int KXBPolicyMLocal::generateEffectivePolicies(const std::set<KXBGUID>& objects, std::set<KXBGUID>* computed) {
   if (!KXB_CHECK("KXBPolicyManagerLocal", computed != nullptr)) return PolicyCode::kInvalidParameters;
-  return runTransactionalRetried(PolicyCode::kInternal, [&](KXBRdbmsTran& tran) {
+  return runComputation(kRightChecked, [&](KXBRdbmsTran& tran) {
     *computed = renewEffectivePolicies(tran, objects);
   });
 }
 
 int KXBPolicyMLocal::refreshEffectivePolicies() {
-  return runTransactionalRetried(PolicyCode::kInternal,
-                                 [&](KXBRdbmsTran& tran) { generateEffectivePolicy(tran, getGlobalScope()); });
+  return runComputation(kRightChecked, [&](KXBRdbmsTran& tran) { generateEffectivePolicy(tran, getGlobalScope()); });
 }
 
 }  // namespace KXB

@@ -67,6 +67,29 @@ std::unordered_map<KXBGUID, KXBGUID, KXBGUIDHash> loadParents(KXBRdbmsTran& tran
   return parents;
 }
 
+// Those of ids that are some object's parent; all of them when they fit one statement.
+//
+// Asked by a long list of ids, the server judges how many rows the parent index gives from
+// its statistics, not by looking: many containers below a few nodes make that thousands a
+// parent, so for a level of containers (none of them anybody's parent) it reads the whole
+// index instead, once a statement: a cost that grew with the square of the tree. The
+// objects that are anybody's parent cost one read each of that index (a DISTINCT that
+// skips from one parent to the next), and only they are asked for their children. A level
+// that fits one statement reads the index once at most, and is asked as it is.
+std::vector<Guid> parentsAmong(KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  if (ids.size() <= kIdsPerStatement) return ids;
+  ObjectSet parents;
+  BaseObject row;
+  ASCursor cursor(*tran);
+  cursor.Filter().DistinctProject({row.Attr(row.parent)});
+  while (cursor.Fetch())
+    if (!row.parent.IsNull()) parents.insert(rdbmsGuidToGuid(row.parent.Get()));
+  std::vector<Guid> found;
+  for (const Guid& id : ids)
+    if (parents.count(rdbmsGuidToGuid(id))) found.push_back(id);
+  return found;
+}
+
 // What one computation reads: the subtrees below its starting objects.
 struct Subtree {
   std::vector<KXBGUID> objects;  // every object reached, each once
@@ -242,7 +265,7 @@ KXBPolicyMLocal::ChildObjects KXBPolicyMLocal::loadChildObjects(KXBRdbmsTran& tr
                child.Attr(child.id) == childLink.Attr(childLink.object) && child.Attr(child.type) != kTreeOnlyType);
     while (cursor.Fetch()) add(ownLink.object.Get(), child.id.Get());
   });
-  forEachChunk(ids, kIdsPerStatement, [&](std::span<const Guid> chunk) {
+  forEachChunk(parentsAmong(tran, ids), kIdsPerStatement, [&](std::span<const Guid> chunk) {
     BaseObject child;
     ASCursor cursor(*tran);
     cursor.Filter().Project({child.Attr(child.parent), child.Attr(child.id)}).Where(child.Attr(child.parent).In(chunk));

@@ -20,4 +20,6 @@ ObjectSet lockExistingObjects(KXBRdbmsTran& tran, const std::vector<KXBGUID>& ob
   return existing;
 }
 
+void lockComputations(KXBRdbmsTran& tran) { tran->Execute("SELECT id FROM PolicyComputationLock WHERE id = 1 FOR UPDATE"); }
+
 }  // namespace KXB

@@ -1,5 +1,7 @@
+// The library's row locks. Internal to the library.
+//
 // lockExistingObjects: which of the given objects exist now, each kept (shared lock) from
-// being deleted until the transaction ends. Internal to the library.
+// being deleted until the transaction ends.
 //
 // A transaction reads its snapshot: an object the mirror deleted after that still shows
 // in every plain read, and a row written for it then fails the foreign key. What is to be
@@ -18,5 +20,10 @@ class KXBRdbmsTran;
 using ObjectSet = std::unordered_set<KXBGUID, KXBGUIDHash>;
 
 ObjectSet lockExistingObjects(KXBRdbmsTran& tran, const std::vector<KXBGUID>& objects);
+
+// Waits for a computation of effective policies in progress (another request's, a tick's)
+// to end, and keeps the next one waiting until this transaction ends. Called first in a
+// transaction, before any read: its snapshot then holds what the one before committed.
+void lockComputations(KXBRdbmsTran& tran);
 
 }  // namespace KXB

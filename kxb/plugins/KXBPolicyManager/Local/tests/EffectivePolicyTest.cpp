@@ -6,6 +6,8 @@
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
 #include "kxb/PolicyTestFixture.h"
+#include "sqbind/ASInt64.h"
+#include "sqbind/ASVStr.h"
 
 namespace KXB::testing {
 namespace {
@@ -165,6 +167,53 @@ TEST_F(EffectivePolicyTest, AnObjectDeletedDuringAComputationIsLeftOut) {
   } catch (const KXBException& e) {
     EXPECT_EQ(e.code(), PolicyCode::kInvalidParameters);
   }
+}
+
+// The rows a computation from the global scope reads grow as the objects it computes, with
+// the server's statistics of a tree it has held a while (containers below two nodes:
+// thousands of children a parent). Rows read per object, for each size of the tree, within
+// 1.5 of the smallest tree's.
+TEST_F(EffectivePolicyTest, RowsReadPerObjectStayAsTheTreeGrows) {
+  const KXBGUID nodes[] = {makeObject(1, getGlobalScope()), makeObject(1, getGlobalScope())};
+  struct Size {
+    std::size_t containers;
+    double rowsPerObject = 0;
+  } sizes[] = {{1000}, {6000}};
+  std::size_t made = 0;
+  for (Size& size : sizes) {
+    SCOPED_TRACE(size.containers);
+    {
+      KXBRdbmsTran tran;
+      BaseObject row;
+      row.type = 2;
+      for (; made < size.containers; ++made) {
+        KXBGUID id;
+        id.generate();
+        row.id = guidToRDBMSGuid(id);
+        row.parent = guidToRDBMSGuid(nodes[made % 2]);
+        tran->Insert(row);
+      }
+      tran.commit();
+      ASVStr table, operation, kind, text;
+      ASCursor analyze(*tran, "ANALYZE TABLE BaseObject", {}, {&table, &operation, &kind, &text});
+      while (analyze.Fetch()) {
+      }
+    }
+    KXBRdbmsTran tran;  // the computation joins it, so this connection counts its reads
+    const auto rowsRead = [&] {
+      ASInt64 read;
+      ASCursor cursor(*tran, "SELECT SUM(VARIABLE_VALUE) FROM information_schema.SESSION_STATUS WHERE VARIABLE_NAME IN "
+                             "('HANDLER_READ_FIRST', 'HANDLER_READ_KEY', 'HANDLER_READ_NEXT', 'HANDLER_READ_RND_NEXT')",
+                      {}, {&read});
+      return cursor.Fetch() ? static_cast<double>(read.Get()) : -1;
+    };
+    const double before = rowsRead();
+    KXBPolicyMLocal::generateEffectivePolicy(tran, getGlobalScope());
+    size.rowsPerObject = (rowsRead() - before) / static_cast<double>(size.containers + 3);
+    // Not committed: the next size starts from no stored effective policy either.
+  }
+  EXPECT_LE(sizes[1].rowsPerObject, 1.5 * sizes[0].rowsPerObject)
+      << sizes[0].rowsPerObject << " rows an object at " << sizes[0].containers << " containers";
 }
 
 }  // namespace

@@ -12,7 +12,11 @@
 // transaction and throw.
 //
 // Concurrency: no state beyond the access provider; each operation opens its own
-// transaction, so one object may serve several threads one call at a time each. A
+// transaction, so one object may serve several threads one call at a time each. The
+// operations that compute effective policies (every change, and the generate and refresh
+// calls) run one after another through a lock row of the database, each from what the
+// one before committed; the reads (getPolicy, getPolicyAssignment, getEffectivePolicy)
+// take no lock and answer from what is committed, whatever computation is in progress. A
 // transaction the server chose as a deadlock's victim runs again from the start. An
 // object the mirror deletes meanwhile is left out of a computation; an assignment to it
 // fails as one to an object that does not exist.
@@ -146,6 +150,10 @@ class KXBPolicyMLocal : public KXBRequestModificatorLocal<KXBPolicyM>, public KX
   // The frame of a public operation: right, one transaction, codes at the edge.
   template <class Steps>
   int runOperation(int right, Steps&& steps) const;
+  // The same for an operation that computes effective policies: it waits for a
+  // computation in progress before it reads anything.
+  template <class Steps>
+  int runComputation(int right, Steps&& steps) const;
 };
 
 }  // namespace KXB
