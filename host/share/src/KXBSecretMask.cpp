@@ -6,6 +6,8 @@
 #include <cctype>
 #include <vector>
 
+#include "kxb/Base64.h"
+
 namespace KXB {
 
 namespace {
@@ -131,10 +133,29 @@ void hideUserPercentPassword(std::string& text, const std::vector<std::string>& 
   }
 }
 
+// Every occurrence of a known password, wherever it stands.
+void hideAnywhere(std::string& text, const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets)
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 3))
+      text.replace(at, secret.size(), kMask);
+}
+
 }  // namespace
 
 void KXBSecretMask::add(const std::string& secret) {
   if (!secret.empty()) m_secrets.push_back(secret);
+}
+
+void KXBSecretMask::addAnywhere(const std::string& secret) {
+  add(secret);
+  const std::size_t first = secret.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const std::string core = secret.substr(first, secret.find_last_not_of(' ') + 1 - first);
+  if (core.size() < kAnywhereLength) return;
+  for (const std::string& form : {secret, core, Base64::encode(secret)})
+    if (std::find(m_anywhere.begin(), m_anywhere.end(), form) == m_anywhere.end()) m_anywhere.push_back(form);
+  std::stable_sort(m_anywhere.begin(), m_anywhere.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 std::string KXBSecretMask::apply(std::string text) const {
@@ -143,6 +164,8 @@ std::string KXBSecretMask::apply(std::string text) const {
   hideUserPercentPassword(text, m_secrets);
   hideUserPasswords(text);
   hideCredentials(text);
+  // Last: the credential forms above keep what follows a known password where it stands.
+  hideAnywhere(text, m_anywhere);
   return text;
 }
 

@@ -68,5 +68,31 @@ TEST(KXBSecretMask, LeavesTextsThatHoldAPasswordsCharactersByChance) {
     }
 }
 
+// A password the server handed to a node may come back in any form: long enough, it is
+// masked wherever it stands, bare or in Base64, and only it; a short one as by add.
+TEST(KXBSecretMask, HidesAPasswordHandedOnWhereverItStandsOnceItIsLongEnough) {
+  const struct {
+    const char* secret;
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"hunter22", "node said: hunter22 is wrong", "node said: *** is wrong"},
+      {"hunter22", "key aHVudGVyMjI= refused (hunter22hunter22)", "key *** refused (******)"},
+      {" kxb-1234 ", "mount failed for kxb-1234. and IGt4Yi0xMjM0IA==", "mount failed for ***. and ***"},
+      {"hunter22", "-o username=bob,password=hunter22,vers=3 failed", "-o username=bob,password=***,vers=3 failed"},
+      {"hunter22", "smbclient -U bob%hunter22 -c ls", "smbclient -U bob%*** -c ls"},
+      {"hunter22", "hunter2 and aHVudGVy stay", "hunter2 and aHVudGVy stay"},
+      // Shorter: only where it stands as a credential.
+      {"12345", "error 12345 and MTIzNDU= at bob%12345", "error 12345 and MTIzNDU= at bob%***"},
+      {"  pw5  ", "pw5 failed", "pw5 failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    KXBSecretMask mask;
+    mask.addAnywhere(c.secret);
+    EXPECT_EQ(mask.apply(c.text), c.masked);
+  }
+}
+
 }  // namespace
 }  // namespace KXB

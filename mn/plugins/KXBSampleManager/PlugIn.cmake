@@ -41,7 +41,7 @@ if(TARGET KXBSampleManager_template_tests)
 endif()
 kxb_add_plugin_test(NAME KXBSampleManager_end_to_end_tests PLUGIN KXBSampleManager DATABASE SHARES END_TO_END
   SOURCES tests/SampleManagerEndToEndTest.cpp tests/HostStopEndToEndTest.cpp
-          tests/NodeSampleLookupEndToEndTest.cpp LIBS KXBDiskImageLibraryLocal_testing)
+          tests/NodeSampleLookupEndToEndTest.cpp tests/TemplateTextLimitsEndToEndTest.cpp LIBS KXBDiskImageLibraryLocal_testing)
 if(TARGET KXBSampleManager_end_to_end_tests)
   add_dependencies(KXBSampleManager_end_to_end_tests MNRelay KXBDiskImageLibrary)
   # The shipped example node vocabulary, as the host reads it.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kxb/Base64.h"
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -250,6 +251,70 @@ TEST_F(SampleManagerEndToEndTest, ANodesFailureTextNeverCarriesTheStoragePasswor
   node_.script("kxnsamplem", "export", {KXB::KXBScriptedNode::Behaviour::Answer, echoing("1"), {}});
   expectMasked(ctl("sample_manager", "export", exportBody), "1", "export with the password \"1\"");
 
+  EXPECT_THAT(host_->diagnostics(), Not(HasSubstr(secret)));
+}
+
+// A node's failure text that holds the storage password bare, or in the Base64 form in
+// which the host handed it over: every command that hands a node the storage or a template
+// answers the node's text with the password masked and the rest as the node wrote it.
+TEST_F(SampleManagerEndToEndTest, ANodesEchoOfTheBareOrBase64StoragePasswordIsMasked) {
+  ASSERT_FALSE(registerStorage().empty());
+  const std::string password = shares_.password();
+  const std::string encoded = KXB::Base64::encode(password);
+  const std::string echo = "<answer><error><code>77</code><text>kept " + password + " and " + encoded +
+                           " as given</text></error></answer>";
+  const auto copyOf = [](const std::string& name) {
+    return "<answer><_2291 ns=\"311\" type=\"384\" type-ns=\"311\"><_1010>" + kVm +
+           "</_1010><configuration><Type>hemiradix</Type><Name>" + name +
+           "</Name><Architecture>x86_64</Architecture></configuration></_2291></answer>";
+  };
+  using B = KXB::KXBScriptedNode::Behaviour;
+  // A template, and the machine made from it (for export and reinstall).
+  node_.script("kxnsamplem", "copy_to_library", {B::Answer, copyOf("base"), {}});
+  const KXB::KXBProgramRun made = ctl("sample_manager", "clone_vm", "<body><_1866>" + kVm + "</_1866><_1152/></body>");
+  ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+  const std::string id = valueIn(made.out, "_1010");
+  KXB::EndToEnd::replaceFile(
+      folder_.file("envs.xml"),
+      "<environments><environment><type>hwnode</type><eid>" + kNode + "</eid><status>6</status><configuration>"
+      "<Name>node two</Name><OS><Platform>Linux</Platform></OS></configuration></environment><environment><type>"
+      "hemiradix</type><eid>" + kVm + "</eid><parent>" + kNode + "</parent><status>6</status><configuration><Name>web"
+      "</Name><Architecture>x86_64</Architecture><BaseSampleId>" + id + "</BaseSampleId></configuration>"
+      "</environment></environments>");
+  node_.script("kxnsamplem", "reinstall", {B::Answer, echo, {}});
+  ASSERT_TRUE(KXB::EndToEnd::eventually([&] {
+    return ctl("sample_manager", "reinstall", "<body><_1866>" + kVm + "</_1866></body>").out.find("kept") !=
+           std::string::npos;
+  })) << host_->diagnostics();
+
+  const std::string nodeSample = "0a1b2c3d-0000-4000-8000-000000000041";
+  struct Script {
+    const char* command;
+    std::string answer;
+  };
+  const struct {
+    const char* command;
+    std::string body;
+    std::vector<Script> node;
+  } cases[] = {
+      {"clone_vm", "<body><_1866>" + kVm + "</_1866><_1152/></body>", {{"copy_to_library", echo}}},
+      {"convert_vm", "<body><_1866>" + kVm + "</_1866><_1152/></body>", {{"copy_to_library", echo}}},
+      {"export", "<body><_1866>" + kNode + "</_1866><_1010>" + id + "</_1010></body>", {{"export", echo}}},
+      {"reinstall", "<body><_1866>" + kVm + "</_1866></body>", {{"reinstall", echo}}},
+      {"move_sample", "<body><_1068>" + kNode + "</_1068><_1010>" + nodeSample + "</_1010></body>",
+       {{"get", copyOf("moved")}, {"copy_to_library", copyOf("moved")}, {"del", echo}}},
+  };
+  const std::string secret = password.substr(password.find_first_not_of(' '),
+                                             password.find_last_not_of(' ') + 1 - password.find_first_not_of(' '));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    for (const Script& script : c.node) node_.script("kxnsamplem", script.command, {B::Answer, script.answer, {}});
+    const KXB::KXBProgramRun run = ctl("sample_manager", c.command, c.body);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("kept *** and *** as given")) << run.out;
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr(secret)));
+    EXPECT_THAT(run.out + run.err, Not(HasSubstr(encoded)));
+  }
   EXPECT_THAT(host_->diagnostics(), Not(HasSubstr(secret)));
 }
 

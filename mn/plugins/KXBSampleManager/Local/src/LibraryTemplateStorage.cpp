@@ -116,7 +116,7 @@ std::string maskCredentials(const std::string& text) {
   const std::string why = getErrorMessage();
   Settings settings;
   KXBSecretMask mask;
-  if (find(settings) == Lookup::Found) mask.add(settings.password);
+  if (find(settings) == Lookup::Found) mask.addAnywhere(settings.password);
   setErrorMessageText(why);
   return mask.apply(text);
 }

@@ -72,7 +72,8 @@ bool dropStorageCredentials(KXBEnvConfig& config, const Settings& settings);
 
 // A text a node or smbclient wrote, as it may leave the server: every credential in it
 // masked (KXBSecretMask), the storage's password among them, looked up afresh (the one the
-// request handed on). The last-error text stays as it was.
+// request handed on): the nodes were handed it, so it is masked also bare and in Base64
+// (KXBSecretMask::addAnywhere). The last-error text stays as it was.
 std::string maskCredentials(const std::string& text);
 
 // The sample as it may go to a client: without the storage's credentials. The sample's

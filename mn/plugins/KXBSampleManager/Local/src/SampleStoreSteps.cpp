@@ -1,6 +1,7 @@
 #include "SampleStoreSteps.h"
 
 #include "LibraryTemplateStorage.h"
+#include "TemplateRowTexts.h"
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBColumnLimits.h"
 #include "kxb/KXBEnvFactory.h"
@@ -54,7 +55,7 @@ std::optional<std::string> overlongSetting(const KXBEnvConfig& config) {
   BaseObject object;
   OSInfo system;
   // Name goes to both rows of the template; the tighter column speaks.
-  return firstOverflow({{"The template's Name", environment.Attr(environment.name), given(name)},
+  if (auto overflow = firstOverflow({{"The template's Name", environment.Attr(environment.name), given(name)},
                         {"The template's Name", object.Attr(object.name), given(name)},
                         {"The template's Description", object.Attr(object.description), given(description)},
                         {"The template's Hostname", environment.Attr(environment.hostName), given(hostname)},
@@ -63,7 +64,9 @@ std::optional<std::string> overlongSetting(const KXBEnvConfig& config) {
                         {"The template's OS Platform", system.Attr(system.platform), given(os.platform)},
                         {"The template's OS Name", system.Attr(system.name), given(os.name)},
                         {"The template's OS Third", system.Attr(system.third), given(os.third)},
-                        {"The template's OS Fourth", system.Attr(system.fourth), given(os.fourth)}});
+                        {"The template's OS Fourth", system.Attr(system.fourth), given(os.fourth)}}))
+    return overflow;
+  return TemplateRowTexts::firstOverlong(config);
 }
 
 int refuseUnstorable(const KXBEnvConfig& config) {

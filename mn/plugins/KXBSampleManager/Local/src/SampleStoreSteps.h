@@ -39,7 +39,8 @@ StoredObject storedObject(const KXBGUID& id);
 // while the storage's file kept it. Empty when every setting reads.
 std::string unstorableSetting(const KXBEnvConfig& config);
 // The first of the template's texts that its column can't hold, as "The template's Name
-// is longer than 255 characters"; nothing when all fit.
+// is longer than 255 characters": those of its environment rows, then those of its own
+// rows (TemplateRowTexts); nothing when all fit.
 std::optional<std::string> overlongSetting(const KXBEnvConfig& config);
 // Both as a refusal: 0, or -1 with the last-error text naming the setting (and, for a text
 // too long, its limit).
