@@ -4,10 +4,13 @@
 
 #include <stdlib.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
@@ -18,6 +21,7 @@
 #include "schema/objects/vParents.h"
 #include "schema/objects/vSecurity.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
 #include "sqbind/ASVStr.h"
 
@@ -268,6 +272,49 @@ TEST_F(SchemaFolderTest, ASharesKeyOnPathAndFlagsKeepsTheSharesStoredTwiceBefore
     EXPECT_EQ(e.code(), 1062u) << e.what();
   }
   EXPECT_EQ(add("new", "\\\\srv\\new", 4), 1u);
+}
+
+// What of the database's tables and columns does not compare texts byte by byte, trailing
+// blanks included: "table collation" or "table.column collation".
+std::vector<std::string> textsThatPad(ASSession& session) {
+  std::vector<std::string> out;
+  ASVStr what, collation;
+  ASCursor columns(session,
+                   "SELECT CONCAT(table_name, '.', column_name), collation_name FROM information_schema.columns "
+                   "WHERE table_schema = DATABASE() AND collation_name IS NOT NULL "
+                   "UNION ALL SELECT table_name, table_collation FROM information_schema.tables "
+                   "WHERE table_schema = DATABASE() AND table_type = 'BASE TABLE'",
+                   {}, {&what, &collation});
+  while (columns.Fetch())
+    if (collation.Get() != "utf8mb4_nopad_bin") out.push_back(what.Get() + " " + collation.Get());
+  return out;
+}
+
+TEST_F(SchemaFolderTest, EveryTextComparesByteByByteWhateverTheServersDefaultAndOnAnUpgradedDatabase) {
+  // A configured server's database may default to anything; this one to a padding,
+  // case-blind one. Part of the schema was applied, and a setting stored, before the rest.
+  ASSession session(settings_);
+  session.Execute("ALTER DATABASE `" + settings_.database + "` CHARACTER SET latin1 COLLATE latin1_swedish_ci");
+  copyShippedSchema(dir_, 10);
+  KXBSchema::apply(settings_, dir_);
+  const char* insert = "INSERT INTO HNsettings (node, name, value) VALUES (?, ?, ?)";
+  const ASGuid node(guidToRDBMSGuid(KXBGUID(0x20, 1)));
+  const ASVStr t("t"), one("one"), tBlank("t "), two("two");
+  session.Execute(insert, {node, t, one});
+
+  copyShippedSchema(dir_, INT_MAX);
+  KXBSchema::apply(settings_, dir_);
+  EXPECT_EQ(textsThatPad(session), std::vector<std::string>{});
+  // The names the padding took for one are two keys, each found by itself.
+  EXPECT_EQ(session.Execute(insert, {node, tBlank, two}), 1u);
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"t", "one"}, {"t ", "two"}}) {
+    const ASVStr key(name);
+    ASVStr found;
+    ASCursor cursor(session, "SELECT value FROM HNsettings WHERE node = ? AND name = ?", {&node, &key}, {&found});
+    std::vector<std::string> values;
+    while (cursor.Fetch()) values.push_back(found.Get());
+    EXPECT_EQ(values, std::vector<std::string>{value}) << "'" << name << "'";
+  }
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::pa
   session.Execute(
       "CREATE TABLE IF NOT EXISTS SchemaVersion (version INT NOT NULL PRIMARY KEY, "
       "name VARCHAR(255) NOT NULL, applied DATETIME NOT NULL) "
-      "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin");
+      "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin");
   // Every file not recorded yet is applied, also one whose number lies below files applied
   // before (work merged from parallel branches): skipping it would leave its tables out
   // for good.
@@ -181,7 +181,11 @@ int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::pa
 void KXBSchema::createDatabase(const KXBRdbmsSettings& server, const std::string& name) {
   checkDatabaseName(name);
   ASSession session(withoutDatabase(server));
-  session.Execute("CREATE DATABASE IF NOT EXISTS `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+  session.Execute("CREATE DATABASE IF NOT EXISTS `" + name + "`");
+  // What a table, routine or variable made without a character set of its own gets, also in
+  // a database made before: the schema's files name theirs, so a configured database's
+  // default does not matter, but the private one is ours to set.
+  session.Execute("ALTER DATABASE `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin");
 }
 
 void KXBSchema::dropDatabase(const KXBRdbmsSettings& server, const std::string& name) {
