@@ -14,6 +14,19 @@ namespace {
 // The database the host keeps on its private server.
 constexpr const char* kPrivateDatabaseName = "kxb";
 
+void logSchema(const KXBSchemaUpdate& update) {
+  if (update.applied.empty()) {
+    KXB_LOG2("kxbagent").put(4, "database schema at version %d", update.to);
+  } else if (update.from == 0) {
+    KXB_LOG2("kxbagent").put(4, "database schema made at version %d (%zu files)", update.to, update.applied.size());
+  } else {
+    std::string files;
+    for (const std::string& name : update.applied) files += (files.empty() ? "" : ", ") + name;
+    KXB_LOG2("kxbagent").put(4, "database schema brought from version %d to %d: applied %s", update.from,
+                             update.to, files.c_str());
+  }
+}
+
 }  // namespace
 
 KXBAgentDatabase::KXBAgentDatabase() = default;
@@ -32,8 +45,8 @@ void KXBAgentDatabase::open(const std::optional<KXBRdbmsSettings>& configured, c
       KXBSchema::createDatabase(privateServer_->settings(), kPrivateDatabaseName);
       settings = privateServer_->settings(kPrivateDatabaseName);
     }
-    const int version = KXBSchema::apply(settings, KXBSchema::defaultDirectory());
-    KXB_LOG2("kxbagent").put(4, "database schema at version %d", version);
+    const KXBSchemaUpdate update = KXBSchema::update(settings, KXBSchema::defaultDirectory());
+    logSchema(update);
   } catch (const std::exception& e) {  // AException included
     close();
     throw std::runtime_error(std::string("database: ") + e.what());

@@ -231,6 +231,27 @@ TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(KXBSchema::apply(settings_, dir_), 1);
 }
 
+TEST_F(SchemaFolderTest, WhatAnUpdateAppliedIsReportedWithTheVersionsBeforeAndAfter) {
+  write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  const KXBSchemaUpdate made = KXBSchema::update(settings_, dir_);
+  EXPECT_EQ(made.from, 0);
+  EXPECT_EQ(made.to, 1);
+  EXPECT_EQ(made.applied, std::vector<std::string>{"001-first.sql"});
+  EXPECT_NE(made.serverVersion.find("MariaDB"), std::string::npos) << made.serverVersion;
+
+  write("gamma/005-fifth.sql", "CREATE TABLE V (a INT NOT NULL);\n");
+  write("beta/003-third.sql", "CREATE TABLE U (a INT NOT NULL);\n");
+  const KXBSchemaUpdate brought = KXBSchema::update(settings_, dir_);
+  EXPECT_EQ(brought.from, 1);
+  EXPECT_EQ(brought.to, 5);
+  EXPECT_EQ(brought.applied, (std::vector<std::string>{"003-third.sql", "005-fifth.sql"}));
+
+  const KXBSchemaUpdate none = KXBSchema::update(settings_, dir_);
+  EXPECT_EQ(none.from, 5);
+  EXPECT_EQ(none.to, 5);
+  EXPECT_TRUE(none.applied.empty());
+}
+
 // The shipped files up to number last, copied into the test's folder.
 void copyShippedSchema(const std::filesystem::path& to, int last) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(KXBSchema::defaultDirectory())) {

@@ -12,11 +12,20 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBRdbmsSettings.h"
 
 namespace KXB {
+
+// What bringing a database's schema up to date did.
+struct KXBSchemaUpdate {
+  int from = 0;                      // the highest version recorded before; 0: a new database
+  int to = 0;                        // the highest version recorded after
+  std::vector<std::string> applied;  // the names of the files applied, in their order
+  std::string serverVersion;         // as the server names itself
+};
 
 class KXBSchema {
  public:
@@ -24,10 +33,13 @@ class KXBSchema {
   // <prefix>/lib/libkxbdb.so (the build tree has the same layout).
   static std::filesystem::path defaultDirectory();
 
-  // Applies the files of dir the database has not recorded; returns the highest version
-  // recorded. Throws AException on a database failure, std::runtime_error on a file
-  // that cannot be read.
-  static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
+  // Applies the files of dir the database has not recorded. Throws AException on a
+  // database failure, std::runtime_error on a file that cannot be read.
+  static KXBSchemaUpdate update(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
+  // The same; returns the highest version recorded.
+  static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
+    return update(settings, dir).to;
+  }
 
   // CREATE DATABASE IF NOT EXISTS / DROP DATABASE IF EXISTS, through a connection made
   // with server (its database is ignored). The name must be 1-64 letters, digits or

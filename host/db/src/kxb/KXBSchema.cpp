@@ -145,13 +145,19 @@ std::filesystem::path KXBSchema::defaultDirectory() {
   return std::filesystem::path(info.dli_fname).parent_path().parent_path() / "share" / "kxb" / "schema";
 }
 
-int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
+KXBSchemaUpdate KXBSchema::update(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
   auto files = schemaFiles(dir);
   // A schema change may rebuild a large table: no limit on waiting for its statements.
   KXBRdbmsSettings unlimited = settings;
   unlimited.readTimeout = 0;
   unlimited.writeTimeout = 0;
   ASSession session(unlimited);
+  KXBSchemaUpdate update;
+  {
+    ASVStr version;
+    ASCursor cursor(session, "SELECT VERSION()", {}, {&version});
+    if (cursor.Fetch()) update.serverVersion = version.Get();
+  }
   session.Execute(
       "CREATE TABLE IF NOT EXISTS SchemaVersion (version INT NOT NULL PRIMARY KEY, "
       "name VARCHAR(255) NOT NULL, applied DATETIME NOT NULL) "
@@ -165,6 +171,7 @@ int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::pa
     ASCursor cursor(session, row);
     while (cursor.Fetch()) applied.insert(row.version.Get());
   }
+  update.from = applied.empty() ? 0 : *applied.rbegin();
   for (const auto& [number, file] : files) {
     if (applied.count(number)) continue;
     for (const std::string& statement : statementsOf(file)) session.Execute(statement);
@@ -174,8 +181,10 @@ int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::pa
     row.applied = std::time(nullptr);
     session.Insert(row);
     applied.insert(number);
+    update.applied.push_back(file.filename().string());
   }
-  return applied.empty() ? 0 : *applied.rbegin();
+  update.to = applied.empty() ? 0 : *applied.rbegin();
+  return update;
 }
 
 void KXBSchema::createDatabase(const KXBRdbmsSettings& server, const std::string& name) {

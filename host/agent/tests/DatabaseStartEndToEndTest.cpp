@@ -1,0 +1,85 @@
+// What the real host says and does about its database at start: a start that brings the
+// schema up says from which version to which and what it applied.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "kxb/KXBEndToEnd.h"
+#include "kxb/KXBEndToEndHost.h"
+#include "kxb/KXBRdbmsTran.h"
+#include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestDatabase.h"
+#include "sqbind/ASCursor.h"
+#include "sqbind/ASInt.h"
+#include "sqbind/ASVStr.h"
+
+namespace KXB {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string fileText(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+class DatabaseStartEndToEndTest : public ::testing::Test {
+ protected:
+  // The highest recorded version.
+  static int highest() {
+    KXBRdbmsTran tran;
+    ASInt version;
+    ASCursor cursor(*tran, "SELECT MAX(version) FROM SchemaVersion", {}, {&version});
+    return cursor.Fetch() ? version.Get() : 0;
+  }
+
+  static void execute(const std::string& sql) {
+    KXBRdbmsTran tran;
+    tran->Execute(sql);
+    tran.commit();
+  }
+
+  // Takes the record of the file that makes every text compare byte by byte away, as if
+  // the database had not met it yet: applied again it converts every table to what it
+  // already is, so it is harmless. Returns that file's name.
+  static std::string forgetAHarmlessFile() {
+    std::string name;
+    {
+      KXBRdbmsTran tran;
+      ASVStr n;
+      ASCursor cursor(*tran, "SELECT name FROM SchemaVersion WHERE version = 90", {}, {&n});
+      if (cursor.Fetch()) name = n.Get();
+    }
+    execute("DELETE FROM SchemaVersion WHERE version = 90");
+    return name;
+  }
+
+  std::string log() const { return fileText(host_.state() + "/kxbagent.log"); }
+
+  KXBTestDatabase database_;
+  KXBTempFolder folder_{"kxbdbstart"};
+  KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY};
+};
+
+TEST_F(DatabaseStartEndToEndTest, AStartSaysFromWhichVersionToWhichAndWhatItApplied) {
+  const int newest = highest();
+  const std::string name = forgetAHarmlessFile();
+  ASSERT_FALSE(name.empty());
+  const int from = highest();
+
+  host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"}));
+  EXPECT_THAT(log(), HasSubstr("database schema brought from version " + std::to_string(from) + " to " +
+                               std::to_string(newest) + ": applied " + name + "\n"));
+  EXPECT_EQ(host_->stop(), 0);
+
+  // A start with nothing to do keeps its short line.
+  host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"}));
+  EXPECT_THAT(log(), HasSubstr("database schema at version " + std::to_string(newest) + "\n"));
+}
+
+}  // namespace
+}  // namespace KXB
