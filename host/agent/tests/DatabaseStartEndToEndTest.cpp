@@ -1,5 +1,6 @@
 // What the real host says and does about its database at start: a start that brings the
-// schema up says from which version to which and what it applied.
+// schema up says from which version to which and what it applied, and a configured server is
+// named in the log without the credentials that open it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@ namespace KXB {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string fileText(const std::string& path) {
   std::stringstream text;
@@ -79,6 +81,25 @@ TEST_F(DatabaseStartEndToEndTest, AStartSaysFromWhichVersionToWhichAndWhatItAppl
   // A start with nothing to do keeps its short line.
   host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"}));
   EXPECT_THAT(log(), HasSubstr("database schema at version " + std::to_string(newest) + "\n"));
+}
+
+TEST_F(DatabaseStartEndToEndTest, TheLogNamesTheConfiguredServerWithoutItsCredentials) {
+  // A user of its own with a password, as an external server's would be.
+  const std::string user = "kxbstart_" + database_.settings().database.substr(5);
+  const std::string password = "Pw-in-no-log-4711";
+  execute("CREATE USER '" + user + "'@'localhost' IDENTIFIED BY '" + password + "'");
+  execute("GRANT ALL ON `" + database_.settings().database + "`.* TO '" + user + "'@'localhost'");
+  KXBRdbmsSettings settings = database_.settings();
+  settings.user = user;
+  std::string config = EndToEnd::agentConfig(settings, {"MNRelay"});
+  config.replace(config.find("</user>"), 7, "</user><password>" + password + "</password>");
+
+  host_.start(config);
+  execute("DROP USER '" + user + "'@'localhost'");
+  EXPECT_THAT(log(), HasSubstr("opened database " + settings.database + " on socket " + settings.socket +
+                               ", MariaDB 1"));
+  EXPECT_THAT(log(), Not(HasSubstr(password)));
+  EXPECT_THAT(log(), Not(HasSubstr(user)));
 }
 
 }  // namespace
