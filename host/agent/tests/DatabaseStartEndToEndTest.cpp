@@ -1,11 +1,13 @@
-// What the real host says and does about its database at start: a start that brings the
-// schema up says from which version to which and what it applied, and a configured server is
-// named in the log without the credentials that open it.
+// What the real host says and does about its database at start: a database a newer build
+// brought further is refused before anything is written, a start that brings the schema up
+// says from which version to which and what it applied, and a configured server is named
+// in the log without the credentials that open it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "kxb/KXBEndToEnd.h"
@@ -31,6 +33,17 @@ std::string fileText(const std::string& path) {
 
 class DatabaseStartEndToEndTest : public ::testing::Test {
  protected:
+  // The recorded schema files, one "number name" a line, in number order.
+  static std::string recorded() {
+    KXBRdbmsTran tran;
+    ASInt version;
+    ASVStr name;
+    ASCursor cursor(*tran, "SELECT version, name FROM SchemaVersion ORDER BY version", {}, {&version, &name});
+    std::string out;
+    while (cursor.Fetch()) out += std::to_string(version.Get()) + " " + name.Get() + "\n";
+    return out;
+  }
+
   // The highest recorded version.
   static int highest() {
     KXBRdbmsTran tran;
@@ -61,11 +74,39 @@ class DatabaseStartEndToEndTest : public ::testing::Test {
   }
 
   std::string log() const { return fileText(host_.state() + "/kxbagent.log"); }
+  std::string output() const { return fileText(host_.state() + "/kxbagent.out"); }
 
   KXBTestDatabase database_;
   KXBTempFolder folder_{"kxbdbstart"};
   KXBEndToEndHost host_{folder_, KXB_AGENT_BINARY};
 };
+
+TEST_F(DatabaseStartEndToEndTest, ADatabaseANewerBuildBroughtFurtherIsRefusedAndNothingIsWritten) {
+  const int own = highest();  // a fresh database of this build has each of its files
+  const std::string forgotten = forgetAHarmlessFile();
+  ASSERT_FALSE(forgotten.empty());
+  const int newer = own + 1000;
+  execute("INSERT INTO SchemaVersion (version, name, applied) VALUES (" + std::to_string(newer) +
+          ", '" + std::to_string(newer) + "-of-a-later-build.sql', UTC_TIMESTAMP())");
+  const std::string before = recorded();
+
+  try {
+    host_.start(EndToEnd::agentConfig(database_.settings(), {"MNRelay"}));
+    ADD_FAILURE() << "the host started on a newer database:\n" << host_->diagnostics();
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), HasSubstr("kxbagent exited with 1 while starting"));
+  }
+  const std::string line = "the database's schema is at version " + std::to_string(newer) +
+                           ", this build's at version " + std::to_string(own) +
+                           ": the database records schema files this build does not have (" +
+                           std::to_string(newer) + "-of-a-later-build.sql)";
+  EXPECT_THAT(log(), HasSubstr(line));
+  EXPECT_THAT(output(), HasSubstr(line)) << "whoever started the host sees it";
+  EXPECT_THAT(log(), Not(HasSubstr("database schema")));
+  // The file this build has and the database lacks was not applied.
+  EXPECT_EQ(recorded(), before);
+  EXPECT_THAT(recorded(), Not(HasSubstr(forgotten)));
+}
 
 TEST_F(DatabaseStartEndToEndTest, AStartSaysFromWhichVersionToWhichAndWhatItApplied) {
   const int newest = highest();

@@ -231,6 +231,30 @@ TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(KXBSchema::apply(settings_, dir_), 1);
 }
 
+TEST_F(SchemaFolderTest, ADatabaseThatRecordsAFileThisBuildLacksIsRefusedBeforeAnythingIsApplied) {
+  // A newer build applied 003 (and a parallel branch's 004); this older one has 001 and a
+  // 002 of its own that the database has not seen.
+  write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  write("beta/003-third.sql", "CREATE TABLE V (a INT NOT NULL);\n");
+  write("beta/004-fourth.sql", "CREATE TABLE W (a INT NOT NULL);\n");
+  ASSERT_EQ(KXBSchema::apply(settings_, dir_), 4);
+  std::filesystem::remove(dir_ / "beta/003-third.sql");
+  std::filesystem::remove(dir_ / "beta/004-fourth.sql");
+  write("alpha/002-second.sql", "CREATE TABLE U (a INT NOT NULL);\n");
+  try {
+    KXBSchema::apply(settings_, dir_);
+    ADD_FAILURE() << "applied";
+  } catch (const std::runtime_error& e) {
+    for (const char* part : {"schema is at version 4", "this build's at version 2", "(003-third.sql, 004-fourth.sql)"})
+      EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << part << " in " << e.what();
+  }
+  // Nothing was written: 002's table can still be made, and the versions are as they were.
+  ASSession session(settings_);
+  EXPECT_EQ(session.Execute("CREATE TABLE U (a INT NOT NULL)"), 0u);
+  EXPECT_EQ(session.Execute("UPDATE SchemaVersion SET version = version"), 3u);
+  EXPECT_EQ(session.Execute("UPDATE SchemaVersion SET version = version WHERE version = 2"), 0u);
+}
+
 TEST_F(SchemaFolderTest, WhatAnUpdateAppliedIsReportedWithTheVersionsBeforeAndAfter) {
   write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
   const KXBSchemaUpdate made = KXBSchema::update(settings_, dir_);

@@ -8,6 +8,9 @@
 // failed file leaves its version unrecorded and the error in the thrown AException.
 // Two processes must not apply one database's schema at the same time. A file, once
 // committed, is never changed: a change of the schema is a new file with the next number.
+// A database that records a file the folder does not have was brought further by a newer
+// build; it is refused before anything is written, as this build would read and write
+// tables it does not know as they are.
 #pragma once
 
 #include <filesystem>
@@ -34,7 +37,8 @@ class KXBSchema {
   static std::filesystem::path defaultDirectory();
 
   // Applies the files of dir the database has not recorded. Throws AException on a
-  // database failure, std::runtime_error on a file that cannot be read.
+  // database failure, std::runtime_error on a file that cannot be read and on a database
+  // that records a file dir does not have (then nothing is applied).
   static KXBSchemaUpdate update(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
   // The same; returns the highest version recorded.
   static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {

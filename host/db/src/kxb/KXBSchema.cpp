@@ -166,12 +166,22 @@ KXBSchemaUpdate KXBSchema::update(const KXBRdbmsSettings& settings, const std::f
   // before (work merged from parallel branches): skipping it would leave its tables out
   // for good.
   std::set<int> applied;
+  std::string unknown;  // recorded files this build does not have
   {
     SchemaVersion row;
     ASCursor cursor(session, row);
-    while (cursor.Fetch()) applied.insert(row.version.Get());
+    while (cursor.Fetch()) {
+      applied.insert(row.version.Get());
+      if (!files.count(row.version.Get())) unknown += (unknown.empty() ? "" : ", ") + row.name.Get();
+    }
   }
   update.from = applied.empty() ? 0 : *applied.rbegin();
+  if (!unknown.empty())
+    throw std::runtime_error("the database's schema is at version " + std::to_string(update.from) +
+                             ", this build's at version " + std::to_string(files.rbegin()->first) +
+                             ": the database records schema files this build does not have (" + unknown +
+                             "), so a newer build has changed it; start that build, or restore a backup "
+                             "of the database made before it");
   for (const auto& [number, file] : files) {
     if (applied.count(number)) continue;
     for (const std::string& statement : statementsOf(file)) session.Execute(statement);
