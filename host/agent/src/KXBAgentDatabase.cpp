@@ -14,6 +14,32 @@ namespace {
 // The database the host keeps on its private server.
 constexpr const char* kPrivateDatabaseName = "kxb";
 
+// Where a configured database is: enough to tell which server and database the host works
+// on, never the user or the password.
+std::string whereIs(const KXBRdbmsSettings& settings) {
+  std::string server;
+  if (!settings.socket.empty()) {
+    server = "socket " + settings.socket;
+  } else {
+    server = settings.host.empty() ? std::string("the client library's default server") : "host " + settings.host;
+    if (settings.port != 0) server += " port " + std::to_string(settings.port);
+  }
+  return "database " + settings.database + " on " + server;
+}
+
+void logSchema(const KXBSchemaUpdate& update) {
+  if (update.applied.empty()) {
+    KXB_LOG2("kxbagent").put(4, "database schema at version %d", update.to);
+  } else if (update.from == 0) {
+    KXB_LOG2("kxbagent").put(4, "database schema made at version %d (%zu files)", update.to, update.applied.size());
+  } else {
+    std::string files;
+    for (const std::string& name : update.applied) files += (files.empty() ? "" : ", ") + name;
+    KXB_LOG2("kxbagent").put(4, "database schema brought from version %d to %d: applied %s", update.from,
+                             update.to, files.c_str());
+  }
+}
+
 }  // namespace
 
 KXBAgentDatabase::KXBAgentDatabase() = default;
@@ -32,11 +58,13 @@ void KXBAgentDatabase::open(const std::optional<KXBRdbmsSettings>& configured, c
       KXBSchema::createDatabase(privateServer_->settings(), kPrivateDatabaseName);
       settings = privateServer_->settings(kPrivateDatabaseName);
     }
-    const int version = KXBSchema::apply(settings, KXBSchema::defaultDirectory());
-    KXB_LOG2("kxbagent").put(4, "database schema at version %d", version);
+    const KXBSchemaUpdate update = KXBSchema::update(settings, KXBSchema::defaultDirectory());
+    if (configured)
+      KXB_LOG2("kxbagent").put(4, "opened %s, MariaDB %s", whereIs(settings).c_str(), update.serverVersion.c_str());
+    logSchema(update);
   } catch (const std::exception& e) {  // AException included
     close();
-    throw std::runtime_error(std::string("database: ") + e.what());
+    throw std::runtime_error((configured ? whereIs(*configured) : std::string("database")) + ": " + e.what());
   }
   KXBRdbmsPool::instance().configure(settings);
   open_ = true;

@@ -4,10 +4,13 @@
 
 #include <stdlib.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBSchema.h"
@@ -18,6 +21,7 @@
 #include "schema/objects/vParents.h"
 #include "schema/objects/vSecurity.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
 #include "sqbind/ASVStr.h"
 
@@ -227,6 +231,51 @@ TEST_F(SchemaFolderTest, MisplacedOrClashingFilesAreRefusedBeforeAnythingRuns) {
   EXPECT_EQ(KXBSchema::apply(settings_, dir_), 1);
 }
 
+TEST_F(SchemaFolderTest, ADatabaseThatRecordsAFileThisBuildLacksIsRefusedBeforeAnythingIsApplied) {
+  // A newer build applied 003 (and a parallel branch's 004); this older one has 001 and a
+  // 002 of its own that the database has not seen.
+  write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  write("beta/003-third.sql", "CREATE TABLE V (a INT NOT NULL);\n");
+  write("beta/004-fourth.sql", "CREATE TABLE W (a INT NOT NULL);\n");
+  ASSERT_EQ(KXBSchema::apply(settings_, dir_), 4);
+  std::filesystem::remove(dir_ / "beta/003-third.sql");
+  std::filesystem::remove(dir_ / "beta/004-fourth.sql");
+  write("alpha/002-second.sql", "CREATE TABLE U (a INT NOT NULL);\n");
+  try {
+    KXBSchema::apply(settings_, dir_);
+    ADD_FAILURE() << "applied";
+  } catch (const std::runtime_error& e) {
+    for (const char* part : {"schema is at version 4", "this build's at version 2", "(003-third.sql, 004-fourth.sql)"})
+      EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << part << " in " << e.what();
+  }
+  // Nothing was written: 002's table can still be made, and the versions are as they were.
+  ASSession session(settings_);
+  EXPECT_EQ(session.Execute("CREATE TABLE U (a INT NOT NULL)"), 0u);
+  EXPECT_EQ(session.Execute("UPDATE SchemaVersion SET version = version"), 3u);
+  EXPECT_EQ(session.Execute("UPDATE SchemaVersion SET version = version WHERE version = 2"), 0u);
+}
+
+TEST_F(SchemaFolderTest, WhatAnUpdateAppliedIsReportedWithTheVersionsBeforeAndAfter) {
+  write("alpha/001-first.sql", "CREATE TABLE T (a INT NOT NULL);\n");
+  const KXBSchemaUpdate made = KXBSchema::update(settings_, dir_);
+  EXPECT_EQ(made.from, 0);
+  EXPECT_EQ(made.to, 1);
+  EXPECT_EQ(made.applied, std::vector<std::string>{"001-first.sql"});
+  EXPECT_NE(made.serverVersion.find("MariaDB"), std::string::npos) << made.serverVersion;
+
+  write("gamma/005-fifth.sql", "CREATE TABLE V (a INT NOT NULL);\n");
+  write("beta/003-third.sql", "CREATE TABLE U (a INT NOT NULL);\n");
+  const KXBSchemaUpdate brought = KXBSchema::update(settings_, dir_);
+  EXPECT_EQ(brought.from, 1);
+  EXPECT_EQ(brought.to, 5);
+  EXPECT_EQ(brought.applied, (std::vector<std::string>{"003-third.sql", "005-fifth.sql"}));
+
+  const KXBSchemaUpdate none = KXBSchema::update(settings_, dir_);
+  EXPECT_EQ(none.from, 5);
+  EXPECT_EQ(none.to, 5);
+  EXPECT_TRUE(none.applied.empty());
+}
+
 // The shipped files up to number last, copied into the test's folder.
 void copyShippedSchema(const std::filesystem::path& to, int last) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(KXBSchema::defaultDirectory())) {
@@ -268,6 +317,49 @@ TEST_F(SchemaFolderTest, ASharesKeyOnPathAndFlagsKeepsTheSharesStoredTwiceBefore
     EXPECT_EQ(e.code(), 1062u) << e.what();
   }
   EXPECT_EQ(add("new", "\\\\srv\\new", 4), 1u);
+}
+
+// What of the database's tables and columns does not compare texts byte by byte, trailing
+// blanks included: "table collation" or "table.column collation".
+std::vector<std::string> textsThatPad(ASSession& session) {
+  std::vector<std::string> out;
+  ASVStr what, collation;
+  ASCursor columns(session,
+                   "SELECT CONCAT(table_name, '.', column_name), collation_name FROM information_schema.columns "
+                   "WHERE table_schema = DATABASE() AND collation_name IS NOT NULL "
+                   "UNION ALL SELECT table_name, table_collation FROM information_schema.tables "
+                   "WHERE table_schema = DATABASE() AND table_type = 'BASE TABLE'",
+                   {}, {&what, &collation});
+  while (columns.Fetch())
+    if (collation.Get() != "utf8mb4_nopad_bin") out.push_back(what.Get() + " " + collation.Get());
+  return out;
+}
+
+TEST_F(SchemaFolderTest, EveryTextComparesByteByByteWhateverTheServersDefaultAndOnAnUpgradedDatabase) {
+  // A configured server's database may default to anything; this one to a padding,
+  // case-blind one. Part of the schema was applied, and a setting stored, before the rest.
+  ASSession session(settings_);
+  session.Execute("ALTER DATABASE `" + settings_.database + "` CHARACTER SET latin1 COLLATE latin1_swedish_ci");
+  copyShippedSchema(dir_, 10);
+  KXBSchema::apply(settings_, dir_);
+  const char* insert = "INSERT INTO HNsettings (node, name, value) VALUES (?, ?, ?)";
+  const ASGuid node(guidToRDBMSGuid(KXBGUID(0x20, 1)));
+  const ASVStr t("t"), one("one"), tBlank("t "), two("two");
+  session.Execute(insert, {node, t, one});
+
+  copyShippedSchema(dir_, INT_MAX);
+  KXBSchema::apply(settings_, dir_);
+  EXPECT_EQ(textsThatPad(session), std::vector<std::string>{});
+  // The names the padding took for one are two keys, each found by itself.
+  EXPECT_EQ(session.Execute(insert, {node, tBlank, two}), 1u);
+  for (const auto& [name, value] : {std::pair<const char*, const char*>{"t", "one"}, {"t ", "two"}}) {
+    const ASVStr key(name);
+    ASVStr found;
+    ASCursor cursor(session, "SELECT value FROM HNsettings WHERE node = ? AND name = ?", {&node, &key}, {&found});
+    std::vector<std::string> values;
+    while (cursor.Fetch()) values.push_back(found.Get());
+    EXPECT_EQ(values, std::vector<std::string>{value}) << "'" << name << "'";
+  }
 }
 
 }  // namespace

@@ -8,15 +8,27 @@
 // failed file leaves its version unrecorded and the error in the thrown AException.
 // Two processes must not apply one database's schema at the same time. A file, once
 // committed, is never changed: a change of the schema is a new file with the next number.
+// A database that records a file the folder does not have was brought further by a newer
+// build; it is refused before anything is written, as this build would read and write
+// tables it does not know as they are.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "kxb/KXBGUID.h"
 #include "kxb/KXBRdbmsSettings.h"
 
 namespace KXB {
+
+// What bringing a database's schema up to date did.
+struct KXBSchemaUpdate {
+  int from = 0;                      // the highest version recorded before; 0: a new database
+  int to = 0;                        // the highest version recorded after
+  std::vector<std::string> applied;  // the names of the files applied, in their order
+  std::string serverVersion;         // as the server names itself
+};
 
 class KXBSchema {
  public:
@@ -24,10 +36,14 @@ class KXBSchema {
   // <prefix>/lib/libkxbdb.so (the build tree has the same layout).
   static std::filesystem::path defaultDirectory();
 
-  // Applies the files of dir the database has not recorded; returns the highest version
-  // recorded. Throws AException on a database failure, std::runtime_error on a file
-  // that cannot be read.
-  static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
+  // Applies the files of dir the database has not recorded. Throws AException on a
+  // database failure, std::runtime_error on a file that cannot be read and on a database
+  // that records a file dir does not have (then nothing is applied).
+  static KXBSchemaUpdate update(const KXBRdbmsSettings& settings, const std::filesystem::path& dir);
+  // The same; returns the highest version recorded.
+  static int apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
+    return update(settings, dir).to;
+  }
 
   // CREATE DATABASE IF NOT EXISTS / DROP DATABASE IF EXISTS, through a connection made
   // with server (its database is ignored). The name must be 1-64 letters, digits or

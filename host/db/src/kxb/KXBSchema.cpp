@@ -145,26 +145,43 @@ std::filesystem::path KXBSchema::defaultDirectory() {
   return std::filesystem::path(info.dli_fname).parent_path().parent_path() / "share" / "kxb" / "schema";
 }
 
-int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
+KXBSchemaUpdate KXBSchema::update(const KXBRdbmsSettings& settings, const std::filesystem::path& dir) {
   auto files = schemaFiles(dir);
   // A schema change may rebuild a large table: no limit on waiting for its statements.
   KXBRdbmsSettings unlimited = settings;
   unlimited.readTimeout = 0;
   unlimited.writeTimeout = 0;
   ASSession session(unlimited);
+  KXBSchemaUpdate update;
+  {
+    ASVStr version;
+    ASCursor cursor(session, "SELECT VERSION()", {}, {&version});
+    if (cursor.Fetch()) update.serverVersion = version.Get();
+  }
   session.Execute(
       "CREATE TABLE IF NOT EXISTS SchemaVersion (version INT NOT NULL PRIMARY KEY, "
       "name VARCHAR(255) NOT NULL, applied DATETIME NOT NULL) "
-      "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin");
+      "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin");
   // Every file not recorded yet is applied, also one whose number lies below files applied
   // before (work merged from parallel branches): skipping it would leave its tables out
   // for good.
   std::set<int> applied;
+  std::string unknown;  // recorded files this build does not have
   {
     SchemaVersion row;
     ASCursor cursor(session, row);
-    while (cursor.Fetch()) applied.insert(row.version.Get());
+    while (cursor.Fetch()) {
+      applied.insert(row.version.Get());
+      if (!files.count(row.version.Get())) unknown += (unknown.empty() ? "" : ", ") + row.name.Get();
+    }
   }
+  update.from = applied.empty() ? 0 : *applied.rbegin();
+  if (!unknown.empty())
+    throw std::runtime_error("the database's schema is at version " + std::to_string(update.from) +
+                             ", this build's at version " + std::to_string(files.rbegin()->first) +
+                             ": the database records schema files this build does not have (" + unknown +
+                             "), so a newer build has changed it; start that build, or restore a backup "
+                             "of the database made before it");
   for (const auto& [number, file] : files) {
     if (applied.count(number)) continue;
     for (const std::string& statement : statementsOf(file)) session.Execute(statement);
@@ -174,14 +191,20 @@ int KXBSchema::apply(const KXBRdbmsSettings& settings, const std::filesystem::pa
     row.applied = std::time(nullptr);
     session.Insert(row);
     applied.insert(number);
+    update.applied.push_back(file.filename().string());
   }
-  return applied.empty() ? 0 : *applied.rbegin();
+  update.to = applied.empty() ? 0 : *applied.rbegin();
+  return update;
 }
 
 void KXBSchema::createDatabase(const KXBRdbmsSettings& server, const std::string& name) {
   checkDatabaseName(name);
   ASSession session(withoutDatabase(server));
-  session.Execute("CREATE DATABASE IF NOT EXISTS `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_bin");
+  session.Execute("CREATE DATABASE IF NOT EXISTS `" + name + "`");
+  // What a table, routine or variable made without a character set of its own gets, also in
+  // a database made before: the schema's files name theirs, so a configured database's
+  // default does not matter, but the private one is ours to set.
+  session.Execute("ALTER DATABASE `" + name + "` CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin");
 }
 
 void KXBSchema::dropDatabase(const KXBRdbmsSettings& server, const std::string& name) {
