@@ -66,10 +66,11 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
   int setFileShareStatus(const KXBGUID& id, int status);
   int updateFileShareTime(const KXBGUID& id);
 
-  // Probe and synchronisation.
+  // Probe and synchronisation. A probe the host's stop cut short stores nothing and is 10505.
   int updateFileShareStatus(const KXBGUID& id, FileShareStatus* status) override;
   int isFileShareAccessible(bool* accessible, const KXBGUID& id) override;
-  // Probes every share; goes on past a failing one (logged) and returns the first failure.
+  // Probes every share; goes on past a failing one (logged) and returns the first failure,
+  // unless the host is stopping: then no later probe could run, and the pass ends there.
   int checkFileShares();
   int syncFileShares(const KXBFileShareIDList& ids) override;
   int syncFileShare(const KXBGUID& id);
