@@ -362,5 +362,44 @@ TEST_F(SchemaFolderTest, EveryTextComparesByteByByteWhateverTheServersDefaultAnd
   }
 }
 
+TEST_F(SchemaFolderTest, TheKeyOnTheTemplateStorageKeepsTheStorageSharesStoredBeforeIt) {
+  copyShippedSchema(dir_, 92);
+  KXBSchema::apply(settings_, dir_);
+  ASSession session(settings_);
+  const auto add = [&](const char* path, int flags) {
+    const ASVStr p(path);
+    const ASInt f(flags);
+    return session.Execute(
+        "INSERT INTO FileShare (id, name, path, flags) VALUES (UNHEX(REPLACE(UUID(), '-', '')), 'share', ?, ?)",
+        {p, f});
+  };
+  const struct {
+    const char* path;
+    int flags;
+  } before[] = {{"\\\\srv\\a", 8}, {"\\\\srv\\b", 12}, {"\\\\srv\\c", 8}, {"\\\\srv\\d", 4}};
+  for (const auto& row : before) add(row.path, row.flags);
+
+  copyShippedSchema(dir_, 93);
+  KXBSchema::apply(settings_, dir_);
+  // Counted as the rows a no-op update matches.
+  EXPECT_EQ(session.Execute("UPDATE FileShare SET flags = flags"), 4u) << "every share stays";
+  EXPECT_EQ(session.Execute("UPDATE FileShare SET flags = flags WHERE template_storage = 1"), 1u)
+      << "one storage under the key";
+  const struct {
+    const char* path;
+    int flags;
+    bool stored;
+  } after[] = {{"\\\\srv\\e", 8, false}, {"\\\\srv\\f", 15, false}, {"\\\\srv\\g", 4, true}, {"\\\\srv\\h", 0, true}};
+  for (const auto& row : after) {
+    try {
+      EXPECT_EQ(add(row.path, row.flags), 1u);
+      EXPECT_TRUE(row.stored) << row.path << " with flags " << row.flags << " was stored";
+    } catch (const AException& e) {
+      EXPECT_FALSE(row.stored) << e.what();
+      EXPECT_EQ(e.code(), 1062u) << e.what();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace KXB

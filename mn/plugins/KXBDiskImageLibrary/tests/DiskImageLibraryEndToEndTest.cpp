@@ -85,9 +85,10 @@ TEST_F(DiskImageLibraryEndToEndTest, RegisterASynchroniseItAndListItsImages) {
   EXPECT_THAT(shareRecord.out, Not(HasSubstr(shares_.password())));
 }
 
-// Eight clients register one path at once (distinct names, no synchronisation): the
-// registry ends with one share of that path, and every other client is told why.
-TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathAtOnceRegisterItOnce) {
+// Eight clients register at once (distinct names, no synchronisation) one path, or each a
+// path of its own as the Library Template Storage: the registry ends with one share of that
+// path, and with one storage, and every other client is told why.
+TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathOrTheStorageAtOnceRegisterItOnce) {
   const std::string path = shares_.userPath();
   {
     // Many shares registered already: each addition's look at them takes a while, as in a
@@ -100,32 +101,47 @@ TEST_F(DiskImageLibraryEndToEndTest, ClientsAddingOnePathAtOnceRegisterItOnce) {
     }
     tran.commit();
   }
-  constexpr int kClients = 8;
-  std::vector<KXB::KXBProgramRun> runs(kClients);
-  std::vector<std::thread> clients;
-  for (int c = 0; c < kClients; ++c)
-    clients.emplace_back([&, c] {
-      runs[c] = host_.ctl("disk_image_library", "add_file_share",
-                          "<body><_2251><_1011>share " + std::to_string(c) + "</_1011><_2252>" + path +
-                              "</_2252><_2257>4</_2257></_2251><_1495>false</_1495></body>",
-                          true);
-    });
-  for (std::thread& client : clients) client.join();
-  int added = 0;
-  for (const KXB::KXBProgramRun& run : runs) {
-    if (run.exitCode == 0) {
-      ++added;
-      continue;
+  const struct Case {
+    const char* what;
+    int flags;
+    bool ownPaths;
+    std::string refusal;
+    const char* counted;  // the rows the registry must hold once
+  } cases[] = {
+      {"one path", 4, false, "Share with specified path is already exist", "path = ? AND flags = 4"},
+      {"the storage", 8, true, "is the Library Template Storage: unregister it first", "flags & 8 <> 0 AND ? <> ''"},
+  };
+  for (const Case& k : cases) {
+    constexpr int kClients = 8;
+    std::vector<KXB::KXBProgramRun> runs(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+      clients.emplace_back([&, c] {
+        const std::string own = k.ownPaths ? path + "\\storage" + std::to_string(c) : path;
+        runs[c] = host_.ctl("disk_image_library", "add_file_share",
+                            "<body><_2251><_1011>share " + std::to_string(c) + "</_1011><_2252>" + own +
+                                "</_2252><_2257>" + std::to_string(k.flags) +
+                                "</_2257></_2251><_1495>false</_1495></body>",
+                            true);
+      });
+    for (std::thread& client : clients) client.join();
+    int added = 0;
+    for (const KXB::KXBProgramRun& run : runs) {
+      if (run.exitCode == 0) {
+        ++added;
+        continue;
+      }
+      EXPECT_THAT(run.out + run.err, HasSubstr("10503")) << k.what << ": " << run.out << run.err;
+      EXPECT_THAT(run.out + run.err, HasSubstr(k.refusal)) << k.what << ": " << run.out << run.err;
     }
-    EXPECT_THAT(run.out + run.err, HasSubstr("10503")) << run.out << run.err;
-    EXPECT_THAT(run.out + run.err, HasSubstr("Share with specified path is already exist")) << run.out << run.err;
-  }
-  EXPECT_EQ(added, 1);
+    EXPECT_EQ(added, 1) << k.what;
 
-  KXB::KXBRdbmsTran tran;
-  const ASVStr stored(path);
-  // Counted as the rows a no-op update matches.
-  EXPECT_EQ(tran->Execute("UPDATE FileShare SET flags = flags WHERE path = ?", {stored}), 1u) << "one share of the path";
+    KXB::KXBRdbmsTran tran;
+    const ASVStr stored(path);
+    // Counted as the rows a no-op update matches.
+    EXPECT_EQ(tran->Execute(std::string("UPDATE FileShare SET flags = flags WHERE ") + k.counted, {stored}), 1u)
+        << k.what;
+  }
 }
 
 // A wrong password or a host that does not exist is the client's mistake: told in the

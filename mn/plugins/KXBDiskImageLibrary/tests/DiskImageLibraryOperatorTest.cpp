@@ -287,5 +287,17 @@ TEST_F(DiskImageLibraryOperator, AShareThatFailsItsFirstSyncStaysAndItsIdIsNamed
   }
 }
 
+// A change whose synchronisation fails stays stored, like an addition: the client learns
+// the failure (10505) and mends the share with another set_file_share.
+TEST_F(DiskImageLibraryOperator, AChangeWhoseSyncFailsStaysStored) {
+  KXBGUID id;
+  ASSERT_EQ(library.addFileShare(&id, shareRecord(shares.userPath(), 0x4, shares.user(), shares.password()), false), 0)
+      << getErrorMessage();
+  const Outcome out = call("set_file_share", "<_2251><_1010>" + id.toString() +
+                                                 "</_1010><_2254>not the password</_2254></_2251><_1495>true</_1495>");
+  EXPECT_EQ(out.status.code, 10505) << out.text;
+  EXPECT_EQ(storedShare(id).password.get(), "not the password");
+}
+
 }  // namespace
 }  // namespace KXB

@@ -16,10 +16,14 @@
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
+#include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
 #include "kxb/KXBTestDatabase.h"
 #include "kxb/KXBTestShares.h"
+#include "kxb/RdbmsGuid.h"
+#include "schema/diskimages/FileShare.h"
+#include "sqbind/ASCursor.h"
 
 namespace {
 
@@ -177,18 +181,32 @@ TEST(HostStopEndToEndTest, ARequestWaitingOnAShareServerThatNeverSpeaksIsAnswere
       host.ctl("disk_image_library", "add_file_share",
                "<body><_2251><_1011>silent</_1011><_2252>\\\\127.0.0.1\\isos</_2252></_2251><_1495>false</_1495></body>");
   ASSERT_EQ(added.exitCode, 0) << added.out << added.err << host->diagnostics();
+  const std::string share = valueIn(added.out, "_1010");
+  // What the host believes of the share: online, as an earlier probe found it.
+  const KXB::KXBProgramRun online = host.ctl("disk_image_library", "set_file_share",
+                                             "<body><_2251><_1010>" + share +
+                                                 "</_1010><_2255>0</_2255></_2251><_1495>false</_1495></body>");
+  ASSERT_EQ(online.exitCode, 0) << online.out << online.err;
 
   WaitingClient client(host, "disk_image_library", "update_file_share_status",
-                       "<body><_1010>" + valueIn(added.out, "_1010") + "</_1010></body>");
+                       "<body><_1010>" + share + "</_1010></body>");
   ASSERT_TRUE(server.waitForClient(std::chrono::seconds(30))) << host->diagnostics();
 
   int exitCode = -1;
   EXPECT_LT(timeToStop(host, exitCode), kStopLimit);
   EXPECT_EQ(exitCode, 0) << host->diagnostics();
-  // The probe ended without reaching the share: it is unavailable (1).
+  // The stop cut the probe short: it found nothing out, tells so, and changed nothing.
   const KXB::KXBProgramRun& run = client.result();
-  EXPECT_EQ(run.exitCode, 0) << "an answer, not a lost connection: " << run.out << run.err;
-  EXPECT_EQ(valueIn(run.out, "_1192"), "1") << run.out;
+  EXPECT_EQ(run.exitCode, 1) << "an error answer, not a lost connection: " << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("did not finish: the host is stopping")) << run.out;
+  KXB::KXBGUID id;
+  ASSERT_TRUE(id.fromString(share)) << share;
+  KXB::KXBRdbmsTran tran;
+  FileShare row;
+  ASCursor cursor(*tran, row);
+  cursor.Filter().Where(row.Attr(row.id) == KXB::guidToRDBMSGuid(id));
+  ASSERT_TRUE(cursor.Fetch());
+  EXPECT_EQ(row.status.Get(), 0) << "the share's status stays what the host believed";
 }
 
 }  // namespace

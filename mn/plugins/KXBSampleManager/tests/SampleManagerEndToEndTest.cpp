@@ -185,6 +185,53 @@ TEST_F(SampleManagerEndToEndTest, ATemplateFromARunningMachineIsListedExportedAn
   EXPECT_THAT(host_->errorLogLines(), ::testing::IsEmpty());
 }
 
+// With the storage registered and a template on it, no client makes a second share the
+// storage, by adding one or by setting the flag on another, synchronised at once or not:
+// each is refused with the registered storage named, and the template stays, also through
+// the storage's next synchronisation.
+TEST_F(SampleManagerEndToEndTest, ASecondStorageIsRefusedAndTheTemplatesOfTheFirstStay) {
+  const std::string storage = registerStorage();
+  ASSERT_FALSE(storage.empty());
+  const KXB::KXBProgramRun added =
+      ctl("sample_manager", "add",
+          "<body><_2291><_1010>00000000-0000-0000-0000-000000000000</_1010><configuration><Type>hemiradix</Type>"
+          "<Name>kept</Name><Architecture>x86_64</Architecture></configuration></_2291></body>");
+  ASSERT_EQ(added.exitCode, 0) << added.out << added.err;
+  const std::string kept = valueIn(added.out, "_1010");
+  const KXB::KXBProgramRun images = ctl("disk_image_library", "add_file_share",
+                                        "<body><_2251><_1011>images</_1011><_2252>" + shares_.guestPath() +
+                                            "</_2252><_2257>4</_2257></_2251><_1495>false</_1495></body>");
+  ASSERT_EQ(images.exitCode, 0) << images.out << images.err;
+  const std::string other = valueIn(images.out, "_1010");
+
+  const auto share = [&](const std::string& fields, const char* sync) {
+    return "<body><_2251>" + fields + "</_2251><_1495>" + sync + "</_1495></body>";
+  };
+  const std::string guest = "<_1011>second</_1011><_2252>" + shares_.guestPath() + "</_2252>";
+  const struct Case {
+    const char* what;
+    std::string command, body;
+  } cases[] = {
+      {"an addition", "add_file_share", share(guest + "<_2257>8</_2257>", "true")},
+      {"an addition not synchronised", "add_file_share", share(guest + "<_2257>12</_2257>", "false")},
+      {"the flag on another share", "set_file_share", share("<_1010>" + other + "</_1010><_2257>12</_2257>", "true")},
+  };
+  for (const Case& c : cases) {
+    const KXB::KXBProgramRun run = ctl("disk_image_library", c.command, c.body);
+    EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.out << run.err;
+    EXPECT_THAT(run.out, HasSubstr("10503")) << c.what;
+    EXPECT_THAT(run.out, HasSubstr("'templates' (" + shares_.userPath() + ", ID " + storage + ")")) << c.what;
+  }
+  EXPECT_EQ(valueIn(ctl("disk_image_library", "get_file_share", "<body><_1010>" + other + "</_1010></body>").out,
+                    "_2257"),
+            "4");
+  const KXB::KXBProgramRun synced = ctl("disk_image_library", "sync_file_shares", "<body/>");
+  EXPECT_EQ(synced.exitCode, 0) << synced.out << synced.err;
+  const KXB::KXBProgramRun listed = ctl("sample_manager", "get", "<body/>");
+  EXPECT_THAT(listed.out, HasSubstr(kept)) << listed.out;
+  EXPECT_THAT(listed.out, HasSubstr("<Name>kept</Name>")) << listed.out;
+}
+
 // A node whose failures echo the storage's credentials it was handed (its mount and
 // smbclient command lines, a share URL): no answer, report or log line of the host carries
 // the password, in any of those forms, whatever step failed; a password as short as "1"

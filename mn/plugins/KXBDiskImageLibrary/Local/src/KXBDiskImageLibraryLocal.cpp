@@ -2,6 +2,8 @@
 // of a share's status and time.
 #include "kxb/KXBDiskImageLibraryLocal.h"
 
+#include <optional>
+
 #include "DiskImageRows.h"
 #include "SmbClientRun.h"
 #include "kxb/Debug.h"
@@ -81,9 +83,18 @@ int duplicateShare() {
   return KXBDiskImageLibraryLocal::kBadFileShare;
 }
 
+bool isTemplateStorage(const KXBFileShare& share) {
+  return share.flags.isSpecified() && (share.flags.get() & FileShareTemplateStorage) != 0;
+}
+
 // A share marked as stored twice (before the key on path and flags existed) comes under
 // the key again once its path or flags change, so that change is judged like any other.
 constexpr const char* kPutUnderPathKey = "UPDATE FileShare SET registered_twice = 0 WHERE id = ?";
+
+// One of several storage shares stored before the key on the storage existed comes under it
+// again once its flags lose bit 8, so that setting the bit later is judged like any other.
+constexpr const char* kPutUnderStorageKey =
+    "UPDATE FileShare SET storage_twice = 0 WHERE id = ? AND (flags IS NULL OR flags & 8 = 0)";
 
 // The lease test and the write in one statement: the row is written only when it is not at
 // status 2 with a time after the cut (lease seconds ago). A NULL status or time is no lease.
@@ -133,6 +144,36 @@ int KXBDiskImageLibraryLocal::listFileShares(KXBFileShareIDList* ids) {
   }
 }
 
+int KXBDiskImageLibraryLocal::refuseSecondStorage(const KXBGUID& self) {
+  std::optional<KXBFileShare> storage;
+  try {
+    KXBRdbmsTran tran;
+    FileShare row;
+    ASCursor cursor(*tran, row);
+    while (cursor.Fetch()) {
+      KXBFileShare share;
+      DiskImageRows::read(row, share);
+      if (share.id.get() == self || !isTemplateStorage(share)) continue;
+      // Where a database holds several already, the storage is the one with the smallest id.
+      if (!storage || share.id.get() < storage->id.get()) storage = share;
+    }
+  } catch (const AException& e) {
+    return DiskImageRows::databaseError(e);
+  }
+  if (!storage) return 0;
+  setErrorMessage(
+      "file share '%s' (%s, ID %s) is the Library Template Storage: unregister it first to make another share the "
+      "storage",
+      storage->name.get().c_str(), storage->path.get().c_str(), storage->id.get().toString().c_str());
+  return kBadFileShare;
+}
+
+int KXBDiskImageLibraryLocal::refusedByKey(const KXBFileShare& written) {
+  if (isTemplateStorage(written))
+    if (int rc = refuseSecondStorage(written.id.get()); rc != 0) return rc;
+  return duplicateShare();
+}
+
 int KXBDiskImageLibraryLocal::setFileShare(const KXBFileShare& share, bool sync) {
   return writeFileShare(share, sync, true);
 }
@@ -154,8 +195,11 @@ int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool syn
       if (rc == kNoFileShare) setErrorMessage("Can't set file share with specified ID");
       return rc;
     }
+    const bool wasStorage = isTemplateStorage(stored);
     overlay(stored, copy);
     if (int rc = refuseClientValues(stored); rc != 0) return rc;
+    if (!wasStorage && isTemplateStorage(stored))
+      if (int rc = refuseSecondStorage(copy.id.get()); rc != 0) return rc;
   }
   try {
     KXBRdbmsTran tran;
@@ -166,10 +210,10 @@ int KXBDiskImageLibraryLocal::writeFileShare(const KXBFileShare& share, bool syn
       return kNoFileShare;
     }
     if (copy.path.isSpecified() || copy.flags.isSpecified()) tran->Execute(kPutUnderPathKey, {row.id});
+    if (copy.flags.isSpecified()) tran->Execute(kPutUnderStorageKey, {row.id});
     tran.commit();
   } catch (const AException& e) {
-    // The key on path and flags: another share has them.
-    if (e.code() == DiskImageRows::kDuplicateKey) return duplicateShare();
+    if (e.code() == DiskImageRows::kDuplicateKey) return refusedByKey(copy);
     return DiskImageRows::databaseError(e);
   }
   return sync ? syncFileShare(copy.id.get()) : 0;
@@ -238,9 +282,11 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
     if (int rc = getFileShare(&known, other); rc != 0) return rc;
     if (known.path.sameAs(copy.path) && known.flags.sameAs(copy.flags)) return duplicateShare();
   }
-  // The list above only spares the common case a failed insert: an addition of the same
-  // path and flags running at once passes it too, and the table's key on path and flags
-  // refuses the later insert.
+  if (isTemplateStorage(copy))
+    if (int rc = refuseSecondStorage(newId); rc != 0) return rc;
+  // The looks above only spare the common case a failed insert: an addition of the same
+  // path and flags, or of another storage, running at once passes them too, and the
+  // table's keys refuse the later insert.
   try {
     KXBRdbmsTran tran;
     FileShare row;
@@ -248,7 +294,7 @@ int KXBDiskImageLibraryLocal::addFileShare(KXBFileShareID* id, const KXBFileShar
     tran->Insert(row);
     tran.commit();
   } catch (const AException& e) {
-    if (e.code() == DiskImageRows::kDuplicateKey) return duplicateShare();
+    if (e.code() == DiskImageRows::kDuplicateKey) return refusedByKey(copy);
     return DiskImageRows::databaseError(e);
   }
   if (sync) {

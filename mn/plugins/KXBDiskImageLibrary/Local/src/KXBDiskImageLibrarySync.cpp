@@ -109,6 +109,11 @@ int KXBDiskImageLibraryLocal::updateFileShareStatus(const KXBGUID& id, FileShare
   } else {
     result = FileShareOnline;
   }
+  // A probe the host's stop cut short found nothing out: the stored status stays as it was.
+  if (KXBShareConnection::stoppedByHost()) {
+    setErrorMessage("The probe of file share '%s' did not finish: the host is stopping", share.name.get().c_str());
+    return kShareFailure;
+  }
   // The probe's own failure text stays the last error for a caller that refuses the share.
   const std::string probeText = getErrorMessage();
   if ((share.flags.get() & FileShareTemplateStorage) != 0) sampleManagerUpdateTemplatesStatus();
@@ -137,6 +142,8 @@ int KXBDiskImageLibraryLocal::checkFileShares() {
   for (const KXBGUID& id : ids) {
     const int rc = updateFileShareStatus(id, nullptr);
     if (rc == 0) continue;
+    // No later probe of the pass would run either.
+    if (KXBShareConnection::stoppedByHost()) return rc;
     // A share that is down is stored as unavailable: its owner's business, not the host's.
     KXB_LOG2(KXB_COMPONENT).put(3, "[%s] probe of file share %s failed (%d): %s", __func__, id.toString().c_str(), rc,
                                 getErrorMessage());

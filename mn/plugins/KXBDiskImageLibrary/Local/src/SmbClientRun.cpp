@@ -32,6 +32,10 @@ thread_local std::string tNotThereText;
 // scratch files, starting smbclient) is logged at level 1.
 thread_local std::string tShareFailedText;
 
+// Whether this thread's last run was ended, or never started, because the host is stopping
+// (GenExec::stopAll): what it did not finish says nothing of the share.
+thread_local bool tStopped = false;
+
 // When the share work of this thread must end (KXBShareConnection::TimeBound); none: no bound.
 thread_local std::optional<std::chrono::steady_clock::time_point> tDeadline;
 // The share paths a bound of this thread marked down, innermost last.
@@ -131,6 +135,7 @@ bool run(const KXBShareClientSettings& client, const std::string& sharePath, con
          const std::string& password, const std::string& command, std::string& output) {
   tNotThereText.clear();
   tShareFailedText.clear();
+  tStopped = false;
   std::string service, folder;
   if (!splitSafeSharePath(sharePath, service, folder))
     return refused(format("Error share path: %s", sharePath.c_str()));
@@ -162,6 +167,7 @@ bool run(const KXBShareClientSettings& client, const std::string& sharePath, con
   }
   HWExec exec;
   const int result = exec.execWithOutputError(argv, &environment, limitMs);
+  tStopped = result == GenExec::Stopped;
   output = exec.getOutput();
   const std::string token = ShareListing::findStatusToken(output);
   // What the child printed helps only when it failed; a listing that went well is debug detail.
@@ -203,6 +209,8 @@ KXBShareConnection::TimeBound::~TimeBound() {
 void KXBShareConnection::TimeBound::markDown(const std::string& sharePath) {
   SmbClient::tDownShares.push_back(sharePath);
 }
+
+bool KXBShareConnection::stoppedByHost() { return SmbClient::tStopped; }
 
 bool KXBShareConnection::foundDown(const std::string& sharePath) {
   for (const std::string& down : SmbClient::tDownShares)

@@ -2,6 +2,9 @@
 // setFileShare writes, deletions that are all or nothing, and the library's exports.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "kxb/ErrorMessage.h"
 #include "kxb/KXBDiskImageLibraryLocal.h"
 #include "kxb/KXBLibFunctionality.h"
@@ -219,6 +222,77 @@ TEST_F(RegistryTest, DeletingTheTemplateStorageTellsTheSampleManager) {
   KXBFileShareIDList ids;
   ASSERT_EQ(library.listFileShares(&ids), 0);
   EXPECT_TRUE(ids.empty()) << "the deletion stays committed";
+}
+
+// One share is the Library Template Storage: a second one, added or made so, is refused with
+// the registered storage named, and the storage stays where it was; unregistering it frees
+// the place.
+TEST_F(RegistryTest, ASecondTemplateStorageIsRefusedUntilTheFirstIsUnregistered) {
+  KXBTestSampleManager sampleManager;
+  const KXBGUID storage = addShare(share("templates", "\\\\srv\\templates", 0x8));
+  const KXBGUID images = addShare(share("images", "\\\\srv\\images", 0x4));
+  const auto added = [&](const KXBFileShare& s) {
+    KXBGUID id;
+    return library.addFileShare(&id, s, false);
+  };
+  const auto asStorage = [&](const KXBGUID& id, int flags) {
+    KXBFileShare change;
+    change.id = id;
+    change.flags = flags;
+    return change;
+  };
+  const struct Case {
+    const char* what;
+    std::function<int()> write;
+    int code;
+  } cases[] = {
+      {"an addition with bit 8", [&] { return added(share("b", "\\\\srv\\b", 0x8)); }, 10503},
+      {"an addition with bit 8 among others", [&] { return added(share("c", "\\\\srv\\c", 0xF)); }, 10503},
+      {"an addition of the storage's path as images", [&] { return added(share("d", "\\\\srv\\templates", 0x4)); }, 0},
+      {"bit 8 set on another share", [&] { return library.setFileShare(asStorage(images, 0xC), false); }, 10503},
+      {"other bits set on the storage", [&] { return library.setFileShare(asStorage(storage, 0xA), false); }, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.write(), c.code) << c.what << ": " << getErrorMessage();
+    if (c.code == 0) continue;
+    EXPECT_NE(std::string(getErrorMessage()).find("'templates' (\\\\srv\\templates, ID " + storage.toString() + ")"),
+              std::string::npos)
+        << c.what << ": " << getErrorMessage();
+  }
+  EXPECT_EQ(storedShare(images).flags.get(), 0x4);
+  KXBFileShareIDList ids;
+  ASSERT_EQ(library.listFileShares(&ids), 0);
+  int storages = 0;
+  for (const KXBGUID& id : ids) storages += (storedShare(id).flags.get() & 0x8) != 0;
+  EXPECT_EQ(storages, 1);
+
+  ASSERT_EQ(library.delFileShares({storage}), 0);
+  EXPECT_EQ(library.setFileShare(asStorage(images, 0xC), false), 0) << getErrorMessage();
+}
+
+// Storage shares stored before the key on the storage are all kept; one that loses bit 8
+// comes under the key, and setting the bit again is judged like any other.
+TEST_F(RegistryTest, StorageSharesStoredBeforeTheKeyAreKeptAndJudgedOnceTheyLoseTheBit) {
+  KXBTestSampleManager sampleManager;
+  const KXBGUID first = addShare(share("first", "\\\\srv\\first", 0x8));
+  const KXBGUID later = addShare(share("later", "\\\\srv\\later", 0x4));
+  {
+    // As the key's migration leaves a second storage.
+    KXBRdbmsTran tran;
+    const ASGuid id(guidToRDBMSGuid(later));
+    tran->Execute("UPDATE FileShare SET storage_twice = 1, flags = 8 WHERE id = ?", {id});
+    tran.commit();
+  }
+  KXBFileShare change;
+  change.id = later;
+  change.flags = 0xC;
+  EXPECT_EQ(library.setFileShare(change, false), 0) << "it keeps bit 8: " << getErrorMessage();
+  change.flags = 0x4;
+  EXPECT_EQ(library.setFileShare(change, false), 0) << getErrorMessage();
+  change.flags = 0x8;
+  EXPECT_EQ(library.setFileShare(change, false), 10503);
+  EXPECT_EQ(storedShare(later).flags.get(), 0x4);
+  EXPECT_EQ(storedShare(first).flags.get(), 0x8);
 }
 
 // The library stays loaded for the whole program: one test walks the whole sequence.

@@ -6,6 +6,7 @@
 #include "kxb/KXBVocCacheLocal.h"
 #include "schema/mirror/Environment.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASGuid.h"
 
 namespace KXB::sample_test {
 namespace {
@@ -132,8 +133,18 @@ TEST_F(SampleStoreTest, TheStorageIsTheFirstShareFlaggedForTemplatesAndWritableW
   EXPECT_EQ(path + user + password, "keptkeptkept");  // a failed lookup leaves the outputs
   EXPECT_TRUE(writable);
 
-  const KXBGUID a = addStorage("\\\\nas\\a", "user-a", "pw-a"),
-                b = addStorage("\\\\nas\\b", "user-b", "pw-b", FileShareNotWritable);
+  // Two storages, as a database from before the rule of one storage may hold them: the
+  // second one is registered as a plain share and marked as that rule's migration marks it.
+  const auto setRow = [](const char* assignments, const KXBGUID& share) {
+    KXBRdbmsTran tran;
+    const ASGuid id(guidToRDBMSGuid(share));
+    tran->Execute(std::string("UPDATE FileShare SET ") + assignments + " WHERE id = ?", {id});
+    tran.commit();
+  };
+  const KXBGUID b = addStorage("\\\\nas\\b", "user-b", "pw-b", FileShareNotWritable);
+  setRow("flags = 0", b);
+  const KXBGUID a = addStorage("\\\\nas\\a", "user-a", "pw-a");
+  setRow("flags = 8, storage_twice = 1", b);
   const bool aFirst = a < b;  // the smallest id is the storage, whatever the order of registration
   ASSERT_EQ(settings(), 0) << getErrorMessage();
   EXPECT_EQ(path, aFirst ? "\\\\nas\\a" : "\\\\nas\\b");

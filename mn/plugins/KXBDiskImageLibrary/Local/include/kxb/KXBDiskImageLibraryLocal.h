@@ -54,7 +54,8 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
   }
   const KXBShareClientSettings& shareClientSettings() const noexcept { return m_shareClient; }
 
-  // Registry.
+  // Registry. One share is the Library Template Storage (flags bit 8): an addition with the
+  // bit, or a change that sets it on another share, while a storage is registered is 10503.
   int addFileShare(KXBFileShareID* id, const KXBFileShare& share, bool sync) override;
   int delFileShares(const KXBFileShareIDList& ids) override;
   // Writes the specified fields. Refuses status 2 (only a synchronisation holds it) and a
@@ -65,10 +66,11 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
   int setFileShareStatus(const KXBGUID& id, int status);
   int updateFileShareTime(const KXBGUID& id);
 
-  // Probe and synchronisation.
+  // Probe and synchronisation. A probe the host's stop cut short stores nothing and is 10505.
   int updateFileShareStatus(const KXBGUID& id, FileShareStatus* status) override;
   int isFileShareAccessible(bool* accessible, const KXBGUID& id) override;
-  // Probes every share; goes on past a failing one (logged) and returns the first failure.
+  // Probes every share; goes on past a failing one (logged) and returns the first failure,
+  // unless the host is stopping: then no later probe could run, and the pass ends there.
   int checkFileShares();
   int syncFileShares(const KXBFileShareIDList& ids) override;
   int syncFileShare(const KXBGUID& id);
@@ -96,6 +98,14 @@ class KXBDiskImageLibraryLocal : public KXBRequestModificatorLocal<KXBDiskImageL
   // between. takeLease: the status is 2 and the time becomes now (a new lease). *written
   // tells whether it was stored; a share without a row is 10502.
   int writeUnlessLeased(const KXBGUID& id, FileShareStatus status, bool takeLease, bool* written);
+  // One share is the Library Template Storage (flags bit 8): 10503 naming the registered
+  // storage when a share other than self is it, else 0. The table's key on the storage is
+  // the fence against writes at once; this names the storage before a write and after the
+  // key refused one.
+  int refuseSecondStorage(const KXBGUID& self);
+  // A write one of the table's unique keys refused: another storage, or another share of
+  // the path and flags.
+  int refusedByKey(const KXBFileShare& written);
   // Calls the own node's sample manager; 0 on success.
   int sampleManagerSyncFileShare();
   void sampleManagerUpdateTemplatesStatus();

@@ -77,6 +77,9 @@ class KXBShareConnection {
   };
   // Whether a bound of the calling thread marked this share path down.
   static bool foundDown(const std::string& sharePath);
+  // Whether the calling thread's last smbclient run failed because the host is stopping (its
+  // child was killed, or not started, by GenExec::stopAll): the share was not judged.
+  static bool stoppedByHost();
 
   explicit KXBShareConnection(const KXBShareClientSettings& client) : m_client(client) {}
   ~KXBShareConnection() { disconnect(); }
