@@ -5,6 +5,6 @@
 CREATE TABLE PolicyComputationLock (
   id INT NOT NULL,
   PRIMARY KEY (id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin;
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin;
 
 INSERT INTO PolicyComputationLock (id) VALUES (1);
