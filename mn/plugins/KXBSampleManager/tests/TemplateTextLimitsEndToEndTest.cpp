@@ -1,12 +1,15 @@
 // Every text a template keeps in its own rows (a machine's settings, its devices', a
 // container's settings, interfaces, features and capabilities, the listed settings), through
-// the real kxbagent and kxbctl: at its column's limit it is stored; one character or byte
-// more is the client's mistake, answered 400 naming the setting and the limit, with nothing
-// stored and no error line in the host's log.
+// the real kxbagent and kxbctl: at its column's limit it is stored (all of a kind's texts at
+// their limits in one template); one character or byte more is the client's mistake,
+// answered 400 naming the setting and the limit, with nothing stored and no error line in
+// the host's log.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "kxb/KXBEndToEnd.h"
 #include "kxb/KXBEndToEndHost.h"
@@ -32,6 +35,30 @@ std::string repeated(const std::string& word, std::size_t length) {
   std::string text;
   while (text.size() < length) text += word;
   return text.substr(0, length);
+}
+
+// One text setting of a template: where its value goes ("@" in xml), in a list element of
+// the configuration (list) or at its top (list empty).
+struct Setting {
+  std::string type;
+  std::string field;  // as the answer names it
+  std::size_t limit;  // its column's
+  std::string list;
+  std::string xml;
+};
+
+// The settings' XML with each value beyond characters or bytes past its limit; the items of
+// one list go into one list element.
+std::string settingsXml(const std::vector<const Setting*>& settings, std::size_t beyond) {
+  std::string top;
+  std::map<std::string, std::string> lists;  // list element -> its items
+  for (const Setting* s : settings) {
+    std::string xml = s->xml;
+    xml.replace(xml.find('@'), 1, repeated(s->field == "VNCPassword" ? kVncWord : "t", s->limit + beyond));
+    (s->list.empty() ? top : lists[s->list]) += xml;
+  }
+  for (const auto& [list, items] : lists) top += "<" + list + ">" + items + "</" + list + ">";
+  return top;
 }
 
 class TemplateTextLimitsEndToEndTest : public ::testing::Test {
@@ -70,76 +97,64 @@ class TemplateTextLimitsEndToEndTest : public ::testing::Test {
 TEST_F(TemplateTextLimitsEndToEndTest, ATextOfATemplatesOwnRowsIsStoredAtItsLimitAndRefusedBeyondIt) {
   const std::string machine = "hemiradix";
   const std::string container = "taluvenco";
-  // Each setting's XML, "@" standing for the value.
-  const auto element = [](const std::string& name) { return "<" + name + ">@</" + name + ">"; };
-  const auto item = [](const std::string& list, const std::string& fields) {
-    return "<" + list + "><Item>" + fields + "</Item></" + list + ">";
-  };
-  const auto entry = [](const std::string& map, const std::string& fields) {
-    return "<" + map + "><Entry>" + fields + "</Entry></" + map + ">";
-  };
+  const auto item = [](const std::string& fields) { return "<Item>" + fields + "</Item>"; };
+  const auto entry = [](const std::string& fields) { return "<Entry>" + fields + "</Entry>"; };
   const auto device = [](const std::string& kind, const std::string& fields) {
-    return "<Devices><Device><Kind>" + kind + "</Kind><DeviceType>10</DeviceType>" + fields + "</Device></Devices>";
+    return "<Device><Kind>" + kind + "</Kind><DeviceType>10</DeviceType>" + fields + "</Device>";
   };
-  const struct {
-    std::string type;
-    std::string field;
-    std::size_t limit;
-    std::string setting;
-  } cases[] = {
-      {machine, "Icon", kText, element("Icon")},
-      {machine, "VNCPassword", kText, element("VNCPassword")},
-      {machine, "StartUserLogin", kText, element("StartUserLogin")},
-      {machine, "SystemFlags", kText, element("SystemFlags")},
-      {machine, "HomePath", kText, element("HomePath")},
-      {machine, "OriginSample", kText, element("OriginSample")},
-      {machine, "VNCNetworkInterface", kText, element("VNCNetworkInterface")},
-      {machine, "device's ImagePath", kText, device("hard_disk", element("ImagePath"))},
-      {machine, "device's ImageLocation", kText, device("hard_disk", element("ImageLocation"))},
-      {machine, "device's Text", kText, device("hard_disk", element("Text"))},
-      {machine, "device's Value1", kText, device("sound", element("Value1"))},
-      {machine, "device's Name", kVarchar, device("network", element("Name"))},
-      {machine, "device's Text3", kText, device("network", "<Name>n</Name>" + element("Text3"))},
-      {machine, "device's Text4", kText, device("network", "<Name>n</Name>" + element("Text4"))},
-      {machine, "NameServers", kVarchar, item("NameServers", "@")},
-      {machine, "SearchDomains", kVarchar, item("SearchDomains", "@")},
-      {machine, "OfflineServices", kVarchar, item("OfflineServices", "@")},
-      {machine, "QoSes Name", kVarchar, item("QoSes", element("Name") + "<Plain>1</Plain>")},
-      {container, "NetfilterMode", kShortName, element("NetfilterMode")},
-      {container, "SLMMode", kShortName, element("SLMMode")},
-      {container, "OriginSample", kVarchar, element("OriginSample")},
-      {container, "NetVEths Name", kVarchar, item("NetVEths", element("Name"))},
-      {container, "NetVEths SecondText", kText, item("NetVEths", "<Name>n</Name>" + element("SecondText"))},
-      {container, "Features Name", kVarchar, entry("Features", element("Name") + "<Value>1</Value>")},
-      {container, "Features Value", kText, entry("Features", "<Name>n</Name>" + element("Value"))},
-      {container, "DevNodes Name", kVarchar, entry("DevNodes", element("Name") + "<Value>rw</Value>")},
-      {container, "Capabilities Name", kVarchar, item("Capabilities", element("Name") + "<On>true</On>")},
-      {container, "WinsServers", kVarchar, item("WinsServers", "@")},
+  const std::vector<Setting> settings = {
+      {machine, "Icon", kText, "", "<Icon>@</Icon>"},
+      {machine, "VNCPassword", kText, "", "<VNCPassword>@</VNCPassword>"},
+      {machine, "StartUserLogin", kText, "", "<StartUserLogin>@</StartUserLogin>"},
+      {machine, "SystemFlags", kText, "", "<SystemFlags>@</SystemFlags>"},
+      {machine, "HomePath", kText, "", "<HomePath>@</HomePath>"},
+      {machine, "OriginSample", kText, "", "<OriginSample>@</OriginSample>"},
+      {machine, "VNCNetworkInterface", kText, "", "<VNCNetworkInterface>@</VNCNetworkInterface>"},
+      {machine, "device's ImagePath", kText, "Devices", device("hard_disk", "<ImagePath>@</ImagePath>")},
+      {machine, "device's ImageLocation", kText, "Devices", device("hard_disk", "<ImageLocation>@</ImageLocation>")},
+      {machine, "device's Text", kText, "Devices", device("hard_disk", "<Text>@</Text>")},
+      {machine, "device's Value1", kText, "Devices", device("sound", "<Value1>@</Value1>")},
+      {machine, "device's Name", kVarchar, "Devices", device("network", "<Name>@</Name>")},
+      {machine, "device's Text3", kText, "Devices", device("network", "<Name>n</Name><Text3>@</Text3>")},
+      {machine, "device's Text4", kText, "Devices", device("network", "<Name>n</Name><Text4>@</Text4>")},
+      {machine, "NameServers", kVarchar, "NameServers", item("@")},
+      {machine, "SearchDomains", kVarchar, "SearchDomains", item("@")},
+      {machine, "OfflineServices", kVarchar, "OfflineServices", item("@")},
+      {machine, "QoSes Name", kVarchar, "QoSes", item("<Name>@</Name><Plain>1</Plain>")},
+      {container, "NetfilterMode", kShortName, "", "<NetfilterMode>@</NetfilterMode>"},
+      {container, "SLMMode", kShortName, "", "<SLMMode>@</SLMMode>"},
+      {container, "OriginSample", kVarchar, "", "<OriginSample>@</OriginSample>"},
+      {container, "NetVEths Name", kVarchar, "NetVEths", item("<Name>@</Name>")},
+      {container, "NetVEths SecondText", kText, "NetVEths", item("<Name>n</Name><SecondText>@</SecondText>")},
+      {container, "Features Name", kVarchar, "Features", entry("<Name>@</Name><Value>1</Value>")},
+      {container, "Features Value", kText, "Features", entry("<Name>n</Name><Value>@</Value>")},
+      {container, "DevNodes Name", kVarchar, "DevNodes", entry("<Name>@</Name><Value>rw</Value>")},
+      {container, "Capabilities Name", kVarchar, "Capabilities", item("<Name>@</Name><On>true</On>")},
+      {container, "WinsServers", kVarchar, "WinsServers", item("@")},
   };
-  const auto holding = [](std::string setting, const std::string& value) {
-    return setting.replace(setting.find('@'), 1, value);
-  };
-  int made = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.type + " " + c.field);
-    const std::string unit = c.limit == kText ? " bytes" : " characters";
-    const std::string word = c.field == "VNCPassword" ? kVncWord : "t";
-    const KXB::KXBProgramRun refused =
-        add(c.type, "over" + std::to_string(made), holding(c.setting, repeated(word, c.limit + 1)));
+  // One past its limit, each alone: refused before anything is written.
+  int refusedCount = 0;
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.type + " " + s.field);
+    const KXB::KXBProgramRun refused = add(s.type, "over" + std::to_string(refusedCount++), settingsXml({&s}, 1));
     EXPECT_EQ(refused.exitCode, 1) << refused.out << refused.err;
     EXPECT_THAT(refused.out, HasSubstr("<code>400</code>")) << refused.out;
-    EXPECT_THAT(refused.out, HasSubstr("Invalid request: The template's " + c.field + " is longer than " +
-                                       std::to_string(c.limit) + unit))
+    EXPECT_THAT(refused.out, HasSubstr("Invalid request: The template's " + s.field + " is longer than " +
+                                       std::to_string(s.limit) + (s.limit == kText ? " bytes" : " characters")))
         << refused.out;
-
-    const std::string name = "fits" + std::to_string(made++);
-    const KXB::KXBProgramRun stored = add(c.type, name, holding(c.setting, repeated(word, c.limit)));
+  }
+  // At their limits, all of a kind in one template: stored.
+  for (const std::string& type : {machine, container}) {
+    SCOPED_TRACE(type);
+    std::vector<const Setting*> ofKind;
+    for (const Setting& s : settings)
+      if (s.type == type) ofKind.push_back(&s);
+    const KXB::KXBProgramRun stored = add(type, "fits-" + type, settingsXml(ofKind, 0));
     ASSERT_EQ(stored.exitCode, 0) << stored.out << stored.err << host_->diagnostics();
     const std::string id = valueIn(stored.out, "_1010");
     EXPECT_THAT(host_.ctl("sample_manager", "get", "<body><_1010>" + id + "</_1010></body>").out,
-                HasSubstr("<Name>" + name + "</Name>"));
+                HasSubstr("<Name>fits-" + type + "</Name>"));
   }
-  // Only the templates at the limit were stored.
   EXPECT_THAT(host_.ctl("sample_manager", "get", "<body/>").out, Not(HasSubstr("<Name>over")));
   EXPECT_THAT(host_->errorLogLines(), IsEmpty());
   EXPECT_THAT(host_->diagnostics(), Not(HasSubstr(kVncWord + kVncWord)));
