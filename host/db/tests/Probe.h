@@ -30,7 +30,7 @@ class Probe : public ASRecord {
         "CREATE TABLE Probe (id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, guid BINARY(16) NULL, "
         "number INT NULL, big BIGINT NULL, fixed CHAR(8) NULL, text VARCHAR(40) NULL, `real` DOUBLE NULL, "
         "time DATETIME NULL, UNIQUE KEY Probe_guid (guid)) "
-        "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin");
+        "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_nopad_bin");
     tran.commit();
   }
 
