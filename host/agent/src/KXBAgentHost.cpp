@@ -148,8 +148,8 @@ int KXBAgentHost::run() {
         session.serve(channel, peer);
       },
       maxConnections,
-      [maxConnections](KXBFrameChannel& channel, const ucred& peer) {
-        KXBClientSession::refuse(channel, peer, maxConnections);
+      [&session, maxConnections](KXBFrameChannel& channel, const ucred& peer) {
+        session.refuse(channel, peer, maxConnections);
       });
   server.start();
   KXB_LOG2("kxbagent").put(4, "serving on %s", listener->path().c_str());

@@ -23,6 +23,12 @@ std::string errorAnswerText(int code, const std::string& text) { return makeGene
 
 void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
                              const ucred& peer) const {
+  faults_.opened(peer);
+  serveFrames(channel, peer);
+  faults_.closed(peer);
+}
+
+void KXBClientSession::serveFrames(const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) const {
   const KXBClientIdentity client{peer.uid, peer.gid, peer.pid};
   char type = 0;
   std::string payload;
@@ -31,8 +37,8 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
       case KXBFrameChannel::ReceiveStatus::Frame:
         break;
       case KXBFrameChannel::ReceiveStatus::TooLarge:
-        KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: request frame above %zu bytes, closing",
-                                 int(peer.pid), unsigned(peer.uid), KXBFrameChannel::kMaxPayload);
+        faults_.malformed(peer, "request frame above " + std::to_string(KXBFrameChannel::kMaxPayload) +
+                                    " bytes, closing");
         channel->send(KXBFrameType::Answer,
                       errorAnswerText(kErrorBadRequest,
                                       "request frame larger than " +
@@ -43,6 +49,8 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
         return;
     }
     if (type != static_cast<char>(KXBFrameType::Request)) {
+      faults_.malformed(peer, "a frame of type " + std::to_string(int(static_cast<unsigned char>(type))) +
+                                  " where a request was expected");
       channel->send(KXBFrameType::Answer,
                     errorAnswerText(kErrorBadRequest, "expected a request frame"));
       continue;
@@ -50,11 +58,11 @@ void KXBClientSession::serve(const std::shared_ptr<KXBFrameChannel>& channel,
     auto request = std::make_unique<KXBMessage>();
     if (request->fromText(payload) != 0) {
       const std::string reason = std::string("malformed request: ") + getErrorMessage();
-      KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: %s", int(peer.pid), unsigned(peer.uid),
-                               reason.c_str());
+      faults_.malformed(peer, reason);
       channel->send(KXBFrameType::Answer, errorAnswerText(kErrorBadRequest, reason));
       continue;
     }
+    faults_.wellFormed(peer);
     if (!gate_.enter()) {
       channel->send(KXBFrameType::Answer, errorAnswerText(kErrorFailed, "the host is shutting down"));
       return;
@@ -95,9 +103,8 @@ bool KXBClientSession::writeFrames(KXBFrameChannel& channel, KXBOutboundQueue& o
   }
 }
 
-void KXBClientSession::refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit) {
-  KXB_LOG2("kxbagent").put(3, "client pid %d uid %u: refused, %zu connections already served",
-                           int(peer.pid), unsigned(peer.uid), limit);
+void KXBClientSession::refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit) const {
+  faults_.refused(peer, limit);
   channel.send(KXBFrameType::Answer,
                errorAnswerText(kErrorFailed, "too many connections (limit " + std::to_string(limit) + ")"));
 }

@@ -77,8 +77,17 @@ int KXBEnvReportFeed::poll() {
 void KXBEnvReportFeed::retryFailedWrites() {
   if (Clock::now() < m_nextRetry || !m_cache.hasFailed()) return;
   const int rc = m_cache.retryFailed();
-  KXB_LOG2("kxbagent").put(rc == 0 ? 4 : 3, "[%s] environment report %s: failed writes tried again, updaters gave %d",
-                           __func__, m_path.c_str(), rc);
+  if (rc != 0) {
+    const bool first = m_failingRetries.failed(m_path);
+    KXB_LOG2("kxbagent").put(first ? Log2::Warning : Log2::Trace,
+                             "[%s] environment report %s: failed writes tried again, updaters gave %d%s", __func__,
+                             m_path.c_str(), rc, first ? " (tried less and less often until they are written)" : "");
+  } else {
+    const auto streak = m_failingRetries.ended(m_path);
+    KXB_LOG2("kxbagent").put(Log2::Notice, "[%s] environment report %s: failed writes tried again and written%s%s",
+                             __func__, m_path.c_str(), streak ? "; the tries before failed " : "",
+                             streak ? streak->describe().c_str() : "");
+  }
   // What keeps failing (a broken row, a database that is away) is tried less and less
   // often, never less than every kLastRetryDelay.
   m_retryDelay = std::min<Clock::duration>(m_retryDelay * 2, kLastRetryDelay);

@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "EndToEndRequests.h"
 #include "kxb/KXBAgentProcess.h"
@@ -65,6 +67,15 @@ class AgentDatabaseLifetimeTest : public ::testing::Test {
     text << std::ifstream(state_ + "/kxbagent.log").rdbuf();
     return text.str();
   }
+  // The log's lines from the given line on (the log is written at levels 1 to 4).
+  std::vector<std::string> logLines(std::size_t from = 0) const {
+    std::vector<std::string> lines;
+    std::ifstream in(state_ + "/kxbagent.log");
+    std::size_t at = 0;
+    for (std::string line; std::getline(in, line); ++at)
+      if (at >= from) lines.push_back(line);
+    return lines;
+  }
 
   KXBTempFolder folder_{"kxbdblife"};
   const std::string state_ = folder_.file("state");
@@ -107,6 +118,54 @@ TEST_F(AgentDatabaseLifetimeTest, AServerThatDiesIsStartedAgainAndRequestsMeanwh
 
   EXPECT_EQ(host_.stop(), 0) << host_.diagnostics();
   EXPECT_TRUE(serverGone(second)) << "the restarted server outlived a clean stop";
+}
+
+// A server that dies under clients that write all the time fails every request until it is back:
+// the log says that it went and that it came back, not what each request met.
+TEST_F(AgentDatabaseLifetimeTest, AServerKilledUnderWritingClientsLeavesAFewLinesNotOnePerRequest) {
+  ASSERT_EQ(statusOf(call(set_)).kind, KXBAnswerStatus::Kind::Ok) << host_.diagnostics();
+  const pid_t first = serverPidOf(state_);
+  ASSERT_GT(first, 0);
+  const std::size_t from = logLines().size();
+
+  constexpr int kWriters = 8;
+  std::atomic<bool> killed{false};
+  std::atomic<int> failedRequests{0};
+  std::atomic<int> servedAfterKill{0};
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      const std::string set = requestText(
+          "management_node", "set_hn_settings", nodeBody(setting("writer" + std::to_string(w), "value")));
+      // Each writer goes on until it has been served again after the server came back.
+      bool servedSinceKill = false;
+      while (!servedSinceKill) {
+        const bool sentAfterKill = killed.load();
+        const KXBAnswerStatus status = statusOf(KXBHostClient(host_.socketPath()).call(set));
+        if (status.kind == KXBAnswerStatus::Kind::Error) {
+          ++failedRequests;
+        } else if (sentAfterKill && failedRequests.load() > 0) {
+          servedSinceKill = true;
+          ++servedAfterKill;
+        }
+      }
+    });
+  ASSERT_EQ(::kill(first, SIGKILL), 0);
+  killed = true;
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(servedAfterKill.load(), kWriters);
+
+  const std::vector<std::string> lines = logLines(from);
+  std::string shown;
+  for (const std::string& line : lines) shown += line + "\n";
+  // The server's end and its restart, the database failing and serving again: a few lines,
+  // while the writers met many failures.
+  EXPECT_LE(lines.size(), 8u) << failedRequests.load() << " failed requests\n" << shown;
+  EXPECT_GT(failedRequests.load(), 8) << shown;
+  int errors = 0;
+  for (const std::string& line : lines) errors += line.find(" [1] ") != std::string::npos;
+  EXPECT_LE(errors, 1) << shown;
+  EXPECT_THAT(shown, HasSubstr("ended; requests failed on it"));
 }
 
 }  // namespace

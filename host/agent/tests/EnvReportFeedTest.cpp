@@ -21,6 +21,7 @@
 #include "kxb/KXBMessage.h"
 #include "kxb/KXBMessageIterator.h"
 #include "kxb/KXBTempFolder.h"
+#include "kxb/LogSink.h"
 
 namespace KXB {
 namespace {
@@ -197,6 +198,34 @@ TEST_F(EnvReportFeedTest, FailedWritesAreTriedAgainOnTheClockWithoutAFileChange)
   Clock::advance(KXBEnvReportFeed::kLastRetryDelay);
   EXPECT_EQ(0, feed.poll());
   EXPECT_EQ(6, updater->inserts + updater->updates);
+}
+
+// A database that is away for hours fails every retry: the log says when the retries began to
+// fail and when they wrote, not each try.
+TEST_F(EnvReportFeedTest, RetriesThatKeepFailingAreLoggedWhenTheyStartAndWhenTheyWrite) {
+  SteppedClock clock;
+  std::vector<std::string> lines;
+  LogSink::setCaptureHook([&](const LogRecord& r) {
+    if (std::string(r.message).find("tried again") != std::string::npos)
+      lines.push_back(std::to_string(r.level) + " " + std::string(r.message));
+  });
+  updater->failing = true;
+  write(report(2), 1000);
+  EXPECT_EQ(1, feed.poll());
+  constexpr int kFailedRetries = 12;
+  for (int i = 0; i < kFailedRetries; ++i) {
+    Clock::advance(KXBEnvReportFeed::kLastRetryDelay);
+    EXPECT_EQ(0, feed.poll());
+  }
+  updater->failing = false;
+  Clock::advance(KXBEnvReportFeed::kLastRetryDelay);
+  EXPECT_EQ(0, feed.poll());
+  LogSink::setCaptureHook({});
+
+  ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
+  EXPECT_EQ('3', lines[0][0]) << lines[0];
+  EXPECT_EQ('4', lines[1][0]) << lines[1];
+  EXPECT_NE(std::string::npos, lines[1].find(std::to_string(kFailedRetries) + " times")) << lines[1];
 }
 
 TEST_F(EnvReportFeedTest, TheWatcherStopsAndCanBeStoppedTwice) {

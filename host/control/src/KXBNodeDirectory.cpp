@@ -38,6 +38,8 @@ bool KXBNodeDirectory::addSlave(const KXBEID& eid, KXBNodeTransportSP transport)
   if (!transport || isLocal(eid)) return false;
   std::lock_guard lock(mutex_);
   slaves_[eid] = std::move(transport);
+  stopped_.erase(eid);
+  shutDown_ = false;
   return true;
 }
 
@@ -64,9 +66,17 @@ std::string KXBNodeDirectory::describe(const KXBEID& eid) const {
   const KXBEID id = own ? localEID() : eid;
   std::string text = "node " + id.toString();
   if (own) return text + " (this host)";
-  const KXBNodeTransportSP transport = transportFor(eid);
-  if (!transport) return text + " (not in the group)";
-  const std::string address = transport->address();
+  std::string address;
+  if (const KXBNodeTransportSP transport = transportFor(eid)) {
+    address = transport->address();
+  } else {
+    // Requests that the shutdown cancelled are told of after it: they still name the node
+    // as the group had it.
+    std::lock_guard lock(mutex_);
+    const auto stopped = stopped_.find(eid);
+    if (stopped == stopped_.end()) return text + " (not in the group)";
+    address = stopped->second;
+  }
   return address.empty() ? text : text + " at " + address;
 }
 
@@ -75,8 +85,15 @@ void KXBNodeDirectory::shutdown() {
   {
     std::lock_guard lock(mutex_);
     slaves.swap(slaves_);
+    for (const auto& [eid, transport] : slaves) stopped_[eid] = transport->address();
+    shutDown_ = true;
   }
   for (auto& [eid, transport] : slaves) transport->shutdown();
+}
+
+bool KXBNodeDirectory::isShutDown() const {
+  std::lock_guard lock(mutex_);
+  return shutDown_;
 }
 
 }  // namespace KXB

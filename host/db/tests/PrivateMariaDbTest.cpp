@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "kxb/KXBPrivateMariaDb.h"
@@ -47,6 +50,40 @@ TEST(KXBPrivateMariaDb, TheServerInheritsNoDescriptorOfOurs) {
 
   EXPECT_GT(pid, 0);
   EXPECT_FALSE(heldHigh);
+}
+
+// A server that does not start is told of with the end of its log: whole lines of it, never a
+// line cut mid-word.
+TEST(KXBPrivateMariaDb, AServerThatDoesNotStartIsToldOfWithWholeLinesOfItsLog) {
+  char dir[] = "/tmp/kxbpdbXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::filesystem::path log = std::filesystem::path(dir) / "error.log";
+  {
+    // An earlier run's lines, of lengths that put any cut by bytes inside one of them.
+    std::ofstream earlier(log);
+    for (int i = 0; i < 400; ++i) earlier << "earlier run, line " << i << ": " << std::string(i % 37, 'w') << " end\n";
+  }
+  KXB::KXBPrivateMariaDb server(dir, {"--no-such-option-of-mariadbd"});
+  std::string message;
+  try {
+    server.start();
+    server.stop();
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  std::set<std::string> lines;
+  {
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+  }
+  std::filesystem::remove_all(dir);
+
+  const std::size_t start = message.find(":\n");
+  ASSERT_NE(start, std::string::npos) << message;
+  std::istringstream told(message.substr(start + 2));
+  int toldLines = 0;
+  for (std::string line; std::getline(told, line); ++toldLines) EXPECT_EQ(lines.count(line), 1u) << "[" << line << "]";
+  EXPECT_GT(toldLines, 10);
 }
 
 }  // namespace

@@ -96,9 +96,27 @@ void KXBEnvCache::noteResult(const char* what, const KXBEnv& env, int rc) {
     std::lock_guard<std::mutex> lock(m_snapshotMutex);
     ++m_failed;
   }
+  // A database that is away fails every environment of a report, and a write the report
+  // itself makes impossible fails at every retry: the type's run of failures is logged, not
+  // each of them.
+  const bool first = m_failingWrites.failed(env.getType().c_str());
   KXB_LOG2("KXBFunctionality")
-      .put(3, "[%s] %s of %s environment %s gave %d", __func__, what, env.getType().c_str(),
-           env.getEID().toString().c_str(), rc);
+      .put(first ? Log2::Warning : Log2::Trace, "[%s] %s of %s environment %s gave %d%s", __func__, what,
+           env.getType().c_str(), env.getEID().toString().c_str(), rc,
+           first ? " (further failed writes of the type are counted until every one is written)" : "");
+}
+
+void KXBEnvCache::noteTypeWritten(const KXBEnvTypeName& type) {
+  if (!m_failingWrites.failing(type.c_str())) return;
+  const EnvValuesListPtr current = getEnvList();
+  for (const KXBEID& eid : m_unmirrored) {
+    const EnvSP env = current ? current->getEnv(eid) : nullptr;
+    if (env && env->getType() == type) return;
+  }
+  if (const auto streak = m_failingWrites.ended(type.c_str()))
+    KXB_LOG2("KXBFunctionality")
+        .put(Log2::Notice, "[%s] every %s environment is written again; writes failed %s", __func__, type.c_str(),
+             streak->describe().c_str());
 }
 
 int KXBEnvCache::offer(const EnvSP& env, const EnvSP& previous, bool unchanged) {
@@ -132,11 +150,14 @@ int KXBEnvCache::offerMany(const std::vector<Offered>& offered) {
           return 0;
         },
         0);
+    bool runFailed = false;
     for (std::size_t i = begin; i < end; ++i) {
       const int rc = results[i - begin];
       noteResult(offered[i].fresh ? "insert" : "update", *offered[i].env, rc);
+      runFailed = runFailed || rc != 0;
       if (result == 0) result = rc;
     }
+    if (!runFailed) noteTypeWritten(type);
   }
   return result;
 }
@@ -164,7 +185,10 @@ int KXBEnvCache::removeEnv(const KXBEID& eid) {
   const int rc = factory().callEnvUpdater(
       previous->getType(), [&](const KXBEnvUpdater& updater) { return updater.remove(eid); }, 0);
   noteResult("remove", *previous, rc);
-  if (rc == 0) m_unmirrored.erase(eid);
+  if (rc == 0) {
+    m_unmirrored.erase(eid);
+    noteTypeWritten(previous->getType());
+  }
   return rc;
 }
 
@@ -272,10 +296,17 @@ int KXBEnvCache::mirror(std::vector<EnvSP> order, std::vector<Offered> offered, 
         },
         0);
     if (rc != 0) {
-      KXB_LOG2("KXBFunctionality").put(3, "[%s] sync of %s environments gave %d", __func__, typeName.c_str(), rc);
+      const bool first = m_failingSyncs.failed(typeName.c_str());
+      KXB_LOG2("KXBFunctionality")
+          .put(first ? Log2::Warning : Log2::Trace, "[%s] sync of %s environments gave %d%s", __func__,
+               typeName.c_str(), rc, first ? " (further failed syncs of the type are counted until one succeeds)" : "");
       std::lock_guard<std::mutex> lock(m_snapshotMutex);
       ++m_failed;
       syncFailed = true;
+    } else if (const auto streak = m_failingSyncs.ended(typeName.c_str())) {
+      KXB_LOG2("KXBFunctionality")
+          .put(Log2::Notice, "[%s] sync of %s environments succeeds again; it failed %s", __func__, typeName.c_str(),
+               streak->describe().c_str());
     }
     keep(rc);
   }

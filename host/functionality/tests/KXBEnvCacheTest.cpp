@@ -12,6 +12,7 @@
 #include "kxb/KXBEnvReport.h"
 #include "kxb/KXGEnv.h"
 #include "kxb/KXNEnv.h"
+#include "kxb/LogSink.h"
 
 namespace {
 
@@ -194,6 +195,32 @@ TEST_F(KXBEnvCacheTest, AFailedWriteIsOfferedAgainAtTheNextReplaceEvenUnchanged)
   EXPECT_EQ((std::vector<std::string>{"ct:update 11", "hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
   EXPECT_EQ(0, cache.replaceAll({node(1), container(11, 1)}));
   EXPECT_EQ((std::vector<std::string>{"hw:sync 0 { 1 }", "hw:sync 1 { 11 }"}), takeLog());
+}
+
+// A database away during a large report fails every container's write, at each retry: the log
+// has the run of failures, however many environments and retries, not a line for each.
+TEST_F(KXBEnvCacheTest, FailedWritesAreLoggedWhenTheyStartAndWhenEveryOneIsWritten) {
+  std::vector<std::string> lines;
+  KXB::LogSink::setCaptureHook([&](const KXB::LogRecord& r) {
+    if (r.component == "KXBFunctionality") lines.push_back(std::to_string(r.level) + " " + std::string(r.message));
+  });
+  constexpr int kContainers = 300, kRetries = 3;
+  std::vector<KXBEnv> report = {node(1)};
+  for (int i = 0; i < kContainers; ++i) report.push_back(container(100 + i, 1));
+  containers->insertResult = 1;
+  containers->updateResult = 1;
+  EXPECT_EQ(1, cache.replaceAll(report));
+  for (int i = 0; i < kRetries; ++i) EXPECT_EQ(1, cache.retryFailed());
+  const std::vector<std::string> whileFailing = lines;
+  containers->updateResult = 0;
+  EXPECT_EQ(0, cache.retryFailed());
+  KXB::LogSink::setCaptureHook({});
+
+  ASSERT_EQ(1u, whileFailing.size()) << ::testing::PrintToString(whileFailing);
+  EXPECT_EQ('3', whileFailing[0][0]) << "a warning, not an error";
+  ASSERT_EQ(2u, lines.size()) << ::testing::PrintToString(lines);
+  EXPECT_EQ('4', lines[1][0]);
+  EXPECT_NE(std::string::npos, lines[1].find(std::to_string(kContainers * (kRetries + 1)) + " times")) << lines[1];
 }
 
 TEST_F(KXBEnvCacheTest, AnUnregisteredUpdaterIsNotCalled) {

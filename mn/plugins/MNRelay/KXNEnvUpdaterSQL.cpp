@@ -8,6 +8,7 @@
 #include "Mirror/KXBUpdateOrInsert.h"
 #include "Mirror/KXNVMRows.h"
 #include "kxb/KXBEnvFactory.h"
+#include "kxb/KXBFailureStreaks.h"
 #include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBDeadlockRetry.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -36,6 +37,13 @@ constexpr const char* kComponent = "MNRelay";
 // What this updater writes, for the refresh digest: change it when the rows change.
 constexpr int kRowFormat = 1;
 
+// Machines whose device list the reader refuses: the report's mistake, met again at every
+// retry of the write until the report changes, so named when it starts and when it ends.
+KXB::KXBFailureStreaks& unreadableDevices() {
+  static auto* streaks = new KXB::KXBFailureStreaks;  // updaters may run after the plug-in's statics
+  return *streaks;
+}
+
 }  // namespace
 
 int KXNEnvUpdaterSQL::insert(const KXB::KXBEnv& env) const { return refreshKXNEnv(env); }
@@ -63,11 +71,17 @@ int KXNEnvUpdaterSQL::refreshKXNEnv(const KXB::KXBEnv& env) const {
       // devices as they are, never read as "no devices". (A configuration with no message
       // at all gives none.)
       KXB::KXBOptionalProperty<KXNVMDeviceList> devices;
+      const std::string eid = env.getEID().toString();
       if (config.hasMessage() && config.getDevices(devices) != 0) {
-        KXB_LOG2(kComponent).put(KXB::Log2::Error, "The devices of virtual machine %s cannot be read",
-                                 env.getEID().toString().c_str());
+        const bool first = unreadableDevices().failed(eid);
+        KXB_LOG2(kComponent).put(first ? KXB::Log2::Warning : KXB::Log2::Trace,
+                                 "The devices of virtual machine %s cannot be read%s", eid.c_str(),
+                                 first ? " (it is not written until they can)" : "");
         return -1;
       }
+      if (const auto streak = unreadableDevices().ended(eid))
+        KXB_LOG2(kComponent).put(KXB::Log2::Notice, "The devices of virtual machine %s are read again; writes failed on them %s",
+                                 eid.c_str(), streak->describe().c_str());
       bool sample = false;
       if (config.getTemplate(sample) != 0) sample = false;
       BaseObject object;

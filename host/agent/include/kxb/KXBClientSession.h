@@ -6,10 +6,11 @@
 //
 // Bad input never ends the host: malformed XML and frames of an unknown type get an error answer
 // (code 400) and the connection goes on; a frame above the size limit gets an error answer and the
-// connection is closed, since the unread payload leaves the stream out of step.
+// connection is closed, since the unread payload leaves the stream out of step. The log has a
+// client's run of such frames, not each (KXBClientFaultLog).
 //
 // Thread-safety: serve() runs on the connection's own thread; one session object serves every
-// connection (it holds no per-connection state).
+// connection (it holds no per-connection state; its fault log is thread-safe).
 #pragma once
 
 #include <sys/socket.h>
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "kxb/KXBClientFaultLog.h"
 #include "kxb/KXBFrameChannel.h"
 #include "kxb/KXBRequestGate.h"
 
@@ -33,13 +35,15 @@ class KXBClientSession {
 
   // Tells a client over the connection limit why it is turned away (error answer, code 1), and
   // logs who it was. Runs on the socket server's accept thread.
-  static void refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit);
+  void refuse(KXBFrameChannel& channel, const ucred& peer, std::size_t limit) const;
 
  private:
+  void serveFrames(const std::shared_ptr<KXBFrameChannel>& channel, const ucred& peer) const;
   // Writes the request's frames up to its answer; false when the client is to be dropped.
   static bool writeFrames(KXBFrameChannel& channel, KXBOutboundQueue& outbound);
 
   KXBRequestGate& gate_;
+  mutable KXBClientFaultLog faults_;  // a log of its own, not state of the session's
 };
 
 }  // namespace KXB

@@ -32,6 +32,7 @@
 #include <string>
 
 #include "kxb/Clock.h"
+#include "kxb/KXBFailureStreaks.h"
 #include "kxb/KXBFileWatch.h"
 #include "kxb/KXBPackageList.h"
 
@@ -78,6 +79,7 @@ class KXBEnvReportFeed {
   // Guarded by m_pollMutex: when failed writes are tried next, and the wait after that.
   Clock::time_point m_nextRetry{};
   Clock::duration m_retryDelay{kFirstRetryDelay};
+  KXBFailureStreaks m_failingRetries;  // the retries failing now: logged when that starts and ends
   // Guarded by m_pollMutex: whether reads publish, the management node's packages as the
   // report last gave them (none: never given), and as the operators were told.
   bool m_eventsStarted = false;

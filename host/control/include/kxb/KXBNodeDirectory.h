@@ -34,17 +34,22 @@ class KXBNodeDirectory {
   std::vector<KXBEID> slaves() const;
   // The own node's transport for the own ids, the slave's for a slave, else null.
   KXBNodeTransportSP transportFor(const KXBEID& eid) const;
-  // How the log names a node: "node <id> at <socket>" for a slave, "node <id> (this host)"
-  // for the own node, "node <id> (not in the group)" otherwise.
+  // How the log names a node: "node <id> at <socket>" for a slave (also one that shutdown()
+  // forgot), "node <id> (this host)" for the own node, "node <id> (not in the group)" otherwise.
   std::string describe(const KXBEID& eid) const;
 
   // Shuts every transport down (see KXBNodeTransport::shutdown) and forgets the slaves.
   void shutdown();
+  // True from shutdown() until a slave is added: a request to a node failing now failed
+  // because the host stops, which is no fault of the node's.
+  bool isShutDown() const;
 
  private:
   mutable std::mutex mutex_;
   KXBEID local_ = EID_LOCAL;
   std::map<KXBEID, KXBNodeTransportSP> slaves_;
+  std::map<KXBEID, std::string> stopped_;  // the slaves shutdown() forgot, with their addresses
+  bool shutDown_ = false;
   mutable KXBNodeTransportSP own_;  // in-process; made on first use, guarded by mutex_
 };
 

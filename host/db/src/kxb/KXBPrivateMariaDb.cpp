@@ -29,11 +29,23 @@ std::string currentUser() {
   return pw->pw_name;
 }
 
+// The end of a program's output for a message, about bytes long: whole lines, so that no word
+// of the first is cut in two; a single line longer than that is cut after a blank.
 std::string tail(const std::filesystem::path& file, std::size_t bytes = 2000) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text.size() > bytes ? text.substr(text.size() - bytes) : text;
+  if (text.size() <= bytes) return text;
+  std::size_t from = text.size() - bytes;
+  if (text[from - 1] != '\n') {
+    const std::size_t lineEnd = text.find('\n', from);
+    if (lineEnd != std::string::npos && lineEnd + 1 < text.size()) {
+      from = lineEnd + 1;
+    } else if (const std::size_t blank = text.find(' ', from); blank != std::string::npos) {
+      from = blank + 1;
+    }
+  }
+  return text.substr(from);
 }
 
 // Starts a program with its output going into a log file; returns its pid.

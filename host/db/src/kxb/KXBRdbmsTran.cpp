@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "kxb/KXBRdbmsError.h"
 #include "kxb/KXBRdbmsPool.h"
 
 namespace KXB {
@@ -80,6 +81,7 @@ void KXBRdbmsTran::commit() {
   rdbms_->Commit();
   finished_ = true;
   current.open = false;
+  onRdbmsServed(rdbms_->WriteCount() != writesAtStart_);
 }
 
 KXBRdbmsTran::~KXBRdbmsTran() {
@@ -128,6 +130,7 @@ void readWithoutTransaction(const std::function<void(KXBRdbms&)>& read) {
   PoolLease lease;
   try {
     read(*lease.connection);
+    onRdbmsServed(false);
     return;
   } catch (const AException&) {
     if (!lease.connection->IsBroken()) throw;
@@ -137,6 +140,7 @@ void readWithoutTransaction(const std::function<void(KXBRdbms&)>& read) {
   lease.pool.discardIdle();
   lease.connection = lease.pool.acquire(true);
   read(*lease.connection);
+  onRdbmsServed(false);
 }
 
 void runSelfCommitting(const std::function<void(KXBRdbms&)>& call) {
@@ -145,8 +149,10 @@ void runSelfCommitting(const std::function<void(KXBRdbms&)>& call) {
     return;
   }
   PoolLease lease;
+  const std::uint64_t writesAtStart = lease.connection->WriteCount();
   try {
     call(*lease.connection);
+    onRdbmsServed(lease.connection->WriteCount() != writesAtStart);
   } catch (...) {
     if (lease.connection->IsBroken()) {
       lease.pool.discardIdle();

@@ -32,6 +32,7 @@
 
 #include "kxb/KXBEnv.h"
 #include "kxb/KXBEnvParsedFacts.h"
+#include "kxb/KXBFailureStreaks.h"
 #include "kxb/KXBRefCounter.h"
 
 namespace KXB {
@@ -131,11 +132,16 @@ class KXBEnvCache {
   int mirror(std::vector<EnvSP> order, std::vector<Offered> offered, const EnvValuesListPtr& previous);
   void publish(std::map<KXBEID, EnvSP> envs);
   void noteResult(const char* what, const KXBEnv& env, int rc);
+  // Ends type's run of failed writes once none of its environments waits for a write.
+  // REQUIRES: m_feedMutex held.
+  void noteTypeWritten(const KXBEnvTypeName& type);
 
   const KXBEnvFactory* m_factory;       // not owned; null: the process's one
   std::mutex m_feedMutex;               // serialises feeds and updater calls
   std::set<KXBEID> m_unmirrored;        // last updater call failed; guarded by m_feedMutex
   bool m_syncFailed = false;            // the last syncs did not all give 0; guarded by m_feedMutex
+  KXBFailureStreaks m_failingWrites;    // by type: writes failing now
+  KXBFailureStreaks m_failingSyncs;     // by type: syncs failing now
   mutable std::mutex m_snapshotMutex;   // guards m_snapshot and m_failed only
   EnvValuesListPtr m_snapshot;
   std::size_t m_failed = 0;

@@ -61,6 +61,12 @@ void MNPackageListMonitorOperator::synchronizeNodeHandler::handleOk() {
 }
 
 void MNPackageListMonitorOperator::synchronizeNodeHandler::handleError(const KXBRequestErrorData& error) {
+  if (KXBNodeDirectory::instance().isShutDown()) {
+    // Cancelled by the host's stop: nobody asks again, and the node did nothing wrong.
+    KXB_LOG2("MNRelay").put(Log2::Trace, "[%s]: %s: cancelled by the host's stop", "handleError",
+                            KXBNodeDirectory::instance().describe(node_).c_str());
+    return;
+  }
   // The node's failure, not the host's: a warning when it starts, trace while it lasts.
   const bool first = failingNodes().failed(node_.toString());
   const bool last = error.code == PackageListMonitor::kAttemptsEnd;

@@ -140,17 +140,28 @@ class KXBPerfDataSlaveCollector<Record, Sample>::PerfDataHandler : public KXBReq
     writer.add() = nodeRow;
     const KXBEnvCache* cache = envCache();
     const KXBEnvCache::EnvValuesListPtr envs = cache ? cache->getEnvList() : nullptr;
+    // The node's mistake, repeated at every tick while it lasts: named when it starts and ends.
+    const std::string foreignKey = "foreign environments of " + node_.toString();
+    bool foreign = false;
     for (const auto& [eid, sample] : answer_) {
       if (eid == node_) continue;
       // A node speaks for what runs on it, never for another node's environments.
       const KXBEnvCache::EnvSP env = envs ? envs->getEnv(eid) : nullptr;
       if (!env || env->getParentEID() != node_) {
-        KXB_LOG2(KXB_COMPONENT).put(4, "id=%ld, start=%ld, eid=%s is not an environment of %s", id,
-                                    static_cast<long>(start_), eid.toString().c_str(), node_.toString().c_str());
+        const bool first = collector_->failing_.failed(foreignKey);
+        foreign = true;
+        KXB_LOG2(KXB_COMPONENT).put(first ? Log2::Warning : Log2::Trace,
+                                    "id=%ld, start=%ld, eid=%s is not an environment of %s%s", id,
+                                    static_cast<long>(start_), eid.toString().c_str(), node_.toString().c_str(),
+                                    first ? " (such values of the node are counted and left out until it sends none)" : "");
         continue;
       }
       fill(writer.add(), eid, sample, &nodeRow);
     }
+    if (!foreign)
+      if (const auto streak = collector_->failing_.ended(foreignKey))
+        KXB_LOG2(KXB_COMPONENT).put(Log2::Notice, "id=%ld, %s sends values of its own environments only again; others' were left out %s",
+                                    id, node_.toString().c_str(), streak->describe().c_str());
   }
 
  private:

@@ -107,7 +107,7 @@ class KXBPerfDataSlaveCollector : public KXBPerfDataCollectorPrototypeT<Record>,
   // The writes' own: answered, not yet written; whether a writeAnswers is queued.
   std::vector<HandlerSP> answers_;
   bool writeQueued_ = false;
-  KXBFailureStreaks failing_;  // nodes that fail or do not answer: logged when it starts and ends
+  KXBFailureStreaks failing_;  // nodes that fail, do not answer or send others' environments: logged when it starts and ends
   std::function<void(std::time_t)> beforeCollect_;
   std::shared_ptr<KXBSerialWorker> worker_;
   std::shared_ptr<KXBSerialWorker> writes_;

@@ -151,5 +151,31 @@ TEST(PackageListMonitorEndToEnd, NodesOutsideTheGroupAreNeverAsked) {
   }
 }
 
+// A slave asked when the host stops: its request ends with the stop, which is no fault of the
+// node's, and the log says nothing of asking again nor takes the node for one outside the group.
+TEST(PackageListMonitorEndToEnd, ARequestCancelledByANormalStopIsNoWarning) {
+  KXBTestDatabase database;
+  KXBTempFolder folder{"kxbpkgstop"};
+  KXBScriptedNode slave(folder.file("slave.sock"));
+  slave.script("kxgpkgmonitor", "synchronize_slave", {KXBScriptedNode::Behaviour::Silent, "", {}});
+  std::ofstream(folder.file("envs.xml")) << "<environments>" << nodeReport(kManagementNode) << nodeReport(kSlave)
+                                         << "</environments>";
+  KXBEndToEndHost host(folder, KXB_AGENT_BINARY);
+  startHost(host, database);
+  while (synchronisations(slave) < 1) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(host->stop(), 0) << host->diagnostics();
+
+  std::ifstream logFile(host.state() + "/kxbagent.log");
+  bool stopping = false;
+  for (std::string line; std::getline(logFile, line);) {
+    stopping = stopping || line.find("shutting down") != std::string::npos;
+    if (!stopping || line.find(kSlave.toString()) == std::string::npos) continue;
+    EXPECT_EQ(line.find("not in the group"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" [3] "), std::string::npos) << line;
+    EXPECT_EQ(line.find(" [1] "), std::string::npos) << line;
+  }
+  EXPECT_TRUE(stopping);
+}
+
 }  // namespace
 }  // namespace KXB

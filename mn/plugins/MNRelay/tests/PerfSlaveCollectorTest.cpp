@@ -353,6 +353,35 @@ TEST_F(PerfSlaveCollector, ANodesFailuresAreLoggedWhenTheyStartAndEndNotAtEachRe
   EXPECT_NE(slaveNotices[1].find("answers again"), std::string::npos) << slaveNotices[1];
 }
 
+// A node that reports another's environments does so at every tick: named when it starts and
+// when its answers hold its own environments only again.
+TEST_F(PerfSlaveCollector, ANodeSendingOthersEnvironmentsIsNamedWhenItStartsAndEnds) {
+  addEnvironment(kContainer, 2);
+  std::vector<std::string> lines;
+  std::mutex logMutex;
+  LogSink::setCaptureHook([&](const LogRecord& record) {
+    const std::string text(record.message);
+    std::lock_guard lock(logMutex);
+    if (text.find(kSlave.toString()) != std::string::npos && text.find("environment") != std::string::npos)
+      lines.push_back(std::to_string(record.level) + " " + text);
+  });
+  constexpr int kTicks = 3;
+  scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)},
+                                  {kContainer, sample(kT0, kEnvValues)},
+                                  {kOtherContainer, sample(kT0, kEnvValues)}}));
+  for (int t = 0; t < kTicks; ++t) tick(10 + 120 * t);
+  scriptSlave(slave_, answerText({{kSlave, sample(kT0, kNodeValues)}, {kContainer, sample(kT0, kEnvValues)}}));
+  tick(10 + 120 * kTicks);
+  tick(10 + 120 * (kTicks + 1));
+  LogSink::setCaptureHook(nullptr);
+
+  ASSERT_EQ(lines.size(), 2u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].substr(0, 2), "3 ") << lines[0];
+  EXPECT_NE(lines[0].find(kOtherContainer.toString()), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].substr(0, 2), "4 ") << lines[1];
+  EXPECT_NE(lines[1].find(std::to_string(kTicks) + " times"), std::string::npos) << lines[1];
+}
+
 TEST_F(PerfSlaveCollector, AFailedRequestIsRetriedUntilItsStartExpires) {
   scriptSlave(slave_, errorAnswer(500));
   scriptSlave(otherSlave_, answerText({{kOtherSlave, sample(kT0, kNodeValues)}}));
