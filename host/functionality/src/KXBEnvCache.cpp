@@ -41,6 +41,10 @@ KXBEnvCache::EnvSP cachedVersion(const KXBEnv& env, const KXBEnvCache::EnvSP& pr
 
 }  // namespace
 
+void KXBEnvCache::shareHeld(KXBEnv& read, const EnvSP& held) {
+  if (held && held.get() != &read && sameEnv(*held, read)) read = *held;
+}
+
 const KXBEnvParsedFacts* KXBEnvCache::cachedFacts(const KXBEnv& env) noexcept {
   const auto* cached = dynamic_cast<const CachedEnv*>(&env);
   return cached ? &cached->facts : nullptr;

@@ -120,10 +120,10 @@ int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, Packag
 }
 
 int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages,
-                        std::vector<std::string>& skipped, std::string& error) {
-  // The messages' reader first: it refuses what is not well-formed XML and says why.
-  KXBMessage report;
-  if (report.fromText(text) != 0) {
+                        std::vector<std::string>& skipped, std::string& error, const OnRead& onRead) {
+  // The messages' reader first: it refuses what is not well-formed XML and says why. Its
+  // tree of the whole report goes before the second one is built.
+  if (KXBMessage report; report.fromText(text) != 0) {
     error = "the report is not well-formed XML";
     return -1;
   }
@@ -154,6 +154,7 @@ int KXBEnvReport::parse(std::string_view text, std::vector<KXBEnv>& envs, Packag
         skippedPackages.push_back("environment " + env.getEID().toString() + ": " + package);
       readPackageLists.emplace(env.getEID(), std::move(list));
     }
+    if (onRead) onRead(env);
     read.push_back(std::move(env));
   }
   envs = std::move(read);

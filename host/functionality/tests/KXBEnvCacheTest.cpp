@@ -280,4 +280,51 @@ TEST_F(KXBEnvCacheTest, ReadersSeeWholeSnapshotsWhileReportsReplaceEachOther) {
   EXPECT_EQ(0, torn);
 }
 
+TEST_F(KXBEnvCacheTest, AReportReadAgainstTheCacheSharesWhatDidNotChangeAndHidesNoChange) {
+  // What the cache holds as a report gives it.
+  std::vector<KXBEnv> held;
+  std::string error;
+  ASSERT_EQ(0, KXB::KXBEnvReport::parse(KXB::KXBEnvReport::format({node(1), node(2), container(10, 1, "ct")}), held,
+                                        error))
+      << error;
+  ASSERT_EQ(0, cache.replaceAll(held));
+  struct Case {
+    const char* what;
+    KXBEnv container;
+    bool same;
+  };
+  KXBEnv alerted = container(10, 1, "ct");
+  alerted.setMaxAlertType(2);
+  KXBEnv stopped = container(10, 1, "ct");
+  stopped.setStatus(KXB::KXBEnvStatus(3));
+  const std::vector<Case> cases = {
+      {"unchanged", container(10, 1, "ct"), true},
+      {"renamed", container(10, 1, "ct2"), false},
+      {"moved", container(10, 2, "ct"), false},
+      {"stopped", stopped, false},
+      {"alerted", alerted, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<KXBEnv> read;
+    KXB::KXBEnvReport::PackageLists packages;
+    std::vector<std::string> skipped;
+    const KXBEnvCache::EnvValuesListPtr snapshot = cache.getEnvList();
+    ASSERT_EQ(0, KXB::KXBEnvReport::parse(
+                     KXB::KXBEnvReport::format({node(1), node(2), c.container}), read, packages, skipped, error,
+                     [&](KXBEnv& env) { KXBEnvCache::shareHeld(env, snapshot->getEnv(env.getEID())); }))
+        << error;
+    ASSERT_EQ(3u, read.size());
+    const KXBEnvCache::EnvSP before = snapshot->getEnv(KXBEID(0, 10));
+    EXPECT_EQ(c.same, read[2].getConfig().getMessage() == before->getConfig().getMessage());
+    // The nodes did not change: they are the cache's own configurations whatever the case.
+    EXPECT_EQ(snapshot->getEnv(KXBEID(0, 1))->getConfig().getMessage(), read[0].getConfig().getMessage());
+
+    std::vector<KXBEnvCache::Change> changes;
+    ASSERT_EQ(0, cache.replaceAll(read, &changes));
+    EXPECT_EQ(c.same ? 0u : 1u, changes.size());
+    ASSERT_EQ(0, cache.replaceAll(held));  // back to where the next case starts
+  }
+}
+
 }  // namespace

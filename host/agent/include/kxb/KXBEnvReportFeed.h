@@ -2,7 +2,9 @@
 // (the layout of kxb/KXBEnvReport.h), until nodes report their environments themselves.
 // The file is read at start and again whenever it changes (another modification time,
 // size or file); each read re-synchronises the cache with the whole file, and the cache
-// passes the changes to the environment updaters.
+// passes the changes to the environment updaters. An environment the cache holds unchanged
+// is taken over as it is read, and what a read freed goes back to the system before the
+// line that ends it is logged: rewriting a large file does not make the host grow.
 //
 // A file that is missing or is not a report is logged and changes nothing: the cache
 // keeps what it had, and the file is read again once it changes.
@@ -27,6 +29,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -66,6 +69,10 @@ class KXBEnvReportFeed {
   const std::string& path() const noexcept { return m_path; }
 
  private:
+  // Reads the file and feeds the cache with it: 0, the environments read and what the
+  // updaters gave; -1 (logged) when it is missing or not a report. Every copy of the
+  // report is gone on return. REQUIRES: m_pollMutex held.
+  int readAndFeed(std::size_t& count, int& updaters);
   // REQUIRES: m_pollMutex held.
   void publishOwnPackages();
   // Tries failed writes again when their time came. REQUIRES: m_pollMutex held.

@@ -101,6 +101,12 @@ class KXBEnvCache {
   // it receives what the report added or changed, in that order, then what it removed.
   int replaceAll(const std::vector<KXBEnv>& envs, std::vector<Change>* changes = nullptr);
 
+  // When held (an environment of a snapshot) is the same as read, as a feed would find it
+  // unchanged, read becomes a copy of held that shares its configuration, and the message
+  // read for it is let go at once. A whole report read so, one environment at a time (see
+  // KXBEnvReport::OnRead), costs no second copy of what the cache already holds.
+  static void shareHeld(KXBEnv& read, const EnvSP& held);
+
   // Whether an environment's last write, or the last sync, failed.
   bool hasFailed();
   // Offers again, as replaceAll of the same report would, every environment whose last

@@ -22,6 +22,7 @@
 // Stateless functions; safe on any thread.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,8 +45,13 @@ class KXBEnvReport {
   // left out of its list, and skipped gets a text naming its environment and it.
   static int parse(std::string_view text, std::vector<KXBEnv>& envs, std::string& error);
   static int parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages, std::string& error);
+  // Called on each environment as soon as it is read, before the next one is: it may make
+  // it an equal one the caller already holds (sharing its configuration), so that a report
+  // read again holds one configuration per unchanged environment, not two.
+  using OnRead = std::function<void(KXBEnv& env)>;
+
   static int parse(std::string_view text, std::vector<KXBEnv>& envs, PackageLists& packages,
-                   std::vector<std::string>& skipped, std::string& error);
+                   std::vector<std::string>& skipped, std::string& error, const OnRead& onRead = {});
   // The report text of envs (indented) with the container-template packages of packages,
   // which parse reads back to the same environments and templates.
   static std::string format(const std::vector<KXBEnv>& envs, const PackageLists& packages = {});
