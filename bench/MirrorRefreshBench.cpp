@@ -418,9 +418,11 @@ void moveCase(const KXG::KXGEnvUpdaterSQL& updater, int containers) {
 
 // Seconds the node's sync takes to remove its containers, which the set-based SQL wrote
 // (as containers: the sync leaves samples alone).
-double removalTime(const KXB::KXBHWNodeUpdaterSQL& nodes, int containers, std::uint64_t idSpace) {
+double removalTime(const KXB::BenchDatabase& database, const KXB::KXBHWNodeUpdaterSQL& nodes, int containers,
+                   std::uint64_t idSpace) {
   insertNode(kEmptied);
   fillSetBased(minimalIds(), containers, idSpace, kEmptied, 2);
+  database.flushDirtyPages();
   const Clock::time_point start = Clock::now();
   if (nodes.sync(kEmptied, {}) != 0) throw std::runtime_error("the removal failed");
   const double taken = seconds(start);
@@ -438,13 +440,13 @@ double removalTime(const KXB::KXBHWNodeUpdaterSQL& nodes, int containers, std::u
   return taken;
 }
 
-void removeCase(const KXG::KXGEnvUpdaterSQL& updater, int containers) {
+void removeCase(const KXB::BenchDatabase& database, const KXG::KXGEnvUpdaterSQL& updater, int containers) {
   // The catalogue and dictionaries the set-based SQL names, from one refresh.
   std::vector<KXG::KXGEnv> one{makeContainer(0, 0xBF)};
   refreshTime(updater, offersOf(one, true));
   const KXB::KXBHWNodeUpdaterSQL nodes;
-  const double few = removalTime(nodes, containers, 0xE0);
-  const double many = removalTime(nodes, 10 * containers, 0xE1);
+  const double few = removalTime(database, nodes, containers, 0xE0);
+  const double many = removalTime(database, nodes, 10 * containers, 0xE1);
   std::printf("removal of %d containers:  %8.3f s (%.3f ms each)\n", containers, few, 1000 * few / containers);
   std::printf("removal of %d containers: %8.3f s (%.3f ms each)\n", 10 * containers, many,
               1000 * many / (10 * containers));
@@ -468,7 +470,7 @@ int main(int argc, char** argv) {
       const KXG::KXGEnvUpdaterSQL updater;
       if (wanted("refresh")) refreshCase(updater, containers);
       if (wanted("move")) moveCase(updater, containers);
-      if (wanted("remove")) removeCase(updater, containers);
+      if (wanted("remove")) removeCase(database, updater, containers);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       rc = 1;
