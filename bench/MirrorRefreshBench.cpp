@@ -9,8 +9,16 @@
 // second/first. The first refresh and the set-based SQL are each the best of three rounds
 // of new containers, taken in turn.
 //
+// "move": the containers below one node, then a refresh that puts every second one below
+// another node, beside the set-based SQL of the same move (their parent, ancestor rows and
+// Environment row's parent id, 200 containers a transaction);
+// prints move/set-based (aim: at most 2) and move/first refresh of all of them.
+// "remove": the node's sync that removes all its containers, for the count given and ten
+// times as many; prints the ratio of the time per container (aim: 1, linear).
+//
 // Starts its own private MariaDB in a temporary folder and removes it at the end.
-// Run: build/bin/mirror_refresh_bench [containers]  (default 10000; never run by ctest).
+// Run: build/bin/mirror_refresh_bench [containers] [cases]  (default 10000 and
+// "refresh,move,remove"; never run by ctest).
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "KXBHWNUpdaterSQL.h"
 #include "KXGEnvUpdaterSQL.h"
 #include "BenchDatabase.h"
 #include "kxb/KXBRdbmsTran.h"
@@ -37,10 +46,13 @@
 #include "schema/mirror/Qos.h"
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
+#include "sqbind/ASDeleter.h"
+#include "sqbind/ASExecuteList.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
 #include "sqbind/ASInserter.h"
 #include "sqbind/ASInt64.h"
+#include "sqbind/ASUpdater.h"
 #include "sqbind/ASVStr.h"
 
 namespace {
@@ -49,8 +61,9 @@ using Clock = std::chrono::steady_clock;
 using KXB::KXBEID;
 
 const KXBEID kNode(0xBE, 1);
+const KXBEID kMovedFrom(0xBE, 2), kMovedTo(0xBE, 3), kEmptied(0xBE, 4);
 
-KXG::KXGEnv makeContainer(int i, std::uint64_t idSpace) {
+KXG::KXGEnv makeContainer(int i, std::uint64_t idSpace, const KXBEID& parent = kNode) {
   KXG::KXGEnvConfig c;
   c.setSample(KXB::KXBOptionalProperty<bool>(true));
   c.setVeid(1000 + i);
@@ -76,7 +89,7 @@ KXG::KXGEnv makeContainer(int i, std::uint64_t idSpace) {
     qoses.insert(q);
   }
   c.setQoSes(KXB::KXBVEnvConfig::QoSSet(qoses));
-  return KXG::KXGEnv(KXBEID(idSpace, i + 1), kNode, KXB::KXBEnvStatus(6), std::move(c));
+  return KXG::KXGEnv(KXBEID(idSpace, i + 1), parent, KXB::KXBEnvStatus(6), std::move(c));
 }
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -127,8 +140,10 @@ struct Minimal {
 };
 
 // The same rows as Minimal, a table at a time in multi-row inserts, containers
-// [begin, end) in one transaction; interface ids from firstNetId on.
-void writeSetBased(const Minimal& ids, int begin, int end, int firstNetId, std::uint64_t idSpace) {
+// [begin, end) in one transaction; interface ids from firstNetId on. objectType: 10 for
+// samples, as the updater writes these containers; 2 for containers a node's sync removes.
+void writeSetBased(const Minimal& ids, int begin, int end, int firstNetId, std::uint64_t idSpace,
+                   const KXBEID& parent = kNode, int objectType = 10) {
   KXB::KXBRdbmsTran tran;
   auto& s = *tran;
   const auto guid = [&](int i) { return KXB::guidToRDBMSGuid(KXBEID(idSpace, i + 1)); };
@@ -138,9 +153,9 @@ void writeSetBased(const Minimal& ids, int begin, int end, int firstNetId, std::
     ASInserter rows(s, {o.Attr(o.id), o.Attr(o.type), o.Attr(o.name), o.Attr(o.parent)});
     for (int i = begin; i < end; ++i) {
       o.id = guid(i);
-      o.type = 10;
+      o.type = objectType;
       o.name = "ct" + std::to_string(i);
-      o.parent = KXB::guidToRDBMSGuid(kNode);
+      o.parent = KXB::guidToRDBMSGuid(parent);
       rows.Add();
     }
     rows.Flush();
@@ -255,82 +270,207 @@ int nextNetDeviceId() {
   return cursor.Fetch() && d.id.IsNotNull() ? d.id.Get() + 1 : 1;
 }
 
+void insertNode(const KXBEID& id) {
+  KXB::KXBRdbmsTran tran;
+  BaseObject node;
+  node.id = KXB::guidToRDBMSGuid(id);
+  node.type = 1;
+  node.parent = KXB::guidToRDBMSGuid(KXB::KXBSchema::physicalRootId());
+  tran->Insert(node);
+  tran.commit();
+}
+
+std::vector<KXB::KXBEnvUpdater::Offer> offersOf(const std::vector<KXG::KXGEnv>& envs, bool fresh) {
+  std::vector<KXB::KXBEnvUpdater::Offer> offers;
+  offers.reserve(envs.size());
+  for (const auto& env : envs) offers.push_back({&env, fresh});
+  return offers;
+}
+
+// Seconds the updater takes for offers; throws when one fails.
+double refreshTime(const KXG::KXGEnvUpdaterSQL& updater, const std::vector<KXB::KXBEnvUpdater::Offer>& offers) {
+  const Clock::time_point start = Clock::now();
+  for (int rc : updater.refreshMany(offers))
+    if (rc != 0) throw std::runtime_error("a refresh failed");
+  return seconds(start);
+}
+
+// The ids the set-based SQL writes: dictionaries the updater has filled by now, and the
+// catalogue's versions, which hold exactly the four the updater added.
+Minimal minimalIds() {
+  Minimal minimal{};
+  KXB::KXBRdbmsTran tran;
+  minimal.vtType = KXB::gainVtTypeId(tran, KXG::KXGEnv::type.c_str());
+  KXB::KXBOptionalProperty<std::string> linux("linux"), centos("centos-7"), none;
+  minimal.osInfo = KXB::gainOSInfoId(tran, linux, centos, none, none);
+  const char* names[] = {"diskspace", "diskinodes", "cpuunits", "physpages", "numproc"};
+  for (int q = 0; q < 5; ++q) minimal.qosNames[q] = KXB::gainQosNameId(tran, names[q]);
+  tran.commit();
+  minimal.osVersion = 1;
+  minimal.appVersions[0] = 2;
+  minimal.appVersions[1] = 3;
+  minimal.appVersions[2] = 4;
+  return minimal;
+}
+
+// containers below parent through the set-based SQL, 200 a transaction.
+void fillSetBased(const Minimal& minimal, int containers, std::uint64_t idSpace, const KXBEID& parent,
+                  int objectType = 10) {
+  const int firstNetId = nextNetDeviceId();
+  for (int begin = 0; begin < containers; begin += 200)
+    writeSetBased(minimal, begin, std::min(containers, begin + 200), firstNetId + 2 * begin, idSpace, parent,
+                  objectType);
+}
+
+void refreshCase(const KXG::KXGEnvUpdaterSQL& updater, int containers) {
+  // Rounds of new containers (each a first refresh) and of the same rows set-based, in
+  // turn; the best round of each counts, so that neither alone pays for a cold server
+  // or a moment the machine is busy with other work.
+  constexpr int kRounds = 3;
+  double first = 1e300, setBased = 1e300, second = 0;
+  Minimal minimal{};
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<KXG::KXGEnv> envs;
+    envs.reserve(containers);
+    for (int i = 0; i < containers; ++i) envs.push_back(makeContainer(i, 0xC0 + round));
+    first = std::min(first, refreshTime(updater, offersOf(envs, true)));
+    if (round == 0) {
+      second = refreshTime(updater, offersOf(envs, false));
+      minimal = minimalIds();
+    }
+    const Clock::time_point start = Clock::now();
+    fillSetBased(minimal, containers, 0xA0 + round, kNode);
+    setBased = std::min(setBased, seconds(start));
+  }
+
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < containers; ++i) minimal.write(i);
+  const double plain = seconds(start);
+
+  std::printf("containers: %d\n", containers);
+  std::printf("updater first refresh:  %8.3f s (%.3f ms each)\n", first, 1000 * first / containers);
+  std::printf("set-based SQL:          %8.3f s (%.3f ms each)\n", setBased, 1000 * setBased / containers);
+  std::printf("minimal SQL:            %8.3f s (%.3f ms each)\n", plain, 1000 * plain / containers);
+  std::printf("updater second refresh: %8.3f s (%.3f ms each)\n", second, 1000 * second / containers);
+  std::printf("ratio updater/set-based: %.2f (aim: at most 1.5)\n", first / setBased);
+  std::printf("ratio updater/minimal: %.2f\n", first / plain);
+  std::printf("ratio second/first:    %.2f\n", second / first);
+}
+
+void moveCase(const KXG::KXGEnvUpdaterSQL& updater, int containers) {
+  insertNode(kMovedFrom);
+  insertNode(kMovedTo);
+  std::vector<KXG::KXGEnv> envs, moved;
+  for (int i = 0; i < containers; ++i) envs.push_back(makeContainer(i, 0xD0, kMovedFrom));
+  const double first = refreshTime(updater, offersOf(envs, true));
+  for (int i = 0; i < containers; i += 2) moved.push_back(makeContainer(i, 0xD0, kMovedTo));
+  const double move = refreshTime(updater, offersOf(moved, false));
+
+  // The same move written set-based, 200 containers a transaction as the updater batches
+  // them: their parent, their ancestor rows and their Environment row's parent id. The
+  // triggers on BaseObject would keep the ancestors row by row, so the objects and their
+  // ancestors are copies without triggers, and the set-based SQL keeps them itself.
+  fillSetBased(minimalIds(), containers, 0xD1, kMovedFrom);
+  {
+    KXB::KXBRdbmsTran tran;
+    tran->Execute("CREATE TABLE MovedObject LIKE BaseObject");
+    tran->Execute("CREATE TABLE MovedAncestor LIKE ObjectAncestor");
+    tran->Execute("INSERT INTO MovedObject SELECT * FROM BaseObject");
+    tran->Execute("INSERT INTO MovedAncestor SELECT * FROM ObjectAncestor");
+    tran.commit();
+  }
+  std::vector<Guid> ids;
+  for (int i = 0; i < containers; i += 2) ids.push_back(KXB::guidToRDBMSGuid(KXBEID(0xD1, i + 1)));
+  const ASGuid to(KXB::guidToRDBMSGuid(kMovedTo));
+  const ASVStr toText(kMovedTo.toString());
+  const Clock::time_point start = Clock::now();
+  for (std::size_t begin = 0; begin < ids.size(); begin += 200) {
+    const std::size_t end = std::min(ids.size(), begin + 200);
+    std::string in = "?";
+    for (std::size_t i = begin + 1; i < end; ++i) in += ", ?";
+    std::vector<ASGuid> values(ids.begin() + begin, ids.begin() + end);
+    std::vector<const ASValue*> batch;
+    for (const ASGuid& v : values) batch.push_back(&v);
+    const auto with = [&](std::vector<const ASValue*> first) {
+      first.insert(first.end(), batch.begin(), batch.end());
+      return first;
+    };
+    KXB::KXBRdbmsTran tran;
+    ASExecuteList(*tran, "UPDATE MovedObject SET parent = ? WHERE id IN (" + in + ")", with({&to}));
+    ASExecuteList(*tran, "DELETE FROM MovedAncestor WHERE object IN (" + in + ")", batch);
+    ASExecuteList(*tran,
+                  "INSERT INTO MovedAncestor (object, ancestor) SELECT b.id, a.ancestor FROM MovedObject b"
+                  " JOIN (SELECT ? AS ancestor UNION ALL SELECT ancestor FROM MovedAncestor WHERE object = ?) a"
+                  " WHERE b.id IN (" + in + ")",
+                  with({&to, &to}));
+    ASExecuteList(*tran, "UPDATE Environment SET parentEid = ? WHERE id IN (" + in + ")", with({&toText}));
+    tran.commit();
+  }
+  const double setBased = seconds(start);
+
+  std::printf("containers: %d, %zu of them move to another node\n", containers, moved.size());
+  std::printf("updater first refresh of all: %8.3f s\n", first);
+  std::printf("updater move:                 %8.3f s (%.3f ms each)\n", move, 1000 * move / moved.size());
+  std::printf("set-based SQL of the move:    %8.3f s (%.3f ms each)\n", setBased, 1000 * setBased / moved.size());
+  std::printf("ratio move/set-based: %.2f (aim: at most 2)\n", move / setBased);
+  std::printf("ratio move/first refresh of all: %.2f\n", move / first);
+}
+
+// Seconds the node's sync takes to remove its containers, which the set-based SQL wrote
+// (as containers: the sync leaves samples alone).
+double removalTime(const KXB::BenchDatabase& database, const KXB::KXBHWNodeUpdaterSQL& nodes, int containers,
+                   std::uint64_t idSpace) {
+  insertNode(kEmptied);
+  fillSetBased(minimalIds(), containers, idSpace, kEmptied, 2);
+  database.flushDirtyPages();
+  const Clock::time_point start = Clock::now();
+  if (nodes.sync(kEmptied, {}) != 0) throw std::runtime_error("the removal failed");
+  const double taken = seconds(start);
+  {
+    KXB::KXBRdbmsTran tran;
+    const ASGuid node(KXB::guidToRDBMSGuid(kEmptied));
+    ASInt64 left;
+    ASCursor cursor(*tran, "SELECT COUNT(*) FROM BaseObject WHERE parent = ?", {&node}, {&left});
+    if (!cursor.Fetch() || left.Get() != 0) throw std::runtime_error("the sync left containers below the node");
+  }
+  KXB::KXBRdbmsTran tran;
+  BaseObject o;
+  ASDeleter(*tran, o).Where(o.Attr(o.id) == KXB::guidToRDBMSGuid(kEmptied)).Execute();
+  tran.commit();
+  return taken;
+}
+
+void removeCase(const KXB::BenchDatabase& database, const KXG::KXGEnvUpdaterSQL& updater, int containers) {
+  // The catalogue and dictionaries the set-based SQL names, from one refresh.
+  std::vector<KXG::KXGEnv> one{makeContainer(0, 0xBF)};
+  refreshTime(updater, offersOf(one, true));
+  const KXB::KXBHWNodeUpdaterSQL nodes;
+  const double few = removalTime(database, nodes, containers, 0xE0);
+  const double many = removalTime(database, nodes, 10 * containers, 0xE1);
+  std::printf("removal of %d containers:  %8.3f s (%.3f ms each)\n", containers, few, 1000 * few / containers);
+  std::printf("removal of %d containers: %8.3f s (%.3f ms each)\n", 10 * containers, many,
+              1000 * many / (10 * containers));
+  std::printf("ratio per container, %d/%d: %.2f (aim: 1, linear)\n", 10 * containers, containers,
+              (many / (10 * containers)) / (few / containers));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int containers = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const std::string cases = argc > 2 ? argv[2] : "refresh,move,remove";
+  const auto wanted = [&](const std::string& name) { return ("," + cases + ",").find("," + name + ",") != std::string::npos; };
   int rc = 0;
   {
     try {
-      const KXB::BenchDatabase database("kxbmirrorbench");
-      {
-        KXB::KXBRdbmsTran tran;
-        BaseObject node;
-        node.id = KXB::guidToRDBMSGuid(kNode);
-        node.type = 1;
-        node.parent = KXB::guidToRDBMSGuid(KXB::KXBSchema::physicalRootId());
-        tran->Insert(node);
-        tran.commit();
-      }
+      // A buffer pool that holds the rows of the removal of 100,000 containers: a default
+      // one would measure the disk beside it.
+      const KXB::BenchDatabase database("kxbmirrorbench", {"--innodb-buffer-pool-size=1G"});
+      insertNode(kNode);
       const KXG::KXGEnvUpdaterSQL updater;
-      Minimal minimal{};
-      // Rounds of new containers (each a first refresh) and of the same rows set-based, in
-      // turn; the best round of each counts, so that neither alone pays for a cold server
-      // or a moment the machine is busy with other work.
-      constexpr int kRounds = 3;
-      double first = 1e300, setBased = 1e300, second = 0;
-      for (int round = 0; round < kRounds; ++round) {
-        std::vector<KXG::KXGEnv> envs;
-        envs.reserve(containers);
-        for (int i = 0; i < containers; ++i) envs.push_back(makeContainer(i, 0xC0 + round));
-        std::vector<KXB::KXBEnvUpdater::Offer> offers;
-        for (const auto& env : envs) offers.push_back({&env, true});
-        const auto refresh = [&] {
-          for (int rc : updater.refreshMany(offers))
-            if (rc != 0) throw std::runtime_error("a refresh failed");
-        };
-        Clock::time_point start = Clock::now();
-        refresh();
-        first = std::min(first, seconds(start));
-        if (round == 0) {
-          for (auto& offer : offers) offer.fresh = false;
-          start = Clock::now();
-          refresh();
-          second = seconds(start);
-
-          KXB::KXBRdbmsTran tran;
-          minimal.vtType = KXB::gainVtTypeId(tran, KXG::KXGEnv::type.c_str());
-          KXB::KXBOptionalProperty<std::string> linux("linux"), centos("centos-7"), none;
-          minimal.osInfo = KXB::gainOSInfoId(tran, linux, centos, none, none);
-          const char* names[] = {"diskspace", "diskinodes", "cpuunits", "physpages", "numproc"};
-          for (int q = 0; q < 5; ++q) minimal.qosNames[q] = KXB::gainQosNameId(tran, names[q]);
-          tran.commit();
-          // Version ids: the catalogue holds exactly the four versions the updater added.
-          minimal.osVersion = 1;
-          minimal.appVersions[0] = 2;
-          minimal.appVersions[1] = 3;
-          minimal.appVersions[2] = 4;
-        }
-
-        const int firstNetId = nextNetDeviceId();
-        start = Clock::now();
-        for (int begin = 0; begin < containers; begin += 200)
-          writeSetBased(minimal, begin, std::min(containers, begin + 200), firstNetId + 2 * begin, 0xA0 + round);
-        setBased = std::min(setBased, seconds(start));
-      }
-
-      const Clock::time_point start = Clock::now();
-      for (int i = 0; i < containers; ++i) minimal.write(i);
-      const double plain = seconds(start);
-
-      std::printf("containers: %d\n", containers);
-      std::printf("updater first refresh:  %8.3f s (%.3f ms each)\n", first, 1000 * first / containers);
-      std::printf("set-based SQL:          %8.3f s (%.3f ms each)\n", setBased, 1000 * setBased / containers);
-      std::printf("minimal SQL:            %8.3f s (%.3f ms each)\n", plain, 1000 * plain / containers);
-      std::printf("updater second refresh: %8.3f s (%.3f ms each)\n", second, 1000 * second / containers);
-      std::printf("ratio updater/set-based: %.2f (aim: at most 1.5)\n", first / setBased);
-      std::printf("ratio updater/minimal: %.2f\n", first / plain);
-      std::printf("ratio second/first:    %.2f\n", second / first);
+      if (wanted("refresh")) refreshCase(updater, containers);
+      if (wanted("move")) moveCase(updater, containers);
+      if (wanted("remove")) removeCase(database, updater, containers);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s\n", e.what());
       rc = 1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@
 #include "schema/objects/BaseObject.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASDeleter.h"
+#include "sqbind/ASUpdater.h"
+#include "sqbind/ASVStr.h"
 
 namespace KXG {
 namespace {
@@ -144,17 +147,57 @@ void writeCapabilities(KXB::MirrorRows& rows, const Guid& id, const KXGEnvConfig
 struct GuidLess {
   bool operator()(const Guid& a, const Guid& b) const noexcept { return std::memcmp(a.Raw(), b.Raw(), Guid::kSize) < 0; }
 };
-using GuidSet = std::set<Guid, GuidLess>;
 
-// The ids of the given objects and parents that are stored, in one look.
-GuidSet storedObjects(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
-  GuidSet stored;
+// The given objects and parents that are stored, each with its stored parent, in one look.
+using StoredObjects = std::map<Guid, std::optional<Guid>, GuidLess>;
+StoredObjects storedObjects(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  StoredObjects stored;
   if (ids.empty()) return stored;
   BaseObject row;
   ASCursor cursor(*tran);
-  cursor.Filter().Project({row.Attr(row.id)}).Where(row.Attr(row.id).In(ids));
-  while (cursor.Fetch()) stored.insert(row.id.Get());
+  cursor.Filter().Project({row.Attr(row.id), row.Attr(row.parent)}).Where(row.Attr(row.id).In(ids));
+  while (cursor.Fetch())
+    stored[row.id.Get()] = row.parent.IsNull() ? std::nullopt : std::optional<Guid>(row.parent.Get());
   return stored;
+}
+
+// A stored container that moved below another stored parent and changed nothing else.
+struct Move {
+  Guid id, parent, digest;
+  std::string parentEid;
+};
+
+// Whether env, whose digest is not the stored one, only moved: its digest below the stored
+// parent is the stored digest, so every row but the parent's would be written the same.
+std::optional<Move> onlyMoved(const KXB::KXBEnv& env, const Guid& digest, const std::optional<Guid>& storedDigest,
+                              const StoredObjects& stored) {
+  const auto object = stored.find(KXB::guidToRDBMSGuid(env.getEID()));
+  const Guid parent = KXB::guidToRDBMSGuid(env.getParentEID());
+  if (!storedDigest || object == stored.end() || !object->second || !env.getParentEID().isValid() ||
+      !stored.count(parent) || *object->second == parent)
+    return std::nullopt;
+  const KXB::KXBEID storedParent(KXB::rdbmsGuidToGuid(*object->second));
+  if (KXB::refreshDigest(env, kRowFormat, storedParent) != *storedDigest) return std::nullopt;
+  return Move{object->first, parent, digest, env.getParentEID().toString()};
+}
+
+// The rows a move changes: the parent, a statement per new parent (the triggers move the
+// ancestors), and the Environment row's parent id and digest.
+void writeMoves(const KXBRdbmsTran& tran, const std::vector<Move>& moves) {
+  std::map<Guid, std::vector<Guid>, GuidLess> byParent;
+  for (const Move& m : moves) byParent[m.parent].push_back(m.id);
+  for (const auto& [parent, ids] : byParent) {
+    BaseObject row;
+    ASUpdater(*tran, row).Set(row.Attr(row.parent), parent).Where(row.Attr(row.id).In(ids)).Execute();
+  }
+  for (const Move& m : moves) {
+    Environment row;
+    ASUpdater(*tran, row)
+        .Set(row.Attr(row.parentEid), ASVStr(m.parentEid))
+        .Set(row.Attr(row.mirrorDigest), m.digest)
+        .Where(row.Attr(row.id) == m.id)
+        .Execute();
+  }
 }
 
 // The rows of one container made from its environment, before any is written.
@@ -347,22 +390,26 @@ bool KXGEnvUpdaterSQL::refreshBatch(const std::vector<Offer>& offers) const {
       ids.push_back(KXB::guidToRDBMSGuid(offer.env->getEID()));
       digests.push_back(KXB::refreshDigest(*offer.env, kRowFormat));
     }
-    const std::vector<bool> unchanged = KXB::areUnchanged(tran, ids, digests);
-    std::vector<std::unique_ptr<ContainerRows>> changed;
+    const std::vector<std::optional<Guid>> storedDigest = KXB::storedDigests(tran, ids);
     std::vector<Guid> looked;
     for (std::size_t i = 0; i < offers.size(); ++i) {
-      if (unchanged[i]) continue;
-      changed.push_back(std::make_unique<ContainerRows>(tran, *offers[i].env, ids[i], digests[i]));
+      if (storedDigest[i] == digests[i]) continue;
       looked.push_back(ids[i]);
-      if (changed.back()->object.parent.IsNotNull()) looked.push_back(changed.back()->object.parent.Get());
+      if (offers[i].env->getParentEID().isValid()) looked.push_back(KXB::guidToRDBMSGuid(offers[i].env->getParentEID()));
     }
-    // Containers stored before are written one by one (their old rows go first); new ones
-    // together. A new one whose parent is not stored needs linking: one by one as well.
-    const GuidSet stored = storedObjects(tran, looked);
+    const StoredObjects stored = storedObjects(tran, looked);
+    // Containers that only moved get their parent; those stored before are written one by
+    // one (their old rows go first); new ones together. A new one whose parent is not
+    // stored needs linking: one by one as well.
+    std::vector<Move> moves;
     std::vector<std::unique_ptr<ContainerRows>> fresh;
-    for (std::size_t i = 0, c = 0; i < offers.size(); ++i) {
-      if (unchanged[i]) continue;
-      std::unique_ptr<ContainerRows>& rows = changed[c++];
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+      if (storedDigest[i] == digests[i]) continue;
+      if (std::optional<Move> move = onlyMoved(*offers[i].env, digests[i], storedDigest[i], stored)) {
+        moves.push_back(std::move(*move));
+        continue;
+      }
+      auto rows = std::make_unique<ContainerRows>(tran, *offers[i].env, ids[i], digests[i]);
       if (stored.count(ids[i]) == 0) {
         if (rows->object.parent.IsNull() || stored.count(rows->object.parent.Get()) == 0) return false;
         fresh.push_back(std::move(rows));
@@ -370,6 +417,7 @@ bool KXGEnvUpdaterSQL::refreshBatch(const std::vector<Offer>& offers) const {
         return false;
       }
     }
+    writeMoves(tran, moves);
     if (!fresh.empty()) writeNewContainers(tran, fresh);
     tran.commit();
     dictionaries.commit();

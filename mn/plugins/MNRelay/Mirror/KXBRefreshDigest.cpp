@@ -35,7 +35,9 @@ class Fnv {
 
 }  // namespace
 
-Guid refreshDigest(const KXBEnv& env, int salt) {
+Guid refreshDigest(const KXBEnv& env, int salt) { return refreshDigest(env, salt, env.getParentEID()); }
+
+Guid refreshDigest(const KXBEnv& env, int salt, const KXBEID& parent) {
   std::string config;
   if (const KXBMessage* message = env.getConfig().getMessage()) config = message->toText();
   Fnv a(0xCBF29CE484222325ULL), b(0x84222325CBF29CE4ULL);
@@ -44,8 +46,8 @@ Guid refreshDigest(const KXBEnv& env, int salt) {
     h->addText(env.getType().c_str());
     h->addValue(env.getEID().first());
     h->addValue(env.getEID().second());
-    h->addValue(env.getParentEID().first());
-    h->addValue(env.getParentEID().second());
+    h->addValue(parent.first());
+    h->addValue(parent.second());
     h->addValue(env.getEnvStatus().state);
     h->addValue(env.getEnvStatus().detail);
     h->addValue(env.getMaxAlertType());
@@ -63,17 +65,24 @@ bool isUnchanged(const KXBRdbmsTran& tran, const Guid& id, const Guid& digest) {
 
 std::vector<bool> areUnchanged(const KXBRdbmsTran& tran, const std::vector<Guid>& ids,
                                const std::vector<Guid>& digests) {
+  const std::vector<std::optional<Guid>> stored = storedDigests(tran, ids);
   std::vector<bool> unchanged(ids.size(), false);
-  if (ids.empty()) return unchanged;
+  for (std::size_t i = 0; i < ids.size(); ++i) unchanged[i] = stored[i] && *stored[i] == digests[i];
+  return unchanged;
+}
+
+std::vector<std::optional<Guid>> storedDigests(const KXBRdbmsTran& tran, const std::vector<Guid>& ids) {
+  std::vector<std::optional<Guid>> stored(ids.size());
+  if (ids.empty()) return stored;
   Environment row;
   ASCursor cursor(*tran);
   cursor.Filter().Project({row.Attr(row.id), row.Attr(row.mirrorDigest)}).Where(row.Attr(row.id).In(ids));
   while (cursor.Fetch()) {
     if (row.mirrorDigest.IsNull()) continue;
     for (std::size_t i = 0; i < ids.size(); ++i)
-      if (ids[i] == row.id.Get()) unchanged[i] = row.mirrorDigest.Get() == digests[i];
+      if (ids[i] == row.id.Get()) stored[i] = row.mirrorDigest.Get();
   }
-  return unchanged;
+  return stored;
 }
 
 }  // namespace KXB

@@ -492,6 +492,74 @@ TEST_F(ContainerBatchTest, AFirstRefreshOfManyWritesWhatEachWrittenAloneWrites) 
             1);
 }
 
+// The ids of the interface rows of each container, in id order.
+std::map<Guid, std::vector<int>, bool (*)(const Guid&, const Guid&)> interfaceIds() {
+  std::map<Guid, std::vector<int>, bool (*)(const Guid&, const Guid&)> ids(
+      [](const Guid& a, const Guid& b) { return rdbmsGuidToGuid(a) < rdbmsGuidToGuid(b); });
+  for (const NetDevice& d : rows<NetDevice>()) ids[d.owner.Get()].push_back(d.id.Get());
+  for (auto& [owner, list] : ids) std::sort(list.begin(), list.end());
+  return ids;
+}
+
+// A report that moves containers below another node: every container of the batch ends
+// up as one written alone where the report puts it, and one that only moved keeps its rows
+// (the same interface rows, not new ones); a refresh after that finds nothing changed.
+TEST_F(ContainerBatchTest, AMoveInABatchStoresWhatAContainerWrittenAloneThereStores) {
+  const KXBEID otherNode{0x72, 2};
+  mirror_test::addNode(otherNode);
+  const struct {
+    const char* what;
+    int i;  // config(i): 1 or 2 interfaces
+    bool moves, changes;
+  } cases[] = {
+      {"only moves", 1, true, false},
+      {"moves and changes", 2, true, true},
+      {"only changes", 4, false, true},
+      {"stays as it was", 5, false, false},
+  };
+  const auto finalConfig = [](const auto& c) {
+    KXGEnvConfig config = ContainerBatchTest::config(c.i);
+    if (c.changes) config.setSLMMode(KXBOptionalProperty<std::string>("all"));
+    return config;
+  };
+  const auto refresh = [&](const std::vector<KXGEnv>& envs, bool fresh) {
+    std::vector<KXBEnvUpdater::Offer> offers;
+    for (const KXGEnv& env : envs) offers.push_back({&env, fresh});
+    EXPECT_EQ(updater.refreshMany(offers), std::vector<int>(envs.size(), 0));
+  };
+  std::vector<KXGEnv> first, second;
+  for (const auto& c : cases) {
+    first.emplace_back(KXBEID(0x76, c.i), node, KXBEnvStatus(6), config(c.i));
+    second.emplace_back(KXBEID(0x76, c.i), c.moves ? otherNode : node, KXBEnvStatus(6), finalConfig(c));
+  }
+  refresh(first, true);
+  const auto before = interfaceIds();
+  refresh(second, false);
+  const auto after = interfaceIds();
+  for (const auto& c : cases)
+    ASSERT_EQ(updater.insert(KXGEnv(KXBEID(0x77, c.i), c.moves ? otherNode : node, KXBEnvStatus(6), finalConfig(c))), 0);
+
+  const Tables tables;
+  const auto environment = [](const KXBEID& id) {
+    for (const Environment& e : rows<Environment>())
+      if (e.id.Get() == guidToRDBMSGuid(id)) return e.parentEid.Get();
+    return std::string("none");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Guid id = guidToRDBMSGuid(KXBEID(0x76, c.i));
+    EXPECT_EQ(stored(tables, KXBEID(0x76, c.i)), stored(tables, KXBEID(0x77, c.i)));
+    EXPECT_EQ(environment(KXBEID(0x76, c.i)), environment(KXBEID(0x77, c.i)));
+    ASSERT_EQ(after.at(id).size(), static_cast<std::size_t>(c.i % 3));
+    if (!c.changes) {
+      EXPECT_EQ(after.at(id), before.at(id)) << "its rows were written again";
+    }
+  }
+  const auto written = interfaceIds();
+  refresh(second, false);
+  EXPECT_EQ(interfaceIds(), written) << "a refresh of what was just written wrote it again";
+}
+
 TEST_F(ContainerBatchTest, ANewContainerThatCannotBeWrittenLeavesNoRowsAndTheOthersLand) {
   std::vector<KXGEnv> envs;
   for (int i = 0; i < 5; ++i) {

@@ -1,14 +1,18 @@
 // The real kxbagent with MNRelay on a host without slaves, fed by an environment report file
 // that the test rewrites: a virtual machine's devices follow the report whatever kinds it
 // names, the management node's own package list in the report reaches the template
-// catalogue as it changes, and the mirror's own writes follow the report through failures
-// and type changes.
+// catalogue as it changes, the mirror's own writes follow the report through failures
+// and type changes, and containers that move between nodes leave the objects tree's
+// ancestors as the parent links define them.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
+#include <utility>
 #include <string>
 #include <thread>
 
@@ -30,6 +34,7 @@
 #include "schema/mirror/KX_TemplateDeployment.h"
 #include "schema/mirror/NetDevice.h"
 #include "schema/objects/BaseObject.h"
+#include "schema/objects/ObjectAncestor.h"
 #include "sqbind/ASCursor.h"
 #include "sqbind/ASGuid.h"
 #include "sqbind/ASInt.h"
@@ -265,6 +270,98 @@ TEST_F(MirrorWritesEndToEndTest, AWriteThatFailedLandsLaterWithoutAChangeOfTheFi
   EXPECT_EQ(environmentName(kGuest), "before");
   // The file stays as it is; the write comes again on the host's timer until it lands.
   EXPECT_TRUE(eventually([] { return environmentName(kGuest) == "after"; })) << host_->diagnostics();
+  EXPECT_EQ(0, host_->stop());
+}
+
+// Every (object, ancestor) pair of the ancestors table, or of the recursive definition
+// over the parent links: an object's parent and, while that one exists, its parent in turn.
+using AncestorPairs = std::set<std::pair<KXBGUID, KXBGUID>>;
+
+AncestorPairs ancestorTable() {
+  AncestorPairs pairs;
+  for (const ObjectAncestor& a : rows<ObjectAncestor>())
+    pairs.emplace(rdbmsGuidToGuid(a.object.Get()), rdbmsGuidToGuid(a.ancestor.Get()));
+  return pairs;
+}
+
+AncestorPairs ancestorDefinition() {
+  KXBRdbmsTran tran;
+  ASGuid object, ancestor;
+  ASCursor cursor(*tran,
+                  "WITH RECURSIVE up (object, ancestor) AS ("
+                  " SELECT id, parent FROM BaseObject WHERE parent IS NOT NULL"
+                  " UNION"
+                  " SELECT up.object, b.parent FROM up JOIN BaseObject b ON b.id = up.ancestor WHERE b.parent IS NOT NULL)"
+                  " SELECT object, ancestor FROM up WHERE object <> ancestor",
+                  {}, {&object, &ancestor});
+  AncestorPairs pairs;
+  while (cursor.Fetch()) pairs.emplace(rdbmsGuidToGuid(object.Get()), rdbmsGuidToGuid(ancestor.Get()));
+  return pairs;
+}
+
+std::optional<KXBGUID> storedParent(const std::string& eid) {
+  KXBEID id;
+  id.fromString(eid);
+  for (const BaseObject& o : rows<BaseObject>())
+    if (o.id.Get() == guidToRDBMSGuid(id)) return o.parent.IsNull() ? std::nullopt : std::optional(rdbmsGuidToGuid(o.parent.Get()));
+  return std::nullopt;
+}
+
+// A rewrite of the report that moves containers between nodes, alone or with a change of
+// their own, beside ones that stay, while the node some of them leave goes: afterwards the
+// ancestors of every object, moved or not, are what the parent links give.
+TEST_F(ReportMirrorEndToEndTest, ContainersThatMoveBetweenNodesLeaveTheAncestorsAsTheParentsDefineThem) {
+  const std::string kLeavingNode = "0a1b2c3d-0000-4000-8000-000000000103";
+  const struct {
+    const char* what;
+    std::string eid, before, after;
+    bool renamed;
+  } cases[] = {
+      {"only moves", "0a1b2c3d-0000-4000-8000-000000000301", kNode, kNewNode, false},
+      {"only moves, too", "0a1b2c3d-0000-4000-8000-000000000302", kNode, kNewNode, false},
+      {"moves and is renamed", "0a1b2c3d-0000-4000-8000-000000000303", kNode, kNewNode, true},
+      {"stays", "0a1b2c3d-0000-4000-8000-000000000304", kNode, kNode, false},
+      {"is renamed where it is", "0a1b2c3d-0000-4000-8000-000000000305", kNode, kNode, true},
+      {"leaves the node that goes", "0a1b2c3d-0000-4000-8000-000000000306", kLeavingNode, kNewNode, false},
+      {"moves to the node the others leave", "0a1b2c3d-0000-4000-8000-000000000307", kNewNode, kNode, false},
+  };
+  std::string before = nodeEnvironment(kNode) + nodeEnvironment(kNewNode) + nodeEnvironment(kLeavingNode);
+  std::string after = nodeEnvironment(kNode) + nodeEnvironment(kNewNode);
+  for (const auto& c : cases) {
+    before += container(c.eid, c.before, "ct");
+    after += container(c.eid, c.after, c.renamed ? "renamed" : "ct");
+  }
+  writeReport(before);
+  startHost();
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& c : cases)
+      if (!mirrored(c.eid)) return false;
+    return true;
+  })) << host_->diagnostics();
+  ASSERT_EQ(ancestorTable(), ancestorDefinition());
+
+  writeReport(after);
+  const auto placed = [&] {
+    if (mirrored(kLeavingNode)) return false;
+    for (const auto& c : cases) {
+      KXBEID parent;
+      parent.fromString(c.after);
+      if (storedParent(c.eid) != parent.toGUID() || environmentName(c.eid) != (c.renamed ? "renamed" : "ct"))
+        return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(eventually(placed)) << host_->diagnostics();
+  const AncestorPairs table = ancestorTable(), defined = ancestorDefinition();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KXBEID id, parent;
+    id.fromString(c.eid);
+    parent.fromString(c.after);
+    EXPECT_TRUE(table.count({id.toGUID(), parent.toGUID()}));
+  }
+  EXPECT_EQ(table, defined);
+  EXPECT_TRUE(host_->errorLogLines().empty()) << host_->diagnostics();
   EXPECT_EQ(0, host_->stop());
 }
 
