@@ -1,21 +1,26 @@
-// Effective policies for a tree of 10,000 objects (10 slave nodes under the global scope,
-// 999 containers below each) with 100 policies, computed and saved through
-// KXBPolicyMLocal beside the set-based SQL that reads and writes the same rows (aim: within
-// 2, and under 2 s for the first computation): the first computation from the global
-// scope, the same once more with nothing changed, and a reassignment at one slave; per
-// object times show the cost is linear in the objects read (compare two sizes). Then one push of the
-// pending effective policies (every container's) to the 10 nodes as scripted slaves
+// Effective policies for a tree of containers (10,000 unless told; 19 slave nodes under the
+// global scope, the containers spread over them) with 100 policies, computed and saved
+// through KXBPolicyMLocal beside the set-based SQL that reads and writes the same rows
+// (aim: within 2, and under 2 s for the first computation of 10,000): the first
+// computation from the global scope, the same once more with nothing changed, and a
+// reassignment at one slave; per object times show the cost is linear in the objects read
+// (run it at 10,000 and at 100,000: aim within 1.5 of each other). Then a change at the
+// global scope through the "policym" operator, as a client sends it, while another client
+// reads one container's effective policy every few milliseconds: its time beside the
+// set-based SQL (aim: within 2), and the reader's worst wait (aim: under 100 ms). Then one push of
+// the pending effective policies (every container's) to the slaves as scripted nodes
 // answering ok, beside the bare SQL that reads the same rows and marks them synchronised.
-// Prints both ratios with their aims, and rules per second. Its own private database.
+// Prints the ratios with their aims, and rules per second. Its own private database.
 // Beside each first computation: a report that adds 10,000 containers below one node, as
 // the "policym" operator meets it: the containers' rows as the mirror wrote them, their
 // 10,000 creation events, then the tick that computes them; its time beside the first
 // computation's (aim: within 2).
-// Usage: policy_bench [containers per slave, default 999]
+// Usage: policy_bench [containers, default 10000]
 #include <mysql.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -41,6 +46,7 @@
 #include "kxb/KXBRdbmsTran.h"
 #include "kxb/KXBScriptedNode.h"
 #include "kxb/KXBTempFolder.h"
+#include "kxb/KXBTestReplySink.h"
 #include "kxb/KXBUnixNodeTransport.h"
 #include "kxb/RdbmsGuid.h"
 #include "schema/objects/BaseObject.h"
@@ -59,8 +65,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using KXB::KXBGUID;
 
-constexpr int kSlaves = 10;
-int kPerSlave = 999;  // containers below each slave; the first argument may lower it
+constexpr int kSlaves = 19;
+int kContainers = 10000;  // spread over the slaves; the first argument may change it
 constexpr int kPolicies = 100;
 constexpr int kRulesPerPolicy = 5;
 constexpr int kReportContainers = 10000;
@@ -164,35 +170,36 @@ void deleteComputed() {
   tran.commit();
 }
 
-// A report adding containers below one node, through the "policym" operator running on the
-// host's loop under a stepped clock: the node (with its policy and its effective policy)
-// is there before; the containers' rows are written as the mirror writes them, untimed;
-// timed are their creation events and the operator's next tick. Then all of it is removed.
-class ReportOfNewContainers {
+// The "policym" operator running on the host's loop under a stepped clock (its timer ticks
+// only when the bench steps the clock), its requests sent as a client's.
+class PolicyOperator {
  public:
-  explicit ReportOfNewContainers(const KXBGUID& policy) : policy_(policy) {
+  PolicyOperator() {
     KXB::Clock::setOverride(KXB::Clock::clock::from_time_t(1800000000));
     KXB::KXBMessage configuration;
     if (configuration.fromText("<kxbagent><data/></kxbagent>") != 0) throw std::runtime_error("bad configuration");
     KXB::configureOperators(configuration);
   }
-  ~ReportOfNewContainers() {
+  ~PolicyOperator() {
     KXB::drainRequests();
     KXB::shutdownOperators();
     KXB::hostEventLoop().runDue();
     KXB::Clock::clearOverride();
   }
-  ReportOfNewContainers(const ReportOfNewContainers&) = delete;
-  ReportOfNewContainers& operator=(const ReportOfNewContainers&) = delete;
+  PolicyOperator(const PolicyOperator&) = delete;
+  PolicyOperator& operator=(const PolicyOperator&) = delete;
 
-  // Seconds from the first event to the end of the tick.
-  double run(BenchPolicyMLocal& local, int containers) {
+  // A report adding containers below one node: the node (with its policy and its effective
+  // policy) is there before; the containers' rows are written as the mirror writes them,
+  // untimed; timed are their creation events and the operator's next tick. Then all of it
+  // is removed. Seconds from the first event to the end of the tick.
+  double reportOfNewContainers(BenchPolicyMLocal& local, const KXBGUID& policy, int containers) {
     const KXBGUID node(0xC0, 0x1);
     std::vector<KXBGUID> added;
     {
       KXB::KXBRdbmsTran tran;
       insertObject(tran, node, 1, KXB::getGlobalScope());
-      insertAssignment(tran, node, policy_, 0);
+      insertAssignment(tran, node, policy, 0);
       tran.commit();
     }
     if (local.generateEffectivePolicy(node) != 0) throw std::runtime_error("can't compute the node");
@@ -228,8 +235,57 @@ class ReportOfNewContainers {
     return took;
   }
 
+  struct ChangeBesideReader {
+    double change = 0;      // seconds from the request to its answer
+    double worstRead = 0;   // the longest a read waited for its answer meanwhile
+    std::size_t reads = 0;  // answered meanwhile
+  };
+
+  // The global scope's assignments replaced by policy (override flag set), while another
+  // client reads the effective policy of read every few milliseconds, as a client that
+  // watches it would, until the change is answered.
+  ChangeBesideReader changeBesideReader(const KXBGUID& policy, const KXBGUID& read) {
+    ChangeBesideReader measured;
+    std::atomic<bool> changing{true};
+    std::thread reader([&] {
+      while (changing.load()) {
+        const Clock::time_point start = Clock::now();
+        ask("get_effective_policy", "<_2285>" + read.toString() + "</_2285>");
+        measured.worstRead = std::max(measured.worstRead, seconds(start));
+        ++measured.reads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const Clock::time_point start = Clock::now();
+    try {
+      ask("set_policy_assignment", "<_1010>" + KXB::getGlobalScope().toString() + "</_1010><_2278><_1010>" +
+                                       policy.toString() + "</_1010><_2281>1</_2281></_2278>");
+    } catch (...) {
+      changing = false;
+      reader.join();
+      throw;
+    }
+    measured.change = seconds(start);
+    changing = false;
+    reader.join();
+    return measured;
+  }
+
  private:
-  const KXBGUID policy_;
+  // Sends command with body as the host's own user would and waits for a good answer.
+  static void ask(const std::string& command, const std::string& body) {
+    KXB::KXBMessage message;
+    if (message.fromText("<body>" + body + "</body>") != 0) throw std::runtime_error("bad body of " + command);
+    boost::intrusive_ptr<KXB::KXBTestReplySink> sink(new KXB::KXBTestReplySink);
+    KXB::dispatchRequest(KXB::makeRequest("policym", command, &message),
+                         KXB::KXBClientIdentity{::geteuid(), ::getegid(), ::getpid()}, sink);
+    // A change over 100,000 containers on a loaded machine may outlast one wait.
+    bool answered = false;
+    for (int waits = 0; !answered && waits < 10; ++waits) answered = sink->wait();
+    if (!answered) throw std::runtime_error(command + " not answered");
+    if (sink->status().kind == KXB::KXBAnswerStatus::Kind::Error)
+      throw std::runtime_error(command + " failed: " + sink->status().text);
+  }
 };
 
 // The object and those whose parent it is (the bench's tree has two levels below it).
@@ -258,6 +314,10 @@ class BareSql {
   ~BareSql() { mysql_close(mysql_); }
   BareSql(const BareSql&) = delete;
   BareSql& operator=(const BareSql&) = delete;
+
+  // The server's statistics of the tree as a server that has held it a while has them
+  // (a bulk insert leaves them as they were before it until the server's own recount).
+  void analyze() { run("ANALYZE TABLE BaseObject, ObjectAncestor, PolicyAssignment"); }
 
   void compute(const KXBGUID& top, const std::vector<Computed>& written) {
     const std::string x = literal(top);
@@ -325,16 +385,19 @@ class BareSql {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) kPerSlave = std::atoi(argv[1]);
+  if (argc > 1) kContainers = std::atoi(argv[1]);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
-    const KXB::BenchDatabase database("kxbpolicybench");
+    // A buffer pool that holds 100,000 containers' effective policies with the versions a
+    // change replaces, as a server sized for such a tree has: the figures then show the
+    // computation's own cost, not the disk's.
+    const KXB::BenchDatabase database("kxbpolicybench", {"--innodb-buffer-pool-size=1G"});
     BenchPolicyMLocal setup{KXB::KXBAccessProviderSP()};
     std::vector<KXBGUID> policies;
     for (int p = 0; p < kPolicies; ++p) {
       KXB::KXBPolicy policy;
       KXB::KXBPolicyRuleMap rules;
-      for (int r = 0; r < kRulesPerPolicy; ++r) rules["rule" + std::to_string(p % 20) + "." + std::to_string(r)] = "v";
+      for (int r = 0; r < kRulesPerPolicy; ++r) rules["rule" + std::to_string(p % 20) + "." + std::to_string(r)] = "v" + std::to_string(p);
       policy.rules = rules;
       KXBGUID id;
       if (setup.addPolicy(&id, policy) != 0) throw std::runtime_error("can't add a policy");
@@ -342,6 +405,7 @@ int main(int argc, char** argv) {
     }
     // The tree and its assignments, written directly; the computation below does the rest.
     std::vector<KXBGUID> slaves, objects{KXB::getGlobalScope()};
+    KXBGUID lastContainer;
     {
       KXB::KXBRdbmsTran tran;
       insertAssignment(tran, KXB::getGlobalScope(), policies[0], 1);
@@ -351,12 +415,13 @@ int main(int argc, char** argv) {
         insertAssignment(tran, slave, policies[static_cast<std::size_t>(s + 1)], 0);
         slaves.push_back(slave);
         objects.push_back(slave);
-        for (int c = 0; c < kPerSlave; ++c) {
+        for (int c = s; c < kContainers; c += kSlaves) {
           KXBGUID container;
           container.generate();
           insertObject(tran, container, 2, slave);
           insertAssignment(tran, container, policies[static_cast<std::size_t>(11 + c % 89)], c % 2);
           objects.push_back(container);
+          lastContainer = container;
         }
       }
       tran.commit();
@@ -364,6 +429,8 @@ int main(int argc, char** argv) {
 
     // ---- compute and save ----------------------------------------------------------------
     BareSql bare(database.settings());
+    bare.analyze();
+    database.flushDirtyPages();
     const auto reportPhase = [](const char* what, std::size_t written, std::size_t read, double library,
                                 double bareSeconds) {
       std::printf("%s: %zu objects read, %zu effective policies written\n", what, read, written);
@@ -383,10 +450,10 @@ int main(int argc, char** argv) {
     // starts: deleted again by each round).
     double library = 0, bareSeconds = 0, report = 0;
     std::vector<Computed> computed;
-    auto reportCase = std::make_unique<ReportOfNewContainers>(policies[1]);
+    auto policyOperator = std::make_unique<PolicyOperator>();
     for (int round = 0; round < kRounds; ++round) {
       deleteComputed();
-      best(report, reportCase->run(setup, kReportContainers));
+      best(report, policyOperator->reportOfNewContainers(setup, policies[1], kReportContainers));
       deleteComputed();
       Clock::time_point start = Clock::now();
       if (setup.generateEffectivePolicy(KXB::getGlobalScope()) != 0) throw std::runtime_error("can't compute");
@@ -398,8 +465,7 @@ int main(int argc, char** argv) {
       best(bareSeconds, seconds(start));
     }
     reportPhase("first computation from the global scope", computed.size(), objects.size(), library, bareSeconds);
-    std::printf("  first computation: %.3f s (aim: under 2 s)\n", library);
-    reportCase.reset();
+    std::printf("  first computation: %.3f s (aim: under 2 s at 10,000 containers)\n", library);
     std::printf("a report adding %d containers below one node: creation events and one tick of \"policym\"\n",
                 kReportContainers);
     std::printf("  %-32s %8.3f s %10.1f us/container\n", "all effective policies present", report,
@@ -435,6 +501,27 @@ int main(int argc, char** argv) {
     }
     reportPhase("reassignment at one slave", computed.size(), below.size(), library, bareSeconds);
 
+    // A change at the global scope that changes every effective policy (each round
+    // assigns a policy of other rule names), sent through the operator beside a reader.
+    library = bareSeconds = 0;
+    PolicyOperator::ChangeBesideReader worst;
+    for (int round = 0; round < kRounds; ++round) {
+      const PolicyOperator::ChangeBesideReader measured =
+          policyOperator->changeBesideReader(policies[static_cast<std::size_t>(1 + round)], lastContainer);
+      best(library, measured.change);
+      if (measured.worstRead >= worst.worstRead) worst = measured;
+      computed = loadComputed(objects);
+      if (computed.size() != objects.size()) throw std::runtime_error("effective policies missing after the change");
+      const Clock::time_point start = Clock::now();
+      bare.compute(KXB::getGlobalScope(), computed);
+      best(bareSeconds, seconds(start));
+    }
+    reportPhase("set_policy_assignment at the global scope through \"policym\"", computed.size(), objects.size(),
+                library, bareSeconds);
+    std::printf("  a reader's get_effective_policy meanwhile: worst %.1f ms of %zu reads (aim: under 100 ms)\n",
+                worst.worstRead * 1e3, worst.reads);
+    policyOperator.reset();
+
     // ---- push -------------------------------------------------------------------------------
     KXB::KXBTempFolder folder{"kxbpolicybench"};
     std::vector<std::unique_ptr<KXB::KXBScriptedNode>> nodes;
@@ -445,7 +532,7 @@ int main(int argc, char** argv) {
     }
     // Pending below the slaves: the containers; the rest (the global scope, the slaves, the
     // schema's physical root) stay pending.
-    const long long pending = static_cast<long long>(kSlaves) * kPerSlave;
+    const long long pending = kContainers;
     const long long others = pendingCount() - pending;
     KXB::KXBEventLoop loop;
     boost::intrusive_ptr<KXB::KXBLocalAccess> access(new KXB::KXBLocalAccess(loop));
