@@ -7,10 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -397,13 +397,15 @@ TEST_F(SampleManagerEndToEndTest, AStorageThatStoppedAnsweringIsProbedOnceAndIts
   ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
   startHost(ntohs(address.sin_port));
 
-  const auto started = std::chrono::steady_clock::now();
   const KXB::KXBProgramRun probed =
       ctl("disk_image_library", "update_file_share_status", "<body><_1010>" + share + "</_1010></body>");
-  const auto took = std::chrono::steady_clock::now() - started;
+  // Every smbclient run of the request knocked once; the kernel queued each connection.
+  int knocks = 0;
+  pollfd waiting{silent, POLLIN, 0};
+  for (; ::poll(&waiting, 1, 0) == 1; ++knocks) ::close(::accept(silent, nullptr, nullptr));
   ::close(silent);
   EXPECT_EQ(valueIn(probed.out, "_1192"), "1") << probed.out << probed.err;
-  EXPECT_LT(took, std::chrono::seconds(45)) << "one time-out for the probe, none per template";
+  EXPECT_EQ(knocks, 1) << "one time-out for the probe, none per template";
   EXPECT_EQ(availableTemplates(), 0);
 }
 

@@ -4,10 +4,15 @@
 // object it makes and puts into the plug-ins' configuration (smb_port), and makes a fresh folder for this test in the
 // guest share and in the user share, so tests that run at once never see each other's
 // files. The folders are left behind; the fixture removes everything at the end of the run.
+// What a test lays out before it begins (its folders, put) goes straight into the shares'
+// folders on disk, which the server serves as they are: a smbclient run is a process and a
+// login, seconds apiece on a loaded machine, and belongs to what a test checks, not to its
+// setup.
 // One per test, made on the test's main thread.
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -31,8 +36,8 @@ class KXBTestShares {
     KXBGUID unique;
     unique.generate();
     m_folder = "t" + unique.toString();
-    m_guest = makeFolder("\\\\127.0.0.1\\guest", "", "");
-    m_private = makeFolder("\\\\127.0.0.1\\user", m_user, m_password);
+    m_guest = makeFolder("\\\\127.0.0.1\\guest");
+    m_private = makeFolder("\\\\127.0.0.1\\user");
   }
 
   // What a share client needs to reach the server (its port).
@@ -48,16 +53,24 @@ class KXBTestShares {
   const std::string& user() const noexcept { return m_user; }
   const std::string& password() const noexcept { return m_password; }
   // The local folder that backs this test's guest folder (to look at what a test wrote).
-  std::string guestFolderOnDisk() const { return m_dir + "/shares/guest/" + m_folder; }
+  std::string guestFolderOnDisk() const { return onDisk(m_guest).string(); }
+  // The local folder that backs a share path of the server (\\127.0.0.1\share\...).
+  std::filesystem::path onDisk(const std::string& sharePath) const {
+    const std::string server = "\\\\127.0.0.1\\";
+    if (sharePath.rfind(server, 0) != 0) throw std::runtime_error("not a path of the run's smbd: " + sharePath);
+    return std::filesystem::path(m_dir) / "shares" / slashes(sharePath.substr(server.size()));
+  }
 
-  // Writes a file below a share path, making the folders of relative (separated by '\').
-  void put(const std::string& sharePath, const std::string& user, const std::string& password,
+  // Writes a file below a share path of the server, making the folders of relative
+  // (separated by '\'); what a client with the user and password would find there.
+  void put(const std::string& sharePath, const std::string& /*user*/, const std::string& /*password*/,
            const std::string& relative, const std::string& content) const {
-    KXBShareConnection c(m_client);
-    if (c.connect(sharePath, user, password) != 0) throw std::runtime_error("can't connect to " + sharePath);
-    for (std::size_t at = relative.find('\\'); at != std::string::npos; at = relative.find('\\', at + 1))
-      if (c.createDir(relative.substr(0, at)) != 0) throw std::runtime_error("can't make folder for " + relative);
-    if (c.putFile(relative, content) != 0) throw std::runtime_error("can't put " + relative);
+    const std::filesystem::path file = onDisk(sharePath) / slashes(relative);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+    out.close();
+    if (!out) throw std::runtime_error("can't put " + relative);
   }
 
  private:
@@ -67,11 +80,16 @@ class KXBTestShares {
     if (!std::getline(in, value)) throw std::runtime_error(std::string("no ") + name + " in " + m_dir);
     return value;
   }
-  std::string makeFolder(const std::string& share, const std::string& user, const std::string& password) const {
-    KXBShareConnection c(m_client);
-    if (c.connect(share, user, password) != 0 || c.createDir(m_folder) != 0)
-      throw std::runtime_error("can't make the test's folder in " + share);
-    return share + "\\" + m_folder;
+  static std::string slashes(std::string path) {
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    return path;
+  }
+  // The share's folder for this test; its UNC path.
+  std::string makeFolder(const std::string& share) const {
+    const std::string path = share + "\\" + m_folder;
+    std::filesystem::create_directory(onDisk(path));
+    return path;
   }
 
   std::string m_dir;
