@@ -160,8 +160,9 @@ TEST_F(AgentDatabaseLifetimeTest, AServerKilledUnderWritingClientsLeavesAFewLine
   for (const std::string& line : lines) shown += line + "\n";
   // The server's end and its restart, the database failing and serving again: a few lines,
   // while the writers met many failures.
-  EXPECT_LE(lines.size(), 8u) << failedRequests.load() << " failed requests\n" << shown;
-  EXPECT_GT(failedRequests.load(), 8) << shown;
+  constexpr std::size_t kFewLines = 12;  // timed work of the operators may meet the outage too
+  EXPECT_LE(lines.size(), kFewLines) << failedRequests.load() << " failed requests\n" << shown;
+  EXPECT_GT(failedRequests.load(), static_cast<int>(kFewLines)) << shown;
   int errors = 0;
   for (const std::string& line : lines) errors += line.find(" [1] ") != std::string::npos;
   EXPECT_LE(errors, 1) << shown;

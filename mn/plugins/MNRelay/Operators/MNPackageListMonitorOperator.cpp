@@ -61,18 +61,18 @@ void MNPackageListMonitorOperator::synchronizeNodeHandler::handleOk() {
 }
 
 void MNPackageListMonitorOperator::synchronizeNodeHandler::handleError(const KXBRequestErrorData& error) {
+  const bool last = error.code == PackageListMonitor::kAttemptsEnd;
   if (KXBNodeDirectory::instance().isShutDown()) {
-    // Cancelled by the host's stop: nobody asks again, and the node did nothing wrong.
+    // Cancelled by the host's stop, which is no fault of the node's.
     KXB_LOG2("MNRelay").put(Log2::Trace, "[%s]: %s: cancelled by the host's stop", "handleError",
                             KXBNodeDirectory::instance().describe(node_).c_str());
-    return;
+  } else {
+    // The node's failure, not the host's: a warning when it starts, trace while it lasts.
+    const bool first = failingNodes().failed(node_.toString());
+    KXB_LOG2("MNRelay").put(first || last ? Log2::Warning : Log2::Trace, "[%s]: %s: error \"%s\", code %d; %s.",
+                            "handleError", KXBNodeDirectory::instance().describe(node_).c_str(),
+                            error.message.c_str(), error.code, last ? "no more attempts" : "asked again at each pass");
   }
-  // The node's failure, not the host's: a warning when it starts, trace while it lasts.
-  const bool first = failingNodes().failed(node_.toString());
-  const bool last = error.code == PackageListMonitor::kAttemptsEnd;
-  KXB_LOG2("MNRelay").put(first || last ? Log2::Warning : Log2::Trace, "[%s]: %s: error \"%s\", code %d; %s.",
-                          "handleError", KXBNodeDirectory::instance().describe(node_).c_str(), error.message.c_str(),
-                          error.code, last ? "no more attempts" : "asked again at each pass");
   state_->setMarked(node_, error.code != PackageListMonitor::kAttemptsEnd);
 }
 

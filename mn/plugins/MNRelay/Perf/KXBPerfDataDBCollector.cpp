@@ -134,7 +134,8 @@ void KXBPerfDataDBCollector<Record>::collect(std::time_t a) {
     for (const auto& entry : children_) aggregate(*entry.second, period.start, period.end, a, tran);
     tran.commit();
   } catch (const AException& e) {
-    KXB_LOG2(KXB_COMPONENT).put(1, "%s::error: id=%ld, error=%s", "collect", id, e.what());
+    // The database's failure is the database's line (onRdbmsError), once while it lasts.
+    KXB_LOG2(KXB_COMPONENT).put(Log2::Trace, "%s::error: id=%ld, error=%s", "collect", id, e.what());
     onRdbmsError(e);
     return;
   }
