@@ -22,7 +22,8 @@ using ObjectSet = std::unordered_set<KXBGUID, KXBGUIDHash>;
 ObjectSet lockExistingObjects(KXBRdbmsTran& tran, const std::vector<KXBGUID>& objects);
 
 // Waits for a computation of effective policies in progress (another request's, a tick's)
-// to end, and keeps the next one waiting until this transaction ends. Called first in a
+// to end, however long it takes, and keeps the next one waiting until this transaction
+// ends. Called first in a
 // transaction, before any read: its snapshot then holds what the one before committed.
 void lockComputations(KXBRdbmsTran& tran);
 

@@ -1,11 +1,16 @@
 // Effective policies: the merge with its override flag, inheritance down the objects
 // tree (by parent link and by tree rows), and walks that meet the same object twice.
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "kxb/KXBException.h"
 #include "kxb/KXBPolicyMCodes.h"
 #include "kxb/PolicyTestFixture.h"
+#include "sqbind/ASCursor.h"
 #include "sqbind/ASInt64.h"
 #include "sqbind/ASVStr.h"
 
@@ -214,6 +219,51 @@ TEST_F(EffectivePolicyTest, RowsReadPerObjectStayAsTheTreeGrows) {
   }
   EXPECT_LE(sizes[1].rowsPerObject, 1.5 * sizes[0].rowsPerObject)
       << sizes[0].rowsPerObject << " rows an object at " << sizes[0].containers << " containers";
+}
+
+// A change waits for the computation in progress however long that takes, past the
+// server's lock wait timeout (1 s here), as a change queued behind another always did,
+// and is then stored. The computation in progress is a transaction that holds the
+// computations' lock row; it ends once the change has begun a second wait for it (a new
+// wait start of its transaction), or has given up.
+TEST_F(EffectivePolicyTest, AChangeWaitsForTheComputationInProgressPastTheLockWaitTimeout) {
+  const KXBGUID object = makeObject();
+  const KXBGUID policy = makePolicy({{"zone", "waited"}});
+  std::promise<void> held, release;
+  std::thread computing([&] {
+    KXBRdbmsTran tran;
+    tran->Execute("SELECT id FROM PolicyComputationLock WHERE id = 1 FOR UPDATE");
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+
+  KXBRdbmsTran change;  // the change joins it, on a connection that waits 1 s for a lock
+  change->Execute("SET SESSION innodb_lock_wait_timeout = 1");
+  const ASInt64 connection(static_cast<long long>(change->ConnectionId()));
+  std::atomic<bool> changed{false};
+  std::thread watcher([&] {
+    KXBRdbmsTran tran;
+    std::optional<long long> first;
+    while (!changed.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));  // the server's list is redone after 100 ms
+      ASInt64 started;
+      ASCursor cursor(*tran, "SELECT UNIX_TIMESTAMP(trx_wait_started) FROM information_schema.INNODB_TRX "
+                             "WHERE trx_mysql_thread_id = ? AND trx_state = 'LOCK WAIT'",
+                      {&connection}, {&started});
+      if (!cursor.Fetch()) continue;
+      if (!first) first = started.Get();
+      else if (started.Get() != *first) break;
+    }
+    release.set_value();
+  });
+  const int result = local.setPolicyAssignment(object, {{policy, 0}});
+  changed = true;
+  watcher.join();
+  computing.join();
+  ASSERT_EQ(result, 0) << getErrorMessage();
+  change.commit();
+  EXPECT_EQ(effective(object), (Effective{{"zone", {"waited", 0}}}));
 }
 
 }  // namespace
