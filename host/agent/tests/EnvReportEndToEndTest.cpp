@@ -113,7 +113,7 @@ TEST_F(EnvReportEndToEndTest, TheReportIsMirroredAtStartAndAChangedReportIsFollo
 }
 
 TEST_F(EnvReportEndToEndTest, ReadingTheReportAgainDoesNotGrowTheHostByAReportEachTime) {
-  constexpr int kContainers = 3000;
+  constexpr int kContainers = 5000;
   writeReport(containersReport(0, -1));
   startHost();
   // Each read is waited for by the line that ends it; a read takes seconds even under load,
