@@ -100,5 +100,17 @@ TEST_F(NodeSampleLookupEndToEndTest, ANodeThatAnswersItHasNoSuchSampleKeepsTheNo
   EXPECT_EQ(managersAsked(), (std::vector<std::string>{"kxnsamplem", "kxgsamplem", "kxnsamplem", "kxgsamplem"}));
 }
 
+TEST_F(NodeSampleLookupEndToEndTest, ANodeThatNeverAnswersCostsOneTimeOutAndIsNamedAsTimedOut) {
+  // Asking the node's other sample manager after its first one timed out would keep the
+  // client waiting a second time-out, for a node known not to answer.
+  node_.script("kxnsamplem", "get", {KXB::KXBScriptedNode::Behaviour::Silent, "", {}});
+  node_.script("kxgsamplem", "get", {KXB::KXBScriptedNode::Behaviour::Silent, "", {}});
+  const KXB::KXBProgramRun run = copy("clone_sample", kNode);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_THAT(run.out, HasSubstr("<code>10504</code>")) << run.out;
+  EXPECT_THAT(run.out, HasSubstr("Can not import: timed out")) << run.out;
+  EXPECT_EQ(managersAsked(), std::vector<std::string>{"kxnsamplem"});
+}
+
 }  // namespace
 }  // namespace node_lookup_e2e
